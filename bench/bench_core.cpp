@@ -1,0 +1,73 @@
+#include <benchmark/benchmark.h>
+
+#include "filelayout.h"
+#include "switchbank.h"
+#include "tripreset.h"
+
+namespace {
+
+Configuration Busy()
+{
+    Configuration c;
+    LoadDefaults(c);
+    c.CTIndex = 300;
+    c.PTIndex = 257;
+    c.LineACIndex = 8;
+    c.Alarm1.OverIndex = 5;
+    c.Alarm2.ResetThresholdIndex = 5;
+    c.LSShedIndex = 37;
+    c.LSRestoreIndex = 50;
+    return c;
+}
+
+void BM_Encode(benchmark::State& state)
+{
+    const Configuration c = Busy();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(SetSwitches(c));
+}
+BENCHMARK(BM_Encode);
+
+void BM_Decode(benchmark::State& state)
+{
+    const SwitchBank bank = SetSwitches(Busy());
+    Configuration c;
+    for (auto _ : state) {
+        ReadSwitches(bank, c);
+        benchmark::DoNotOptimize(c);
+    }
+}
+BENCHMARK(BM_Decode);
+
+void BM_AlarmLabels(benchmark::State& state)
+{
+    const Configuration c = Busy();
+    for (auto _ : state) {
+        auto labels = FormatTripResetLabels(ComputeTripReset(TripResetInputsFor(c, c.Alarm1)));
+        benchmark::DoNotOptimize(labels);
+    }
+}
+BENCHMARK(BM_AlarmLabels);
+
+void BM_FileEncode(benchmark::State& state)
+{
+    const Configuration c = Busy();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(EncodeSettingsFile(c));
+}
+BENCHMARK(BM_FileEncode);
+
+void BM_FileOverlay(benchmark::State& state)
+{
+    const SettingsBytes bytes = EncodeSettingsFile(Busy());
+    Configuration c;
+    for (auto _ : state) {
+        OverlaySettingsFile(bytes, c);
+        benchmark::DoNotOptimize(c);
+    }
+}
+BENCHMARK(BM_FileOverlay);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,139 @@
+#include <cstdio>
+#include <iostream>
+
+#include <QFileInfo>
+#include <QString>
+
+#include "commands.h"
+#include "settingsfile.h"
+#include "switchbank.h"
+#include "tripreset.h"
+
+Configuration ReadConfigurationArg(const std::string& path)
+{
+    // Start from the defaults and lay the file over them, as the program does.
+    Configuration config;
+    LoadDefaults(config);
+    const QString qpath = QString::fromStdString(path);
+    if (!QFileInfo(qpath).isFile())
+        throw CliError("cannot read " + path + ": no such file");
+    if (!ReadSettingsFile(qpath, config))
+        throw CliError("cannot read " + path);
+    return config;
+}
+
+void WriteConfigurationArg(const std::string& path, const Configuration& config)
+{
+    if (!WriteSettingsFile(QString::fromStdString(path), config))
+        throw CliError("cannot write " + path);
+}
+
+std::string TakeOutputOption(Args& args)
+{
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "-o") {
+            if (i + 1 >= args.size())
+                throw CliError("-o needs a file name");
+            std::string out = args[i + 1];
+            args.erase(args.begin() + static_cast<std::ptrdiff_t>(i), args.begin() + static_cast<std::ptrdiff_t>(i) + 2);
+            return out;
+        }
+    }
+    throw CliError("missing -o FILE");
+}
+
+void ExpectArgCount(const Args& args, std::size_t count, const char* what)
+{
+    if (args.size() != count)
+        throw CliError(std::string("expected ") + what + ", got " + std::to_string(args.size()) + " argument(s)");
+}
+
+namespace {
+
+int Defaults(const Args& argsIn)
+{
+    Args args = argsIn;
+    const std::string out = TakeOutputOption(args);
+    ExpectArgCount(args, 0, "no argument besides -o FILE");
+    Configuration config;
+    LoadDefaults(config);
+    WriteConfigurationArg(out, config);
+    return 0;
+}
+
+int Encode(const Args& args)
+{
+    ExpectArgCount(args, 1, "one settings file");
+    const SwitchBank bank = SetSwitches(ReadConfigurationArg(args[0]));
+    std::string line;
+    for (std::size_t p = 0; p < bank.size(); ++p) {
+        char word[8];
+        std::snprintf(word, sizeof word, "%02x", static_cast<unsigned>(bank[p]));
+        if (p)
+            line += ' ';
+        line += word;
+    }
+    std::cout << line << '\n';
+    return 0;
+}
+
+int ParseHexWord(const std::string& text, int position)
+{
+    auto digit = [](char ch) {
+        if (ch >= '0' && ch <= '9') return ch - '0';
+        if (ch >= 'a' && ch <= 'f') return ch - 'a' + 10;
+        if (ch >= 'A' && ch <= 'F') return ch - 'A' + 10;
+        return -1;
+    };
+    if (text.size() != 2 || digit(text[0]) < 0 || digit(text[1]) < 0) {
+        static const char* hex = "0123456789ABCDEF";
+        throw CliError("word for position " + std::string(1, hex[position]) + " is not two hex digits: '" + text + "'");
+    }
+    return digit(text[0]) * 16 + digit(text[1]);
+}
+
+int Decode(const Args& argsIn)
+{
+    Args args = argsIn;
+    const std::string out = TakeOutputOption(args);
+    ExpectArgCount(args, 15, "fifteen hex words for positions 1 to F");
+    SwitchBank bank{};
+    for (int p = 1; p <= 15; ++p)
+        bank[static_cast<std::size_t>(p)] = static_cast<std::uint16_t>(ParseHexWord(args[static_cast<std::size_t>(p - 1)], p));
+    Configuration config;
+    LoadDefaults(config);
+    ReadSwitches(bank, config);
+    WriteConfigurationArg(out, config);
+    return 0;
+}
+
+int Labels(const Args& args)
+{
+    ExpectArgCount(args, 1, "one settings file");
+    const Configuration config = ReadConfigurationArg(args[0]);
+    std::string text;
+    for (const AlarmSettings* alarm : {&config.Alarm1, &config.Alarm2}) {
+        try {
+            const TripResetLabels labels = FormatTripResetLabels(ComputeTripReset(TripResetInputsFor(config, *alarm)));
+            text += labels.over + '\n' + labels.under + '\n' + labels.unbalance + '\n';
+        } catch (const NumberFormatError& e) {
+            throw CliError(std::string(alarm == &config.Alarm1 ? "Alarm1" : "Alarm2")
+                           + ": an index lies outside its list (" + e.what() + ")");
+        }
+    }
+    std::cout << text;
+    return 0;
+}
+
+} // namespace
+
+const std::vector<Command>& CoreCommands()
+{
+    static const std::vector<Command> commands = {
+        {"defaults", "-o FILE", "write the default settings file", Defaults},
+        {"encode", "FILE", "print the sixteen switch words (hex, position 0 first)", Encode},
+        {"decode", "-o FILE W1 ... W15", "decode fifteen hex words (positions 1 to F) into a settings file", Decode},
+        {"labels", "FILE", "print the six alarm trip/reset texts (Alarm1 over, under, unbalance, then Alarm2)", Labels},
+    };
+    return commands;
+}

@@ -1,0 +1,21 @@
+// Commands that draw or print, for the full build of om7tool.
+#include <QGuiApplication>
+
+#include "commands.h"
+
+const std::vector<Command>& ExtraCommands()
+{
+    static const std::vector<Command> commands = {
+    };
+    return commands;
+}
+
+QCoreApplication* CreateCliApplication(int& argc, char** argv, bool drawsOrPrints)
+{
+    if (!drawsOrPrints)
+        return new QCoreApplication(argc, argv);
+    // A command-line tool needs no display: draw and print offscreen.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    return new QGuiApplication(argc, argv);
+}

@@ -1,0 +1,7 @@
+#include "configuration.h"
+
+void LoadDefaults(Configuration& config)
+{
+    // The member initialisers are the defaults.
+    config = Configuration{};
+}

@@ -1,0 +1,127 @@
+#include "decimal.h"
+
+#include <cstdlib>
+
+namespace {
+
+void CheckOverflow(bool overflowed)
+{
+    if (overflowed)
+        throw std::overflow_error("decimal value out of range");
+}
+
+std::int64_t Pow10(int n)
+{
+    std::int64_t p = 1;
+    for (int i = 0; i < n; ++i)
+        CheckOverflow(__builtin_mul_overflow(p, 10, &p));
+    return p;
+}
+
+} // namespace
+
+NumberFormatError::NumberFormatError(std::string_view text)
+    : std::runtime_error("'" + std::string(text) + "' is not a valid number"), text_(text)
+{
+}
+
+Decimal Decimal::FromText(std::string_view text)
+{
+    std::size_t i = 0;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    std::int64_t mantissa = 0;
+    int scale = 0;
+    int digits = 0;
+    bool point = false;
+    for (; i < text.size(); ++i) {
+        const char ch = text[i];
+        if (ch == '.' && !point) {
+            point = true;
+            continue;
+        }
+        if (ch < '0' || ch > '9')
+            throw NumberFormatError(text);
+        // Eighteen digits always fit; a longer text is no list item.
+        if (++digits > 18)
+            throw NumberFormatError(text);
+        mantissa = mantissa * 10 + (ch - '0');
+        if (point)
+            ++scale;
+    }
+    if (digits == 0)
+        throw NumberFormatError(text);
+    return Decimal(negative ? -mantissa : mantissa, scale);
+}
+
+Decimal Decimal::rescaled(int scale) const
+{
+    if (scale <= scale_)
+        return *this;
+    std::int64_t m = 0;
+    CheckOverflow(__builtin_mul_overflow(mantissa_, Pow10(scale - scale_), &m));
+    return Decimal(m, scale);
+}
+
+Decimal Decimal::operator+(Decimal other) const
+{
+    const int scale = scale_ > other.scale_ ? scale_ : other.scale_;
+    const Decimal a = rescaled(scale), b = other.rescaled(scale);
+    std::int64_t m = 0;
+    CheckOverflow(__builtin_add_overflow(a.mantissa_, b.mantissa_, &m));
+    return Decimal(m, scale);
+}
+
+Decimal Decimal::operator-(Decimal other) const
+{
+    CheckOverflow(other.mantissa_ == INT64_MIN);
+    return *this + Decimal(-other.mantissa_, other.scale_);
+}
+
+Decimal Decimal::operator*(Decimal other) const
+{
+    std::int64_t m = 0;
+    CheckOverflow(__builtin_mul_overflow(mantissa_, other.mantissa_, &m));
+    return Decimal(m, scale_ + other.scale_);
+}
+
+Decimal Decimal::shifted(int places) const
+{
+    return Decimal(mantissa_, scale_ + places);
+}
+
+int Decimal::compare(Decimal other) const
+{
+    const int scale = scale_ > other.scale_ ? scale_ : other.scale_;
+    const std::int64_t a = rescaled(scale).mantissa_, b = other.rescaled(scale).mantissa_;
+    return a < b ? -1 : (a > b ? 1 : 0);
+}
+
+std::string Decimal::toFixed(int decimals) const
+{
+    const Decimal v = rescaled(decimals);
+    const bool negative = v.mantissa_ < 0;
+    // Work on the magnitude so that halves round away from zero either way.
+    std::uint64_t magnitude = negative ? 0 - static_cast<std::uint64_t>(v.mantissa_)
+                                       : static_cast<std::uint64_t>(v.mantissa_);
+    const int drop = v.scale_ - decimals;
+    if (drop > 0) {
+        const auto divisor = static_cast<std::uint64_t>(Pow10(drop));
+        const std::uint64_t remainder = magnitude % divisor;
+        magnitude /= divisor;
+        if (remainder * 2 >= divisor)
+            ++magnitude;
+    }
+    std::string digits = std::to_string(magnitude);
+    if (decimals > 0) {
+        if (digits.size() <= static_cast<std::size_t>(decimals))
+            digits.insert(0, static_cast<std::size_t>(decimals) + 1 - digits.size(), '0');
+        digits.insert(digits.size() - static_cast<std::size_t>(decimals), ".");
+    }
+    if (negative && magnitude != 0)
+        digits.insert(0, "-");
+    return digits;
+}

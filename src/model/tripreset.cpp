@@ -1,0 +1,62 @@
+#include "tripreset.h"
+
+#include "choicelists.h"
+
+TripReset ComputeTripReset(const TripResetInputs& in)
+{
+    // Convert in the order the inputs are listed, so the first empty text is
+    // the one reported.
+    const Decimal line = Decimal::FromText(in.line);
+    const Decimal ratio = Decimal::FromText(in.ratio);
+    const Decimal over = Decimal::FromText(in.over).shifted(2);
+    const Decimal under = Decimal::FromText(in.under).shifted(2);
+    const Decimal unbalance = Decimal::FromText(in.unbalance).shifted(2);
+    const Decimal threshold = Decimal::FromText(in.threshold).shifted(2);
+
+    const Decimal nominal = ratio * line;
+    TripReset r;
+    r.OverTrip = nominal * over;
+    r.OverReset = r.OverTrip - (r.OverTrip - nominal) * threshold;
+    r.UnderTrip = nominal * under;
+    r.UnderReset = (nominal - r.UnderTrip) * threshold + r.UnderTrip;
+    r.UnbalanceTrip = nominal * unbalance;
+    r.UnbalanceReset = r.UnbalanceTrip - threshold * r.UnbalanceTrip;
+    return r;
+}
+
+TripResetInputs TripResetInputsFor(const Configuration& config, const AlarmSettings& alarm)
+{
+    return {
+        ChoiceText(ChoiceList::LineAC, config.LineACIndex),
+        ChoiceText(ChoiceList::PT, config.PTIndex),
+        ChoiceText(ChoiceList::OverDetect, alarm.OverIndex),
+        ChoiceText(ChoiceList::UnderDetect, alarm.UnderIndex),
+        ChoiceText(ChoiceList::Unbalance, alarm.UnbalanceIndex),
+        ChoiceText(ChoiceList::ResetThreshold, alarm.ResetThresholdIndex),
+    };
+}
+
+namespace {
+
+std::string Field(const std::string& number)
+{
+    return number.size() >= 5 ? number : std::string(5 - number.size(), ' ') + number;
+}
+
+} // namespace
+
+std::string FormatTripReset(Decimal trip, Decimal reset)
+{
+    // The trip alone decides the decimals of both numbers.
+    const int decimals = trip >= Decimal::Integer(1000) ? 0 : 1;
+    return "Trip: " + Field(trip.toFixed(decimals)) + "V   Reset: " + Field(reset.toFixed(decimals)) + "V";
+}
+
+TripResetLabels FormatTripResetLabels(const TripReset& v)
+{
+    return {
+        FormatTripReset(v.OverTrip, v.OverReset),
+        FormatTripReset(v.UnderTrip, v.UnderReset),
+        FormatTripReset(v.UnbalanceTrip, v.UnbalanceReset),
+    };
+}

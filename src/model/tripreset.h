@@ -1,0 +1,44 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "configuration.h"
+#include "decimal.h"
+
+// Trip and reset voltages of one alarm, on the scale of ratio x line.
+struct TripReset {
+    Decimal OverTrip;
+    Decimal OverReset;
+    Decimal UnderTrip;
+    Decimal UnderReset;
+    Decimal UnbalanceTrip;
+    Decimal UnbalanceReset;
+};
+
+// The six inputs as the drop-downs show them.
+struct TripResetInputs {
+    std::string line;
+    std::string ratio;
+    std::string over;
+    std::string under;
+    std::string unbalance;
+    std::string threshold;
+};
+
+// Throws NumberFormatError when a text does not convert (an empty selection).
+TripReset ComputeTripReset(const TripResetInputs& inputs);
+
+// The same with the texts taken from the choice lists at the record's indexes.
+TripResetInputs TripResetInputsFor(const Configuration& config, const AlarmSettings& alarm);
+
+// "Trip: 528.0V   Reset: 523.2V"; no decimals once the trip reaches 1000.
+std::string FormatTripReset(Decimal trip, Decimal reset);
+
+// The three label texts of one alarm: over, under, unbalance.
+struct TripResetLabels {
+    std::string over;
+    std::string under;
+    std::string unbalance;
+};
+TripResetLabels FormatTripResetLabels(const TripReset& values);
