@@ -1,0 +1,149 @@
+#include <QtTest>
+
+#include "filelayout.h"
+#include "settingsfile.h"
+
+namespace {
+
+struct Run {
+    int status = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+Run Tool(const QStringList& args)
+{
+    QProcess p;
+    p.start(QStringLiteral(OM7TOOL_PATH), args);
+    Run r;
+    if (!p.waitForFinished(30000))
+        return r;
+    r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = p.readAllStandardOutput();
+    r.err = p.readAllStandardError();
+    return r;
+}
+
+const QByteArray kDefaultWords = "00 07 00 00 00 01 00 00 00 00 00 00 c0 00 00 00\n";
+
+} // namespace
+
+class TestCli : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init()
+    {
+        tmp = std::make_unique<QTemporaryDir>();
+        QVERIFY(tmp->isValid());
+    }
+
+    void defaultsThenEncode()
+    {
+        const QString file = tmp->filePath(QStringLiteral("d.om7"));
+        QCOMPARE(Tool({"defaults", "-o", file}).status, 0);
+        QCOMPARE(QFileInfo(file).size(), 76);
+        const Run r = Tool({"encode", file});
+        QCOMPARE(r.status, 0);
+        QCOMPARE(r.out, kDefaultWords);
+    }
+
+    void decodeThenEncode()
+    {
+        const QString file = tmp->filePath(QStringLiteral("all.om7"));
+        QStringList args = {"decode", "-o", file};
+        for (int i = 0; i < 15; ++i)
+            args << (i % 2 ? "FF" : "ff");
+        QCOMPARE(Tool(args).status, 0);
+        QCOMPARE(Tool({"encode", file}).out, QByteArray("00 ff ff ff ff e3 ff ff ff ff ff ff ff ff ff ff\n"));
+    }
+
+    void labels()
+    {
+        const QString file = tmp->filePath(QStringLiteral("l.om7"));
+        Configuration c;
+        LoadDefaults(c);
+        c.LineACIndex = 8; // 480
+        c.Alarm2.OverIndex = 1;
+        c.Alarm2.UnderIndex = 6;
+        c.Alarm2.UnbalanceIndex = 1;
+        c.Alarm2.ResetThresholdIndex = 1;
+        QVERIFY(WriteSettingsFile(file, c));
+        const Run r = Tool({"labels", file});
+        QCOMPARE(r.status, 0);
+        QCOMPARE(r.out, QByteArray("Trip: 504.0V   Reset: 504.0V\n"
+                                   "Trip: 288.0V   Reset: 288.0V\n"
+                                   "Trip:  24.0V   Reset:  24.0V\n"
+                                   "Trip: 528.0V   Reset: 523.2V\n"
+                                   "Trip: 432.0V   Reset: 436.8V\n"
+                                   "Trip:  48.0V   Reset:  43.2V\n"));
+    }
+
+    void shortFileIsLaidOverTheDefaults()
+    {
+        const QString file = tmp->filePath(QStringLiteral("short.om7"));
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("\x2c", 1); // low byte of CTIndex only
+        f.close();
+        QCOMPARE(Tool({"encode", file}).out, QByteArray("00 07 00 2c 00 01 00 00 00 00 00 00 c0 00 00 00\n"));
+    }
+
+    void help()
+    {
+        const Run r = Tool({"--help"});
+        QCOMPARE(r.status, 0);
+        for (const char* command : {"defaults", "encode", "decode", "labels"})
+            QVERIFY2(r.out.contains(command), command);
+    }
+
+    void errors_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QByteArray>("message");
+        QStringList words;
+        for (int i = 0; i < 15; ++i)
+            words << "00";
+        QStringList badWord = words;
+        badWord[9] = "1g";
+        QStringList longWord = words;
+        longWord[0] = "100";
+
+        QTest::newRow("no command") << QStringList{} << QByteArray("usage");
+        QTest::newRow("unknown command") << QStringList{"frobnicate"} << QByteArray("unknown command");
+        QTest::newRow("missing file") << QStringList{"encode", "@/nothere.om7"} << QByteArray("no such file");
+        QTest::newRow("a directory") << QStringList{"labels", "@"} << QByteArray("no such file");
+        QTest::newRow("encode without a file") << QStringList{"encode"} << QByteArray("expected one settings file");
+        QTest::newRow("defaults without -o") << QStringList{"defaults"} << QByteArray("missing -o FILE");
+        QTest::newRow("-o without a name") << QStringList{"defaults", "-o"} << QByteArray("-o needs a file name");
+        QTest::newRow("defaults into a missing directory") << QStringList{"defaults", "-o", "@/no/dir.om7"} << QByteArray("cannot write");
+        QTest::newRow("fourteen words") << (QStringList{"decode", "-o", "@/out.om7"} + words.mid(1)) << QByteArray("fifteen hex words");
+        QTest::newRow("not hex") << (QStringList{"decode", "-o", "@/out.om7"} + badWord) << QByteArray("position A is not two hex digits: '1g'");
+        QTest::newRow("three digits") << (QStringList{"decode", "-o", "@/out.om7"} + longWord) << QByteArray("position 1 is not two hex digits");
+        QTest::newRow("index outside its list") << QStringList{"labels", "@/bad.om7"} << QByteArray("Alarm2: an index lies outside its list");
+    }
+
+    void errors()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QByteArray, message);
+        Configuration c;
+        LoadDefaults(c);
+        c.Alarm2.UnderIndex = 9;
+        QVERIFY(WriteSettingsFile(tmp->filePath(QStringLiteral("bad.om7")), c));
+        for (QString& a : args)
+            a.replace(u'@', tmp->path());
+        const Run r = Tool(args);
+        QCOMPARE(r.status, 1);
+        QVERIFY2(r.err.contains(message), r.err.constData());
+        QCOMPARE(r.err.count('\n'), args.isEmpty() ? r.err.count('\n') : 1);
+        QVERIFY(r.out.isEmpty());
+        QVERIFY2(!QFile::exists(tmp->filePath(QStringLiteral("out.om7"))), "nothing is written on error");
+    }
+
+private:
+    std::unique_ptr<QTemporaryDir> tmp;
+};
+
+QTEST_GUILESS_MAIN(TestCli)
+#include "test_cli.moc"
