@@ -145,7 +145,12 @@ private Q_SLOTS:
             command << QStringLiteral("setpriv") << QStringLiteral("--reuid=nobody") << QStringLiteral("--regid=nogroup")
                     << QStringLiteral("--clear-groups");
         }
-        command << QStringLiteral(OM7TOOL_PATH) << QStringLiteral("defaults") << QStringLiteral("-o") << path;
+        // A copy of the tool in the shared folder: the build tree may lie
+        // where the unprivileged user cannot reach it.
+        const QString tool = shared.filePath(QStringLiteral("om7tool"));
+        QVERIFY(QFile::copy(QStringLiteral(OM7TOOL_PATH), tool));
+        QVERIFY(QFile::setPermissions(tool, QFile::permissions(tool) | QFileDevice::ExeOther | QFileDevice::ReadOther));
+        command << tool << QStringLiteral("defaults") << QStringLiteral("-o") << path;
 
         QProcess child;
         child.start(command.takeFirst(), command);
@@ -154,7 +159,7 @@ private Q_SLOTS:
         QCOMPARE(child.exitCode(), 1);
         QVERIFY2(child.readAllStandardError().contains("cannot write"), "the tool reports the failed write");
         QCOMPARE(Contents(path), old);
-        QCOMPARE(QDir(shared.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+        QCOMPARE(QDir(shared.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
     }
 
     void writeCutShortLeavesTheOldFile_data()
