@@ -237,7 +237,8 @@ QImage settingsFileIcon(int size)
 
 QImage banner()
 {
-    QImage img(498, 48, QImage::Format_ARGB32_Premultiplied);
+    // Opaque: it is a strip of the window, not a shape laid over it.
+    QImage img(498, 48, QImage::Format_RGB32);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
