@@ -3,9 +3,14 @@
 
 #include "commands.h"
 
+int RunSheetCommand(const Args& args); // reportcommands.cpp
+int RunPdfCommand(const Args& args);
+
 const std::vector<Command>& ExtraCommands()
 {
     static const std::vector<Command> commands = {
+        {"sheet", "FILE", "print the switch-setting sheet as text (pages end in a form feed)", RunSheetCommand},
+        {"pdf", "FILE -o OUT.pdf", "print the switch-setting sheet into a PDF", RunPdfCommand, true},
     };
     return commands;
 }
