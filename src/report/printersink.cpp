@@ -39,7 +39,7 @@ bool PrinterSink::open()
     if (!painter_.begin(&printer_))
         return false;
     if (!chooseFont()) {
-        painter_.end();
+        dropInterruptedJob();
         return false;
     }
     return healthy();

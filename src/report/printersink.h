@@ -16,6 +16,7 @@ public:
     static constexpr int kPageLines = 56;
     static constexpr int kPageColumns = 69;
 
+    // `printer` must outlive the sink.
     explicit PrinterSink(QPrinter& printer);
     // Ends a job that a failure left open.
     ~PrinterSink() override;
