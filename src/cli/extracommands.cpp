@@ -3,9 +3,12 @@
 
 #include "commands.h"
 
+int PictureCommand(const Args& args);
+
 const std::vector<Command>& ExtraCommands()
 {
     static const std::vector<Command> commands = {
+        {"picture", "FILE -o OUT.png", "draw the switch banks of a settings file as a PNG", PictureCommand, true},
     };
     return commands;
 }
