@@ -1,5 +1,6 @@
 // Commands that draw or print, for the full build of om7tool.
 #include <QGuiApplication>
+#include <QTemporaryDir>
 
 #include "commands.h"
 
@@ -20,5 +21,10 @@ QCoreApplication* CreateCliApplication(int& argc, char** argv, bool drawsOrPrint
     // A command-line tool needs no display: draw and print offscreen.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Without a session (cron, CI, a root shell) the platform wants a runtime
+    // folder and warns on stderr; give it a private one for this run.
+    static QTemporaryDir runtime;
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR") && runtime.isValid())
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
     return new QGuiApplication(argc, argv);
 }
