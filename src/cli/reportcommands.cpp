@@ -37,7 +37,7 @@ void GivePlainPermissions(const std::filesystem::path& path)
 
 } // namespace
 
-int RunSheetCommand(const Args& args)
+int SheetCommand(const Args& args)
 {
     ExpectArgCount(args, 1, "one settings file");
     std::string text;
@@ -51,7 +51,7 @@ int RunSheetCommand(const Args& args)
     return 0;
 }
 
-int RunPdfCommand(const Args& argsIn)
+int PdfCommand(const Args& argsIn)
 {
     Args args = argsIn;
     const std::string out = TakeOutputOption(args);

@@ -1,0 +1,75 @@
+// The limit the program's start-up is measured against: a bare window of the
+// program's size with the same number and kinds of widgets, and no logic.
+// Usage: bench_reference_window CENSUS   (CENSUS as printed by the program's
+// benchmark build: "QComboBox=22,QRadioButton=52,...")
+#include <cstdio>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "shownprobe.h"
+
+namespace {
+
+QWidget* Make(const QString& kind, QWidget* parent)
+{
+    if (kind == QLatin1String("QComboBox"))
+        return new QComboBox(parent);
+    if (kind == QLatin1String("QRadioButton"))
+        return new QRadioButton(QStringLiteral("Radio"), parent);
+    if (kind == QLatin1String("QCheckBox"))
+        return new QCheckBox(QStringLiteral("Check"), parent);
+    if (kind == QLatin1String("QGroupBox"))
+        return new QGroupBox(QStringLiteral("Group"), parent);
+    if (kind == QLatin1String("QPushButton"))
+        return new QPushButton(QStringLiteral("Button"), parent);
+    return new QLabel(QStringLiteral("Label"), parent);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    const QStringList census = argc > 1 ? QString::fromLocal8Bit(argv[1]).split(u',', Qt::SkipEmptyParts) : QStringList{};
+
+    QMainWindow window;
+    window.setFixedSize(505, 373 + window.menuBar()->sizeHint().height());
+    window.menuBar()->addMenu(QStringLiteral("&File"))->addAction(QStringLiteral("&New"));
+    window.menuBar()->addMenu(QStringLiteral("&Help"))->addAction(QStringLiteral("&About..."));
+    auto* tabs = new QTabWidget(&window);
+    window.setCentralWidget(tabs);
+    QList<QWidget*> pages;
+    for (int i = 0; i < 6; ++i) {
+        auto* page = new QWidget(tabs);
+        tabs->addTab(page, QStringLiteral("Page %1").arg(i));
+        pages << page;
+    }
+    int placed = 0;
+    for (const QString& entry : census) {
+        const QStringList kv = entry.split(u'=');
+        if (kv.size() != 2)
+            continue;
+        // Tabs, pages and the window itself exist already.
+        if (kv[0] == QLatin1String("QTabWidget") || kv[0] == QLatin1String("QMainWindow"))
+            continue;
+        for (int n = 0; n < kv[1].toInt(); ++n, ++placed) {
+            QWidget* w = Make(kv[0], pages[placed % pages.size()]);
+            w->move(8 + (placed % 5) * 90, 8 + (placed / 5 % 12) * 22);
+        }
+    }
+
+    ShownProbe probe(&window);
+    window.show();
+    return app.exec();
+}

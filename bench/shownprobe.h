@@ -1,0 +1,57 @@
+#pragma once
+
+// Start-up benchmarks: once the window has been exposed and painted, print
+// "shown" (and optionally a census of the window's widgets) and quit.
+#include <cstdio>
+#include <map>
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QTimer>
+#include <QWidget>
+#include <QWindow>
+
+class ShownProbe : public QObject {
+public:
+    explicit ShownProbe(QWidget* window, bool census = false) : window_(window), census_(census)
+    {
+        window_->winId(); // make sure the native window exists
+        window_->windowHandle()->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Expose && !reported_) {
+            reported_ = true;
+            // After this expose has been handled, the first frame is painted.
+            QTimer::singleShot(0, this, [this] { report(); });
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+    // "QComboBox=22,QLabel=40,..." for the reference window.
+    static QString Census(const QWidget* window)
+    {
+        std::map<QString, int> kinds;
+        for (const QWidget* w : window->findChildren<QWidget*>())
+            ++kinds[QString::fromLatin1(w->metaObject()->className())];
+        QStringList parts;
+        for (const auto& [kind, count] : kinds)
+            parts << kind + u'=' + QString::number(count);
+        return parts.join(u',');
+    }
+
+private:
+    void report()
+    {
+        if (census_)
+            std::printf("census %s\n", qPrintable(Census(window_)));
+        std::fputs("shown\n", stdout);
+        std::fflush(stdout);
+        QCoreApplication::quit();
+    }
+
+    QWidget* window_;
+    bool census_;
+    bool reported_ = false;
+};

@@ -1,0 +1,127 @@
+// Start-up benchmark: time from process start to the first painted window,
+// and peak resident memory, for the program and for the bare reference window,
+// interleaved, median of the runs. Checks the budgets and says which hold.
+// Usage: bench_startup PROGRAM REFERENCE [RUNS]
+//   PROGRAM is the program's benchmark build (quits once shown; --census
+//   prints its widget census), REFERENCE the bare window.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+struct Sample {
+    double ms = 0;
+    long maxRssKb = 0;
+    bool ok = false;
+    std::string output;
+};
+
+Sample RunOnce(const std::vector<std::string>& argv)
+{
+    int pipeFd[2];
+    if (::pipe(pipeFd) != 0)
+        return {};
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t pid = ::fork();
+    if (pid < 0)
+        return {};
+    if (pid == 0) {
+        ::dup2(pipeFd[1], 1);
+        ::close(pipeFd[0]);
+        ::close(pipeFd[1]);
+        std::vector<char*> args;
+        for (const std::string& a : argv)
+            args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        ::execv(args[0], args.data());
+        ::_exit(127);
+    }
+    ::close(pipeFd[1]);
+    Sample s;
+    char buf[4096];
+    double shownAt = -1;
+    for (;;) {
+        const ssize_t n = ::read(pipeFd[0], buf, sizeof buf);
+        if (n <= 0)
+            break;
+        s.output.append(buf, static_cast<std::size_t>(n));
+        if (shownAt < 0 && s.output.find("shown\n") != std::string::npos)
+            shownAt = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    }
+    ::close(pipeFd[0]);
+    int status = 0;
+    rusage usage{};
+    ::wait4(pid, &status, 0, &usage);
+    s.ms = shownAt;
+    s.maxRssKb = usage.ru_maxrss;
+    s.ok = shownAt >= 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return s;
+}
+
+template <typename T>
+T Median(std::vector<T> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: %s PROGRAM REFERENCE [RUNS]\n", argv[0]);
+        return 2;
+    }
+    const std::string program = argv[1], reference = argv[2];
+    const int runs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 21;
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+
+    const Sample census = RunOnce({program, "--census"});
+    const auto at = census.output.find("census ");
+    if (!census.ok || at == std::string::npos) {
+        std::fprintf(stderr, "the program's benchmark build did not report its window\n%s", census.output.c_str());
+        return 1;
+    }
+    const std::string widgets = census.output.substr(at + 7, census.output.find('\n', at) - at - 7);
+
+    // One warm-up each, so that both start from a warm file cache.
+    RunOnce({program});
+    RunOnce({reference, widgets});
+
+    std::vector<double> programMs, referenceMs;
+    std::vector<long> programKb, referenceKb;
+    for (int i = 0; i < runs; ++i) {
+        const Sample p = RunOnce({program});
+        const Sample r = RunOnce({reference, widgets});
+        if (!p.ok || !r.ok) {
+            std::fprintf(stderr, "a run failed (program ok=%d, reference ok=%d)\n", p.ok, r.ok);
+            return 1;
+        }
+        programMs.push_back(p.ms);
+        referenceMs.push_back(r.ms);
+        programKb.push_back(p.maxRssKb);
+        referenceKb.push_back(r.maxRssKb);
+    }
+
+    const double pMs = Median(programMs), rMs = Median(referenceMs);
+    const long pKb = Median(programKb), rKb = Median(referenceKb);
+    const double timeRatio = pMs / rMs, memRatio = static_cast<double>(pKb) / static_cast<double>(rKb);
+    const bool timeOk = timeRatio <= 1.25, memOk = memRatio <= 1.25;
+    std::printf("start-up [%s], median of %d interleaved runs; reference widgets: %s\n",
+                platform ? platform : "default", runs, widgets.c_str());
+    std::printf("  start to first painted window: program %.1f ms, reference %.1f ms, ratio %.2f (budget 1.25): %s\n",
+                pMs, rMs, timeRatio, timeOk ? "holds" : "MISSED");
+    std::printf("  peak resident memory:          program %ld KiB, reference %ld KiB, ratio %.2f (budget 1.25): %s\n",
+                pKb, rKb, memRatio, memOk ? "holds" : "MISSED");
+    return timeOk && memOk ? 0 : 1;
+}
