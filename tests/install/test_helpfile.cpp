@@ -13,6 +13,7 @@
 #include <QTextDocument>
 
 #include "choicelists.h"
+#include "sheet.h"
 #include "configuration.h"
 #include "switchbank.h"
 #include "tripreset.h"
@@ -231,6 +232,37 @@ private Q_SLOTS:
         QString flat = plainText();
         flat.replace(u'\n', u' ');
         QVERIFY2(flat.contains(stated), qPrintable(stated));
+    }
+
+    // The help repeats the procedure printed on the sheet, so that what the
+    // technician reads on screen and on paper agrees word for word.
+    void procedureStepsAreTheSheets()
+    {
+        Configuration config;
+        LoadDefaults(config);
+        const std::vector<std::string> sheet = BuildSheet(SetSwitches(config), SheetSourcesFor(config));
+        static const QRegularExpression step(QStringLiteral("^  ([1-9]):  (.*)$"));
+        static const QRegularExpression spaces(QStringLiteral("\\s+"));
+        QStringList expected;
+        bool inSteps = false;
+        for (const std::string &raw : sheet) {
+            const QString line = QString::fromStdString(raw);
+            if (line == QStringLiteral("\f") && inSteps)
+                break;
+            const QRegularExpressionMatch m = step.match(line);
+            if (m.hasMatch()) {
+                inSteps = true;
+                expected << m.captured(2);
+            } else if (inSteps && line.startsWith(QStringLiteral("         "))) {
+                expected << line.trimmed().replace(spaces, QStringLiteral(" "));  // NO/YES answers
+            } else if (inSteps && !line.trimmed().isEmpty()) {
+                expected.last() += u' ' + line.trimmed();  // a step's second line
+            }
+        }
+        QCOMPARE(expected.size(), 9 + 4);
+        const QString flat = plainText().replace(spaces, QStringLiteral(" "));
+        for (const QString &text : expected)
+            QVERIFY2(flat.contains(text), qPrintable(text));
     }
 
     // The help's example: 2250 as primary sets switch 8 of position 1 and
