@@ -1,0 +1,42 @@
+#include <benchmark/benchmark.h>
+
+#include "sheet.h"
+
+namespace {
+
+Configuration Busy()
+{
+    Configuration c;
+    LoadDefaults(c);
+    c.CTIndex = 300;
+    c.PTIndex = 257;
+    c.LineACIndex = 8;
+    c.Version104 = 1;
+    c.Alarm1.OverIndex = 5;
+    c.Alarm2.ResetThresholdIndex = 5;
+    return c;
+}
+
+// What Print does before the printer sees a line.
+void BM_BuildSheet(benchmark::State& state)
+{
+    const Configuration c = Busy();
+    const SwitchBank bank = SetSwitches(c);
+    const SheetSources sources = SheetSourcesFor(c);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(BuildSheet(bank, sources));
+}
+BENCHMARK(BM_BuildSheet);
+
+// The command-line path: texts and labels from the record, then the sheet.
+void BM_SheetFromRecord(benchmark::State& state)
+{
+    const Configuration c = Busy();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(BuildSheet(SetSwitches(c), SheetSourcesFor(c)));
+}
+BENCHMARK(BM_SheetFromRecord);
+
+} // namespace
+
+BENCHMARK_MAIN();

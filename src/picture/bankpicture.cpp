@@ -1,0 +1,69 @@
+#include "bankpicture.h"
+
+#include <QColor>
+#include <QPainter>
+
+#include "switchgeometry.h"
+
+using namespace SwitchGeometry;
+
+namespace {
+
+const QColor kSlot(128, 128, 128);
+const QColor kBlack(0, 0, 0);
+const QColor kWhite(255, 255, 255);
+const QColor kRed(255, 0, 0);
+
+// A rectangle with a one-pixel border in `edge` and its inside in `fill`.
+void FillFramed(QPainter& painter, const QRect& r, const QColor& edge, const QColor& fill)
+{
+    painter.fillRect(r, edge);
+    painter.fillRect(r.adjusted(1, 1, -1, -1), fill);
+}
+
+// The one-pixel border of `r`, leaving its inside alone.
+void DrawBorder(QPainter& painter, const QRect& r, const QColor& edge)
+{
+    painter.fillRect(r.left(), r.top(), r.width(), 1, edge);
+    painter.fillRect(r.left(), r.bottom(), r.width(), 1, edge);
+    painter.fillRect(r.left(), r.top() + 1, 1, r.height() - 2, edge);
+    painter.fillRect(r.right(), r.top() + 1, 1, r.height() - 2, edge);
+}
+
+} // namespace
+
+QImage LoadSwitchPicture()
+{
+    return QImage(QStringLiteral(":/picture/switchbanks.png")).convertToFormat(QImage::Format_RGB32);
+}
+
+void PaintBanks(QImage& image, const SwitchBank& switches, const SwitchBank& shown)
+{
+    if (image.isNull())
+        return;
+    // fillRect with a solid colour sets exactly the rectangle's pixels; no
+    // pen, so no drawRect's extra right column and bottom row.
+    QPainter painter(&image);
+    for (int p = 0; p < kBanks; ++p) {
+        const unsigned word = switches[static_cast<std::size_t>(p)];
+        const unsigned differs = word ^ shown[static_cast<std::size_t>(p)];
+        for (int bit = 0; bit < kSwitchesPerBank; ++bit)
+            painter.fillRect(SlotRect(p, bit), kSlot);
+        for (int bit = 0; bit < kSwitchesPerBank; ++bit) {
+            const bool on = (word >> bit) & 1u;
+            const bool marked = (differs >> bit) & 1u;
+            FillFramed(painter, LeverRect(p, bit, on), kBlack, marked ? kRed : kWhite);
+        }
+        // Bits 8..15 are no switches: they neither show nor mark the bank.
+        DrawBorder(painter, OutlineRect(p), (differs & 0xFFu) ? kRed : kBlack);
+    }
+}
+
+std::optional<SwitchHit> HitTestSwitch(int x, int y)
+{
+    for (int p = 0; p < kBanks; ++p)
+        for (int bit = 0; bit < kSwitchesPerBank; ++bit)
+            if (SlotRect(p, bit).contains(x, y))
+                return SwitchHit{p, bit};
+    return std::nullopt;
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <optional>
+
+#include <QImage>
+
+#include "switchbank.h"
+
+// The switch-bank picture: sixteen banks of eight DIP switches, one bank
+// per select position. The stored picture has empty slots; PaintBanks draws
+// the levers into it.
+
+// The stored picture, 470 x 275, as QImage::Format_RGB32.
+QImage LoadSwitchPicture();
+
+// Draws every lever of `switches` into `image` (the stored picture or a copy
+// of it), redrawing every slot first, so the result depends on the two banks
+// only. A lever that differs from `shown` is filled red, and a bank holding
+// one gets a red outline. Only slot, lever and outline pixels are touched.
+void PaintBanks(QImage& image, const SwitchBank& switches, const SwitchBank& shown);
+
+struct SwitchHit {
+    int position; // select position 0..15, the bank
+    int bit;      // 0..7, switch bit + 1
+    bool operator==(const SwitchHit&) const = default;
+};
+
+// The switch whose slot holds picture pixel (x, y), if any.
+std::optional<SwitchHit> HitTestSwitch(int x, int y);

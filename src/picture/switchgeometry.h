@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QRect>
+
+// Where things sit on the 470 x 275 switch-bank picture. Bank p is select
+// position p: banks 0..7 form the top row from left to right, 8..15 the
+// bottom row. Every rectangle here is exact: QRect(x, y, w, h) covers the
+// pixels x..x+w-1, y..y+h-1, which is what QPainter::fillRect fills.
+namespace SwitchGeometry {
+
+inline constexpr int kPictureWidth = 470;
+inline constexpr int kPictureHeight = 275;
+inline constexpr int kBanks = 16;
+inline constexpr int kSwitchesPerBank = 8;
+
+// Left edge of the slots of bank p.
+constexpr int SlotLeft(int position) { return 60 * (position % 8) + 18; }
+// Top of the first slot of bank p.
+constexpr int FirstSlotTop(int position) { return 150 * (position / 8) + 7; }
+
+// The slot of switch bit + 1: 12 x 6 pixels, one every 8 rows.
+constexpr QRect SlotRect(int position, int bit)
+{
+    return QRect(SlotLeft(position), FirstSlotTop(position) + 8 * bit, 12, 6);
+}
+
+// A lever covers the left (OFF) or right (ON) 8 x 6 pixels of its slot.
+constexpr QRect LeverRect(int position, int bit, bool on)
+{
+    return QRect(SlotLeft(position) + (on ? 4 : 0), FirstSlotTop(position) + 8 * bit, 8, 6);
+}
+
+// The block whose one-pixel border is the bank's outline; its inside is
+// the white bank body.
+constexpr QRect OutlineRect(int position)
+{
+    return QRect(SlotLeft(position) - 9, FirstSlotTop(position) - 4, 30, 69);
+}
+
+// The rotary select switch under bank p, centred under the bank body.
+constexpr QRect RotaryRect(int position)
+{
+    return QRect(SlotLeft(position) - 13, FirstSlotTop(position) + 73, 38, 36);
+}
+
+} // namespace SwitchGeometry

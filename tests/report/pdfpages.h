@@ -1,0 +1,82 @@
+#pragma once
+
+// Reading back the PDFs that the print job makes: the page objects in the
+// file, and the words with their boxes (in points, from the top left) as
+// poppler's pdftotext sees them.
+#include <QFile>
+#include <QList>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QXmlStreamReader>
+
+#include <optional>
+
+inline int PdfPageCount(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    static const QRegularExpression page(QStringLiteral("/Type\\s*/Page(?![s\\w])"));
+    const QString text = QString::fromLatin1(file.readAll());
+    int count = 0;
+    for (auto it = page.globalMatch(text); it.hasNext(); it.next())
+        ++count;
+    return count;
+}
+
+inline bool HavePdfToText()
+{
+    return !QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty();
+}
+
+inline QByteArray PdfToText(const QStringList& options, const QString& path)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), options + QStringList{path, QStringLiteral("-")});
+    if (!p.waitForFinished(30000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return {};
+    return p.readAllStandardOutput();
+}
+
+struct PdfWord {
+    int page = 0; // from 1
+    double xMin = 0;
+    double yMin = 0;
+    double xMax = 0;
+    QString text;
+};
+
+inline QList<PdfWord> PdfWords(const QString& path)
+{
+    QList<PdfWord> words;
+    QXmlStreamReader xml(PdfToText({QStringLiteral("-bbox")}, path));
+    int page = 0;
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        if (xml.name() == QLatin1String("page")) {
+            ++page;
+        } else if (xml.name() == QLatin1String("word")) {
+            const QXmlStreamAttributes a = xml.attributes();
+            PdfWord w;
+            w.page = page;
+            w.xMin = a.value(QLatin1String("xMin")).toDouble();
+            w.yMin = a.value(QLatin1String("yMin")).toDouble();
+            w.xMax = a.value(QLatin1String("xMax")).toDouble();
+            w.text = xml.readElementText();
+            words << w;
+        }
+    }
+    return words;
+}
+
+// The first word `text` on `page`, if any.
+inline std::optional<PdfWord> FindWord(const QList<PdfWord>& words, int page, const QString& text)
+{
+    for (const PdfWord& w : words) {
+        if (w.page == page && w.text == text)
+            return w;
+    }
+    return std::nullopt;
+}

@@ -1,0 +1,276 @@
+#include <QtTest>
+
+#include <QFontInfo>
+#include <QFontMetricsF>
+#include <QPrinter>
+
+#include <memory>
+
+#include "pdfpages.h"
+#include "printersink.h"
+#include "sheet.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+std::unique_ptr<QPrinter> PdfPrinter(const QString& path)
+{
+    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    printer->setOutputFormat(QPrinter::PdfFormat);
+    printer->setOutputFileName(path);
+    return printer;
+}
+
+Lines DefaultSheet()
+{
+    Configuration c;
+    LoadDefaults(c);
+    return BuildSheet(SetSwitches(c), SheetSourcesFor(c));
+}
+
+// The line (from 1) on its page at which a word was printed.
+int LineOf(const PdfWord& word, const QPrinter& printer, const PrinterSink& sink)
+{
+    const double top = printer.pageLayout().paintRect(QPageLayout::Point).top();
+    const double pitch = sink.lineHeight() * 72.0 / printer.resolution();
+    return qRound((word.yMin - top) / pitch) + 1;
+}
+
+Lines FromList(const QStringList& list)
+{
+    Lines lines;
+    for (const QString& s : list)
+        lines.push_back(s.toStdString());
+    return lines;
+}
+
+QStringList Numbered(const QString& prefix, int count)
+{
+    QStringList list;
+    for (int i = 1; i <= count; ++i)
+        list << prefix + QString::number(i);
+    return list;
+}
+
+} // namespace
+
+class TestPrinterSink : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init()
+    {
+        tmp = std::make_unique<QTemporaryDir>();
+        QVERIFY(tmp->isValid());
+        pdf = tmp->filePath(QStringLiteral("sheet.pdf"));
+    }
+
+    void sheetOnThreePages_data()
+    {
+        QTest::addColumn<int>("size");        // QPageSize::PageSizeId
+        QTest::addColumn<int>("orientation"); // QPageLayout::Orientation
+        QTest::addColumn<double>("marginMm"); // negative: the printer's default
+
+        QTest::newRow("A4 portrait, default margins") << int(QPageSize::A4) << int(QPageLayout::Portrait) << -1.0;
+        QTest::newRow("Letter portrait, default margins") << int(QPageSize::Letter) << int(QPageLayout::Portrait) << -1.0;
+        QTest::newRow("A4 landscape") << int(QPageSize::A4) << int(QPageLayout::Landscape) << -1.0;
+        QTest::newRow("A5 portrait, 20 mm margins") << int(QPageSize::A5) << int(QPageLayout::Portrait) << 20.0;
+    }
+
+    void sheetOnThreePages()
+    {
+        QFETCH(int, size);
+        QFETCH(int, orientation);
+        QFETCH(double, marginMm);
+        if (!HavePdfToText())
+            QSKIP("pdftotext (poppler-utils) is not installed");
+
+        auto printer = PdfPrinter(pdf);
+        QVERIFY(printer->setPageSize(QPageSize(static_cast<QPageSize::PageSizeId>(size))));
+        QVERIFY(printer->setPageOrientation(static_cast<QPageLayout::Orientation>(orientation)));
+        if (marginMm >= 0)
+            QVERIFY(printer->setPageMargins(QMarginsF(marginMm, marginMm, marginMm, marginMm), QPageLayout::Millimeter));
+
+        PrinterSink sink(*printer);
+        QVERIFY(WriteSheet(sink, DefaultSheet()));
+        QCOMPARE(PdfPageCount(pdf), 3);
+
+        // The sink's own size choice: a fixed-pitch face at the largest size
+        // at which 56 lines of 69 columns fit.
+        QVERIFY(QFontInfo(sink.font()).fixedPitch());
+        const QFontMetricsF metrics(sink.font(), printer.get());
+        const double lines = PrinterSink::kPageLines * sink.lineHeight() / printer->height();
+        const double columns = metrics.horizontalAdvance(QString(PrinterSink::kPageColumns, QLatin1Char('M'))) / printer->width();
+        QVERIFY2(lines <= 1 && columns <= 1, qPrintable(QStringLiteral("%1 %2").arg(lines).arg(columns)));
+        QVERIFY2(std::max(lines, columns) > 0.95, qPrintable(QStringLiteral("%1 %2").arg(lines).arg(columns)));
+
+        // The form feed takes line 1 of pages 2 and 3, so everything there
+        // sits one line lower than on page 1.
+        const QList<PdfWord> words = PdfWords(pdf);
+        struct Expect {
+            int page;
+            const char* word;
+            int line;
+        };
+        for (const Expect& e : {Expect{1, "XR", 4}, Expect{1, "Section", 8}, Expect{1, "9:", 55},
+                                Expect{2, "XR", 5}, Expect{2, "Section", 9}, Expect{2, "Threshhold:", 48},
+                                Expect{3, "XR", 5}, Expect{3, "Section", 9}, Expect{3, "Restore", 47}}) {
+            const std::optional<PdfWord> w = FindWord(words, e.page, QString::fromLatin1(e.word));
+            QVERIFY2(w, e.word);
+            QCOMPARE(LineOf(*w, *printer, sink), e.line);
+        }
+        // The widest line, 69 columns, stays inside the printable width.
+        const std::optional<PdfWord> widest = FindWord(words, 2, QStringLiteral("+)"));
+        QVERIFY(widest);
+        QVERIFY(widest->xMax <= printer->pageLayout().paintRect(QPageLayout::Point).right() + 0.5);
+    }
+
+    void pageBreaks_data()
+    {
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<int>("pages");
+        QTest::addColumn<int>("lastLine"); // where the last text line lands on the last page
+
+        const QString ff = QStringLiteral("\f");
+        QTest::newRow("56 lines fill one page") << Numbered(QStringLiteral("a"), 56) << 1 << 56;
+        QTest::newRow("the 57th line starts a new page") << Numbered(QStringLiteral("a"), 57) << 2 << 1;
+        QTest::newRow("a closing form feed adds no blank page") << QStringList({"a1", ff}) << 1 << 1;
+        QTest::newRow("after a form feed 55 lines fit")
+            << QStringList({"a1", ff}) + Numbered(QStringLiteral("b"), 55) << 2 << 56;
+        QTest::newRow("after a form feed the 56th line starts a new page")
+            << QStringList({"a1", ff}) + Numbered(QStringLiteral("b"), 56) << 3 << 1;
+        QTest::newRow("two form feeds leave one blank page") << QStringList({"a1", ff, ff, "b1"}) << 3 << 2;
+        QTest::newRow("a form feed first ends an empty first page") << QStringList({ff, "b1"}) << 2 << 2;
+        QTest::newRow("empty lines past the bottom add no page")
+            << Numbered(QStringLiteral("a"), 56) + QStringList({"", "", ""}) << 1 << 56;
+    }
+
+    void pageBreaks()
+    {
+        QFETCH(QStringList, lines);
+        QFETCH(int, pages);
+        QFETCH(int, lastLine);
+        if (!HavePdfToText())
+            QSKIP("pdftotext (poppler-utils) is not installed");
+
+        auto printer = PdfPrinter(pdf);
+        PrinterSink sink(*printer);
+        QVERIFY(WriteSheet(sink, FromList(lines)));
+        QCOMPARE(PdfPageCount(pdf), pages);
+
+        QString last;
+        for (const QString& line : lines) {
+            if (!line.isEmpty() && line != QLatin1String("\f"))
+                last = line;
+        }
+        const std::optional<PdfWord> w = FindWord(PdfWords(pdf), pages, last);
+        QVERIFY2(w, qPrintable(last));
+        QCOMPARE(LineOf(*w, *printer, sink), lastLine);
+    }
+
+    void wideLineGoesOnInTheNextLine()
+    {
+        if (!HavePdfToText())
+            QSKIP("pdftotext (poppler-utils) is not installed");
+        QString wide;
+        for (int i = 0; i < 30; ++i)
+            wide += QStringLiteral("abcdefghi") + QChar(u'A' + i % 26);
+
+        auto printer = PdfPrinter(pdf);
+        PrinterSink sink(*printer);
+        QVERIFY(WriteSheet(sink, {"first", wide.toStdString(), "after"}));
+
+        const QRectF area = printer->pageLayout().paintRect(QPageLayout::Point);
+        QString joined;
+        int line = 2;
+        for (const PdfWord& w : PdfWords(pdf)) {
+            if (w.text == QLatin1String("first") || w.text == QLatin1String("after"))
+                continue;
+            QCOMPARE(LineOf(w, *printer, sink), line++);
+            QVERIFY(std::abs(w.xMin - area.left()) < 0.5);
+            QVERIFY(w.xMax <= area.right() + 0.5);
+            joined += w.text;
+        }
+        QCOMPARE(joined, wide);
+        QVERIFY(line > 3); // it did take more than one line
+        const std::optional<PdfWord> after = FindWord(PdfWords(pdf), 1, QStringLiteral("after"));
+        QVERIFY(after);
+        QCOMPARE(LineOf(*after, *printer, sink), line);
+    }
+
+    void failedOpenIsReportedAndTheNextJobWorks()
+    {
+        const QString unreachable = tmp->filePath(QStringLiteral("no-such-dir/sheet.pdf"));
+        auto printer = PdfPrinter(unreachable);
+        PrinterSink sink(*printer);
+        QVERIFY(!sink.open());
+        QVERIFY(!sink.writeLine("XR OM7000 Configuration Utility"));
+        QVERIFY(!sink.close());
+        QVERIFY(!QFile::exists(unreachable));
+
+        printer->setOutputFileName(pdf);
+        QVERIFY(WriteSheet(sink, DefaultSheet()));
+        QCOMPARE(PdfPageCount(pdf), 3);
+    }
+
+    void interruptedJobDoesNotBlockTheNext()
+    {
+        const Lines sheet = DefaultSheet();
+        auto printer = PdfPrinter(pdf);
+        {
+            // Abandoned after a page and a bit, as the Print command leaves a
+            // job that failed; the sink goes away with it.
+            PrinterSink first(*printer);
+            QVERIFY(first.open());
+            for (std::size_t i = 0; i < 70; ++i)
+                QVERIFY(first.writeLine(sheet[i]));
+        }
+        PrinterSink sink(*printer);
+        QVERIFY(sink.open());
+        for (std::size_t i = 0; i < 70; ++i)
+            QVERIFY(sink.writeLine(sheet[i]));
+        // The same sink opened again, without a close in between.
+        QVERIFY(WriteSheet(sink, sheet));
+        QCOMPARE(PdfPageCount(pdf), 3);
+        if (HavePdfToText()) {
+            const std::optional<PdfWord> title = FindWord(PdfWords(pdf), 1, QStringLiteral("XR"));
+            QVERIFY(title);
+            QCOMPARE(LineOf(*title, *printer, sink), 4);
+        }
+    }
+
+    void nothingGoesOutsideAJob()
+    {
+        auto printer = PdfPrinter(pdf);
+        PrinterSink sink(*printer);
+        QVERIFY(!sink.writeLine("x"));
+        QVERIFY(!sink.writeLine("\f"));
+        QVERIFY(!sink.close());
+        QVERIFY(WriteSheet(sink, {"x"}));
+        QVERIFY(!sink.writeLine("after the close"));
+        QVERIFY(!sink.close());
+        QCOMPARE(PdfPageCount(pdf), 1);
+    }
+
+    void fullDiskIsAFailure()
+    {
+        // Qt's PDF writer itself reports success here.
+        if (!QFile::exists(QStringLiteral("/dev/full")))
+            QSKIP("no /dev/full");
+        auto printer = PdfPrinter(QStringLiteral("/dev/full"));
+        PrinterSink sink(*printer);
+        QVERIFY(!WriteSheet(sink, DefaultSheet()));
+
+        printer->setOutputFileName(pdf);
+        QVERIFY(WriteSheet(sink, DefaultSheet()));
+        QCOMPARE(PdfPageCount(pdf), 3);
+    }
+
+private:
+    std::unique_ptr<QTemporaryDir> tmp;
+    QString pdf;
+};
+
+QTEST_MAIN(TestPrinterSink)
+#include "test_printersink.moc"

@@ -1,0 +1,230 @@
+#include <QtTest>
+
+#include <sys/stat.h>
+
+#include <functional>
+
+#include "pdfpages.h"
+#include "settingsfile.h"
+
+using Setup = std::function<void(Configuration&)>;
+Q_DECLARE_METATYPE(Setup)
+
+namespace {
+
+struct Run {
+    int status = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+Run Tool(const QStringList& args)
+{
+    QProcess p;
+    p.start(QStringLiteral(OM7TOOL_PATH), args);
+    Run r;
+    if (!p.waitForFinished(60000))
+        return r;
+    r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = p.readAllStandardOutput();
+    r.err = p.readAllStandardError();
+    return r;
+}
+
+QByteArray Fixture()
+{
+    QFile file(QStringLiteral(OM7_FIXTURES "/default-sheet.txt"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// pdftotext drops the spaces at the end of a line.
+QByteArray TrimRight(QByteArray line)
+{
+    while (line.endsWith(' '))
+        line.chop(1);
+    return line;
+}
+
+// stderr without the platform plugin's own notes.
+QList<QByteArray> ErrorLines(const QByteArray& err)
+{
+    QList<QByteArray> lines;
+    for (const QByteArray& line : err.split('\n')) {
+        if (line.startsWith("om7tool"))
+            lines << line;
+    }
+    return lines;
+}
+
+} // namespace
+
+class TestSheetCli : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init()
+    {
+        tmp = std::make_unique<QTemporaryDir>();
+        QVERIFY(tmp->isValid());
+    }
+
+    void sheetIsTheFixtureForDefaults()
+    {
+        const QString file = settings([](Configuration&) {});
+        const Run r = Tool({"sheet", file});
+        QCOMPARE(r.status, 0);
+        QCOMPARE(r.out, Fixture());
+    }
+
+    void sheetPrintsAnEmptyValueOutsideAList()
+    {
+        const QString file = settings([](Configuration& c) { c.CTIndex = 600; });
+        const Run r = Tool({"sheet", file});
+        QCOMPARE(r.status, 0);
+        QVERIFY(r.out.contains("\n      Current Transformer Primary:  :5\n"));
+    }
+
+    void uncomputableLabelWritesNothing_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<Setup>("setup");
+        QTest::addColumn<QByteArray>("alarm");
+
+        const Setup alarm1 = [](Configuration& c) { c.Alarm1.UnderIndex = 9; };
+        const Setup alarm2 = [](Configuration& c) { c.Alarm2.OverIndex = -1; };
+        QTest::newRow("sheet, Alarm1 under outside its list") << "sheet" << alarm1 << QByteArray("Alarm1");
+        QTest::newRow("sheet, Alarm2 over outside its list") << "sheet" << alarm2 << QByteArray("Alarm2");
+        QTest::newRow("pdf, Alarm1 under outside its list") << "pdf" << alarm1 << QByteArray("Alarm1");
+        QTest::newRow("pdf, Alarm2 over outside its list") << "pdf" << alarm2 << QByteArray("Alarm2");
+    }
+
+    void uncomputableLabelWritesNothing()
+    {
+        QFETCH(QString, command);
+        QFETCH(Setup, setup);
+        QFETCH(QByteArray, alarm);
+
+        const QString file = settings(setup);
+        const QString out = tmp->filePath(QStringLiteral("out.pdf"));
+        QStringList args = {command, file};
+        if (command == QLatin1String("pdf"))
+            args << "-o" << out;
+        const Run r = Tool(args);
+        QCOMPARE(r.status, 1);
+        QCOMPARE(r.out, QByteArray());
+        const QList<QByteArray> errors = ErrorLines(r.err);
+        QCOMPARE(errors.size(), 1);
+        QVERIFY2(errors[0].contains(": " + alarm + ": "), errors[0].constData());
+        QCOMPARE(QDir(tmp->path()).entryList(QDir::Files), QStringList{QFileInfo(file).fileName()});
+    }
+
+    void failedPdfLeavesAnEarlierFileAlone()
+    {
+        const QString bad = settings([](Configuration& c) { c.LineACIndex = 16; });
+        const QString out = tmp->filePath(QStringLiteral("out.pdf"));
+        {
+            QFile old(out);
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            old.write("earlier");
+        }
+        QCOMPARE(Tool({"pdf", bad, "-o", out}).status, 1);
+        QFile old(out);
+        QVERIFY(old.open(QIODevice::ReadOnly));
+        QCOMPARE(old.readAll(), QByteArray("earlier"));
+
+        const QString unreachable = tmp->filePath(QStringLiteral("no-such-dir/out.pdf"));
+        const Run r = Tool({"pdf", settings([](Configuration&) {}), "-o", unreachable});
+        QCOMPARE(r.status, 1);
+        QCOMPARE(ErrorLines(r.err).size(), 1);
+        QVERIFY(!QFileInfo::exists(QFileInfo(unreachable).path()));
+    }
+
+    // The real job through the real sink: three pages whose text, read back
+    // in the face's own columns, is the sheet.
+    void pdfShowsTheSheetInColumns()
+    {
+        if (!HavePdfToText())
+            QSKIP("pdftotext (poppler-utils) is not installed");
+        const QString file = settings([](Configuration&) {});
+        const QString out = tmp->filePath(QStringLiteral("sheet.pdf"));
+        {
+            // Replaced as a whole on success.
+            QFile old(out);
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            old.write("earlier");
+        }
+        const Run r = Tool({"pdf", file, "-o", out});
+        QCOMPARE(r.status, 0);
+        QCOMPARE(PdfPageCount(out), 3);
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        // A plain new file, not a private temporary one.
+        QCOMPARE(bool(QFileInfo(out).permissions() & QFile::ReadOther), !(mask & S_IROTH));
+
+        // The dashes under the switch numbers give the face's column width.
+        const QList<PdfWord> words = PdfWords(out);
+        const std::optional<PdfWord> dashes = FindWord(words, 1, QStringLiteral("----------"));
+        QVERIFY(dashes);
+        const double column = (dashes->xMax - dashes->xMin) / 10;
+
+        // Titles: pages 2 and 3 sit one line lower, the form feed's line.
+        const std::optional<PdfWord> row1 = FindWord(words, 1, QStringLiteral("#1:"));
+        const std::optional<PdfWord> rowF = FindWord(words, 1, QStringLiteral("#F:"));
+        QVERIFY(row1 && rowF);
+        const double pitch = (rowF->yMin - row1->yMin) / 14;
+        double title[4] = {};
+        for (int page = 1; page <= 3; ++page) {
+            const std::optional<PdfWord> t = FindWord(words, page, QStringLiteral("XR"));
+            const std::optional<PdfWord> s = FindWord(words, page, QStringLiteral("Section"));
+            QVERIFY(t && s);
+            title[page] = t->yMin;
+            QCOMPARE(qRound((s->yMin - t->yMin) / pitch), 4);
+        }
+        QCOMPARE(qRound((row1->yMin - title[1]) / pitch), 9); // row 1 on line 13, title on 4
+        QCOMPARE(qRound((title[2] - title[1]) / pitch), 1);
+        QCOMPARE(qRound((title[3] - title[1]) / pitch), 1);
+
+        // Column by column: every printed line, left margin taken off.
+        const QList<QByteArray> pdfPages =
+            PdfToText({"-layout", "-fixed", QString::number(column, 'f', 4)}, out).split('\f');
+        const QList<QByteArray> sheetPages = Tool({"sheet", file}).out.split('\f');
+        QVERIFY(pdfPages.size() >= 3 && sheetPages.size() == 4);
+        for (int page = 0; page < 3; ++page) {
+            auto printed = [](const QByteArray& text) {
+                QList<QByteArray> lines;
+                for (const QByteArray& line : text.split('\n')) {
+                    if (!line.trimmed().isEmpty())
+                        lines << line;
+                }
+                return lines;
+            };
+            QList<QByteArray> got = printed(pdfPages[page]);
+            const QList<QByteArray> want = printed(sheetPages[page]);
+            QVERIFY(!got.isEmpty());
+            const qsizetype indent = got[0].indexOf("XR OM7000");
+            QVERIFY(indent >= 0);
+            QCOMPARE(got.size(), want.size());
+            for (qsizetype i = 0; i < got.size(); ++i) {
+                QVERIFY2(got[i].left(indent).trimmed().isEmpty(), got[i].constData());
+                QCOMPARE(TrimRight(got[i].mid(indent)), TrimRight(want[i]));
+            }
+        }
+    }
+
+private:
+    QString settings(const Setup& setup)
+    {
+        Configuration c;
+        LoadDefaults(c);
+        setup(c);
+        const QString file = tmp->filePath(QStringLiteral("settings.om7"));
+        if (!WriteSettingsFile(file, c))
+            return {};
+        return file;
+    }
+
+    std::unique_ptr<QTemporaryDir> tmp;
+};
+
+QTEST_GUILESS_MAIN(TestSheetCli)
+#include "test_sheetcli.moc"
