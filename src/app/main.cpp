@@ -30,6 +30,7 @@ int main(int argc, char* argv[])
     // The program's title goes in the application name: a display name would
     // be appended to every window title.
     QApplication::setApplicationName(u"XR OM7000 Config. Utility"_s);
+    QApplication::setDesktopFileName(u"xrom7k"_s);
     QApplication::setWindowIcon(ProgramIcon());
     SetApplicationHelpFile(u"XROM7K.HLP"_s);
 

@@ -34,7 +34,7 @@ public:
     // The help viewer. HelpContents shows the contents page of helpFile and
     // says whether the viewer could; HelpJumpId moves the file already open to
     // the topic with that context string; HelpOnHelp shows the viewer's own
-    // help. A bare file name is looked up next to the executable.
+    // help. A bare file name is looked up where the program keeps its help.
     virtual bool HelpContents(QWidget* parent, const QString& helpFile) = 0;
     virtual bool HelpJumpId(QWidget* parent, const QString& helpFile, const QString& context) = 0;
     virtual void HelpOnHelp(QWidget* parent) = 0;

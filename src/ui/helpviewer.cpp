@@ -10,6 +10,8 @@
 #include <QTextBrowser>
 #include <QVBoxLayout>
 
+#include "application.h"
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -109,11 +111,20 @@ void HelpViewer::ShowMessage(const QString& text)
     message_->setVisible(!text.isEmpty());
 }
 
-bool HelpViewer::ShowContents(const QString& path)
+void HelpViewer::Present()
 {
+    if (!placed_) {
+        CentreOnScreen(this);
+        placed_ = true;
+    }
     show();
     raise();
     activateWindow();
+}
+
+bool HelpViewer::ShowContents(const QString& path)
+{
+    Present();
     const QFileInfo info(path);
     if (!info.isFile() || !info.isReadable()) {
         helpFile_.clear();
@@ -151,8 +162,7 @@ QStringList HelpViewer::contexts() const
 
 bool HelpViewer::JumpId(const QString& context)
 {
-    show();
-    raise();
+    Present();
     if (helpFile_.isEmpty()) {
         ShowMessage(tr("No help file is open, so the topic \"%1\" cannot be shown.").arg(context));
         return false;
@@ -179,9 +189,7 @@ bool HelpViewer::JumpId(const QString& context)
 
 void HelpViewer::ShowHelpOnHelp()
 {
-    show();
-    raise();
-    activateWindow();
+    Present();
     ShowMessage({});
     browser_->setSource(HelpOnHelpUrl(), QTextDocument::HtmlResource);
 }

@@ -40,6 +40,7 @@ public:
     static QUrl HelpOnHelpUrl();
 
 private:
+    void Present();
     void ShowMessage(const QString& text);
     void GoToContents();
 
@@ -50,4 +51,5 @@ private:
     QPushButton* forward_;
     QPushButton* helpOnHelp_;
     QString helpFile_;
+    bool placed_ = false;
 };

@@ -84,9 +84,20 @@ bool QtDesktop::ChoosePrinter(QWidget* parent, QPrinter& printer)
 
 QString QtDesktop::HelpFilePath(const QString& helpFile)
 {
+    return HelpFilePath(helpFile, QCoreApplication::applicationDirPath());
+}
+
+QString QtDesktop::HelpFilePath(const QString& helpFile, const QString& programFolder)
+{
     if (QFileInfo(helpFile).isAbsolute())
         return helpFile;
-    return QDir(QCoreApplication::applicationDirPath()).filePath(helpFile);
+    // Beside the program in a build, in share/xrom7k once installed.
+    const QDir programDir(programFolder);
+    const QString beside = programDir.filePath(helpFile);
+    const QString installed = programDir.filePath(u"../share/xrom7k/"_s + helpFile);
+    if (!QFileInfo::exists(beside) && QFileInfo::exists(installed))
+        return QDir::cleanPath(installed);
+    return beside;
 }
 
 HelpViewer& QtDesktop::Viewer(QWidget* parent)

@@ -27,8 +27,11 @@ public:
     static void ConfigureFileDialog(QFileDialog& dialog, bool forSaving, const QStringList& nameFilters,
                                     const QString& defaultSuffix);
 
-    // A bare help file name is looked up next to the executable.
+    // A bare help file name is looked up next to the executable, then in the
+    // installed share/xrom7k folder; a file found in neither is named as the
+    // one beside the executable.
     static QString HelpFilePath(const QString& helpFile);
+    static QString HelpFilePath(const QString& helpFile, const QString& programFolder);
 
     HelpViewer* helpViewer() const { return viewer_; }
 

@@ -72,8 +72,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("context");
         QTest::addColumn<QString>("anchor");
         QTest::newRow("toc") << "toc" << "toc";
-        QTest::newRow("a later topic") << "printing" << "printing";
-        QTest::newRow("case does not matter") << "PRINTING" << "printing";
+        QTest::newRow("the last topic") << "{last}" << "{last}";
+        QTest::newRow("case does not matter") << "{LAST}" << "{last}";
     }
 
     void jumpIdMovesToTheTopic()
@@ -84,6 +84,9 @@ private Q_SLOTS:
         viewer.resize(400, 200);
         QVERIFY(viewer.ShowContents(helpFile));
         QVERIFY(QTest::qWaitForWindowExposed(&viewer));
+        const QString last = viewer.contexts().last();
+        context.replace(QStringLiteral("{last}"), last).replace(QStringLiteral("{LAST}"), last.toUpper());
+        anchor.replace(QStringLiteral("{last}"), last);
         QVERIFY(viewer.JumpId(context));
         QCOMPARE(viewer.browser()->source().fragment(), anchor);
         QCOMPARE(viewer.message(), QString());
@@ -147,7 +150,7 @@ private Q_SLOTS:
         QVERIFY(viewer.browser()->toPlainText().contains(QStringLiteral("Back")));
         QCOMPARE(viewer.helpFile(), QFileInfo(helpFile).absoluteFilePath());
         // A jump goes back into the help file.
-        QVERIFY(viewer.JumpId(QStringLiteral("files")));
+        QVERIFY(viewer.JumpId(QStringLiteral("toc")));
         QCOMPARE(viewer.browser()->source().adjusted(QUrl::RemoveFragment), QUrl::fromLocalFile(helpFile));
         // Help on help works with no file open too.
         HelpViewer fresh;
@@ -160,6 +163,18 @@ private Q_SLOTS:
         QCOMPARE(QtDesktop::HelpFilePath(QStringLiteral("XROM7K.HLP")),
                  QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("XROM7K.HLP")));
         QCOMPARE(QtDesktop::HelpFilePath(helpFile), helpFile);
+
+        // Installed: bin/xrom7k finds share/xrom7k/XROM7K.HLP; beside it wins.
+        QTemporaryDir prefix;
+        QVERIFY(QDir(prefix.path()).mkpath(QStringLiteral("bin")));
+        QVERIFY(QDir(prefix.path()).mkpath(QStringLiteral("share/xrom7k")));
+        const QString bin = prefix.filePath(QStringLiteral("bin"));
+        const QString shared = prefix.filePath(QStringLiteral("share/xrom7k/XROM7K.HLP"));
+        QCOMPARE(QtDesktop::HelpFilePath(QStringLiteral("XROM7K.HLP"), bin), bin + QStringLiteral("/XROM7K.HLP"));
+        QVERIFY(QFile::copy(helpFile, shared));
+        QCOMPARE(QtDesktop::HelpFilePath(QStringLiteral("XROM7K.HLP"), bin), shared);
+        QVERIFY(QFile::copy(helpFile, bin + QStringLiteral("/XROM7K.HLP")));
+        QCOMPARE(QtDesktop::HelpFilePath(QStringLiteral("XROM7K.HLP"), bin), bin + QStringLiteral("/XROM7K.HLP"));
 
         // Contents, then the jump, through the real desktop and its one viewer.
         QWidget owner;

@@ -15,6 +15,7 @@
 #include "application.h"
 #include "scripteddesktop.h"
 #include "ui_xrom7km.h"
+#include "xrom7ka.h"
 #include "xrom7km.h"
 
 class TestPages : public QObject {
@@ -262,6 +263,30 @@ private Q_SLOTS:
         }
         auto* tabs = form.findChild<QTabWidget*>(QStringLiteral("TabbedNotebook1"))->tabBar();
         QCOMPARE(QFontInfo(tabs->font()).pixelSize(), 11);
+    }
+
+    void aboutBoxAsDesigned()
+    {
+        TAboutBox about;
+        about.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&about));
+        QCOMPARE(about.size(), QSize(271, 145));
+        QCOMPARE(about.minimumSize(), about.maximumSize());
+        auto* panel = about.findChild<QFrame*>(QStringLiteral("Panel1"));
+        QCOMPARE(panel->geometry(), QRect(8, 8, 257, 89));
+        QCOMPARE(about.findChild<QWidget*>(QStringLiteral("OKButton"))->geometry(), QRect(95, 106, 77, 27));
+        QCOMPARE(about.findChild<QWidget*>(QStringLiteral("ProgramIcon"))->geometry(), QRect(8, 8, 33, 33));
+        QStringList texts;
+        for (QLabel* label : panel->findChildren<QLabel*>()) {
+            const QString why = Clipped(label);
+            QVERIFY2(why.isEmpty(), qPrintable(Describe(label) + QStringLiteral(": ") + why));
+            QVERIFY2(panel->contentsRect().contains(label->geometry()), qPrintable(Describe(label)));
+            QVERIFY(label->font().bold() && QFontInfo(label->font()).pixelSize() == 11);
+            if (!label->text().isEmpty())
+                texts << label->text();
+        }
+        QCOMPARE(texts.mid(0, 2), (QStringList{"XR OM7000 Configuration Utility", "Version 1.03"}));
+        QCOMPARE(texts.size(), 3);
     }
 
     // Every page of the running window, as the user sees it.
