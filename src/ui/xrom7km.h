@@ -2,8 +2,10 @@
 
 #include <memory>
 
+#include <QImage>
 #include <QMainWindow>
 #include <QMessageBox>
+#include <QPoint>
 
 #include "configuration.h"
 #include "switchbank.h"
@@ -12,6 +14,7 @@ class BindingTable;
 class Desktop;
 class QComboBox;
 class QLabel;
+class QPrinter;
 class TAboutBox;
 
 namespace Ui {
@@ -44,6 +47,7 @@ public:
     void About1Click();
     void Contents1Click();
     void UsingHelp1Click();
+    void Print1Click();
 
     // Open without the prompt and the dialog: read `path` with its messages,
     // encode, take the snapshot, redraw, set the title. File/Open after its
@@ -61,6 +65,8 @@ public:
     bool OverDetectCBChange();
     bool OverDetectCB1Change();
     void TabbedNotebook1Change();
+    // A button released on the switch picture; only the point counts.
+    void MainImageMouseUp(QPoint at, Qt::MouseButton Button, Qt::KeyboardModifiers Shift);
 
     // The settings file named by FileName, with their messages. True when
     // the settings were stored or read.
@@ -79,6 +85,8 @@ public:
     const SwitchBank& switches() const { return Switches; }
     SwitchBank& switches() { return Switches; }
     const SwitchBank& shownSwitches() const { return ShownSwitches; }
+    // The switch picture as last painted.
+    const QImage& picture() const { return Picture; }
     const BindingTable& bindings() const { return *bindings_; }
     Desktop& desktop() const { return desktop_; }
 
@@ -109,9 +117,13 @@ private:
     AlarmPage alarm1_;
     AlarmPage alarm2_;
     bool exitAnswered_ = false;
+    // One printer for the run, so the one chosen stays chosen; made on the
+    // first Print.
+    std::unique_ptr<QPrinter> printer_;
 
     Configuration Config;
     QString FileName;
     SwitchBank Switches{};
     SwitchBank ShownSwitches{};
+    QImage Picture;
 };
