@@ -217,13 +217,19 @@ void TMainForm::Print1Click()
     ObjToVar();
     SetSwitches();
     Paint();
-    const std::vector<std::string> lines = BuildSheet(Switches, SheetSourcesFromPages(*ui, Config));
-    const std::unique_ptr<LineSink> sink = desktop_.PrinterSinkFor(*printer_);
-    if (!sink || !WriteSheet(*sink, lines)) {
+    if (!SendToPrinter(BuildSheet(Switches, SheetSourcesFromPages(*ui, Config)))) {
         Tell(u"Error printing to Windows printer - printout aborted!"_s, QMessageBox::Critical, QMessageBox::Cancel);
         return;
     }
     Tell(u"Switch settings printout completed."_s, QMessageBox::Information, QMessageBox::Ok);
+}
+
+bool TMainForm::SendToPrinter(const std::vector<std::string>& lines)
+{
+    // A fresh sink per sheet: a job that a failure left open goes with it,
+    // before the user reads the error.
+    const std::unique_ptr<LineSink> sink = desktop_.PrinterSinkFor(*printer_);
+    return sink && WriteSheet(*sink, lines);
 }
 
 void TMainForm::Exit1Click()

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include <QImage>
 #include <QMainWindow>
@@ -85,8 +87,6 @@ public:
     const SwitchBank& switches() const { return Switches; }
     SwitchBank& switches() { return Switches; }
     const SwitchBank& shownSwitches() const { return ShownSwitches; }
-    // The switch picture as last painted.
-    const QImage& picture() const { return Picture; }
     const BindingTable& bindings() const { return *bindings_; }
     Desktop& desktop() const { return desktop_; }
 
@@ -106,6 +106,7 @@ private:
     // The save prompt; true when the command goes on (No, or Yes and stored).
     bool SaveFirst(const QString& question, QObject* sender);
     bool RefreshAlarm(const AlarmPage& page);
+    bool SendToPrinter(const std::vector<std::string>& lines);
     void SetTitle(const QString& name);
     QMessageBox::StandardButton Tell(const QString& text, QMessageBox::Icon kind,
                                      QMessageBox::StandardButtons buttons);
