@@ -57,6 +57,9 @@ TMainForm::TMainForm(Desktop& desktop, QWidget* parent)
             box->setFont(boxFont);
     }
     ui->TabbedNotebook1->tabBar()->setFont(DialogFont(11, false));
+    // Drop-downs open as a list of a fixed number of items (5, or 8 for
+    // UnderDetectCB); without this some styles show the whole list at once.
+    ui->TabbedNotebook1->setStyleSheet(u"QComboBox { combobox-popup: 0; }"_s);
 
     const QPixmap banner(u":/banner.png"_s);
     if (!banner.isNull())
