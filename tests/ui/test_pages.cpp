@@ -257,7 +257,7 @@ private Q_SLOTS:
             QStyleOptionComboBox option;
             option.initFrom(list);
             // Zero: the popup honours maxVisibleItems instead of showing every item.
-            QVERIFY2(!list->style()->styleHint(QStyle::SH_ComboBox_Popup, &option, list), qPrintable(list->objectName()));
+            QVERIFY2(!list->style()->styleHint(QStyle::SH_ComboBox_Popup, &option, list), qPrintable(list->objectName() + QString::fromLatin1(list->style()->metaObject()->className())));
         }
         auto* under = form.findChild<QComboBox*>(QStringLiteral("UnderDetectCB"));
         form.show();
