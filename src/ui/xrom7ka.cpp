@@ -23,7 +23,6 @@ TAboutBox::TAboutBox(QWidget* parent)
     const QPixmap icon(u":/icons/xrom7k-32.png"_s);
     if (!icon.isNull())
         ui->ProgramIcon->setPixmap(icon);
-    ui->OKButton->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
     connect(ui->OKButton, &QPushButton::clicked, this, &TAboutBox::OKButtonClick);
     CentreOnScreen(this);
 }
@@ -38,5 +37,8 @@ void TAboutBox::OKButtonClick()
 void TAboutBox::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
+    // Looking the glyph up in the icon theme is slow, so not at start-up.
+    if (ui->OKButton->icon().isNull())
+        ui->OKButton->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
     ui->OKButton->setFocus();
 }

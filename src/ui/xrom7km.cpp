@@ -5,6 +5,7 @@
 #include <QLayout>
 #include <QPixmap>
 #include <QPrinter>
+#include <QProxyStyle>
 #include <QTabBar>
 
 #include "application.h"
@@ -32,6 +33,17 @@ QString Short(const QString& text)
     return text.left(255);
 }
 
+class ShortListStyle : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override
+    {
+        if (hint == SH_ComboBox_Popup)
+            return 0;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
 std::string SelectedText(const QComboBox* list)
 {
     return list->currentText().toStdString();
@@ -53,14 +65,20 @@ TMainForm::TMainForm(Desktop& desktop, QWidget* parent)
     fileItems.at(4)->setObjectName(u"N2"_s);
     fileItems.at(6)->setObjectName(u"N1"_s);
 
-    // Captions and controls of the settings boxes in the small bold face;
-    // the version box keeps the window's own font.
-    const QFont boxFont = DialogFont(11, true);
-    for (QGroupBox* box : ui->TabbedNotebook1->findChildren<QGroupBox*>()) {
-        if (box != ui->GroupBox13)
-            box->setFont(boxFont);
-    }
+    // Captions and controls of the settings boxes in the small bold face,
+    // set once for the whole notebook; the version box keeps the window's
+    // own font and the tabs are not bold.
+    QFont windowFont = font();
+    windowFont.setResolveMask(QFont::AllPropertiesResolved);
+    ui->TabbedNotebook1->setFont(DialogFont(11, true));
+    ui->GroupBox13->setFont(windowFont);
     ui->TabbedNotebook1->tabBar()->setFont(DialogFont(11, false));
+    // Drop-downs open as a list of a fixed number of items (5, or 8 for
+    // UnderDetectCB); some styles would show the whole list at once.
+    auto* listStyle = new ShortListStyle;
+    listStyle->setParent(this);
+    for (QComboBox* list : ui->TabbedNotebook1->findChildren<QComboBox*>())
+        list->setStyle(listStyle);
 
     const QPixmap banner(u":/banner.png"_s);
     if (!banner.isNull())

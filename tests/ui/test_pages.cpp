@@ -1,6 +1,7 @@
 // The form as designed: places, sizes, designed states, fonts, tab order,
 // and that no text is clipped and no control runs out of its box.
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -244,6 +245,36 @@ private Q_SLOTS:
                 chain << w->objectName();
         }
         QCOMPARE(chain, order);
+    }
+
+    void dropDownsOpenAsShortLists()
+    {
+        ScriptedDesktop desktop;
+        TMainForm form(desktop);
+        const QList<QComboBox*> lists = form.findChildren<QComboBox*>();
+        QCOMPARE(lists.size(), 22);
+        for (QComboBox* list : lists) {
+            QStyleOptionComboBox option;
+            option.initFrom(list);
+            // Zero: the popup honours maxVisibleItems instead of showing every item.
+            QVERIFY2(!list->style()->styleHint(QStyle::SH_ComboBox_Popup, &option, list), qPrintable(list->objectName() + QString::fromLatin1(list->style()->metaObject()->className())));
+        }
+        auto* under = form.findChild<QComboBox*>(QStringLiteral("UnderDetectCB"));
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.findChild<QTabWidget*>(QStringLiteral("TabbedNotebook1"))->setCurrentIndex(4);
+        under->showPopup();
+        QAbstractItemView* view = under->view();
+        QTRY_VERIFY(view->isVisible());
+        // All eight rows fit; the 512 of CTCB do not.
+        QCOMPARE(view->indexAt(QPoint(5, view->viewport()->height() - 3)).row(), 7);
+        under->hidePopup();
+        auto* ct = form.findChild<QComboBox*>(QStringLiteral("CTCB"));
+        form.findChild<QTabWidget*>(QStringLiteral("TabbedNotebook1"))->setCurrentIndex(1);
+        ct->showPopup();
+        QTRY_VERIFY(ct->view()->isVisible());
+        QCOMPARE(ct->view()->indexAt(QPoint(5, ct->view()->viewport()->height() - 3)).row(), 4);
+        ct->hidePopup();
     }
 
     void fonts()
