@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+#include <QWidget>
+
+class QLabel;
+class QPushButton;
+class QTextBrowser;
+
+// The program's help viewer: one window over a help file, which is a single
+// HTML document whose topics start with <a name="CONTEXT"></a> anchors; the
+// top of the document is its contents page. Problems (a missing file, an
+// unknown topic) are reported in the viewer's own message line.
+class HelpViewer : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit HelpViewer(QWidget* parent = nullptr);
+
+    // Opens `path` at its contents page and shows the window. False, with the
+    // reason in the message line, when the file cannot be read.
+    bool ShowContents(const QString& path);
+
+    // Moves to the topic `context` (case does not matter) of the file that is
+    // open. False, with a message, when there is no file or no such topic.
+    bool JumpId(const QString& context);
+
+    // The viewer's own page on how to move through help. The file that was
+    // open stays the one Contents goes back to.
+    void ShowHelpOnHelp();
+
+    QString helpFile() const { return helpFile_; }
+    QString message() const;
+    QTextBrowser* browser() const { return browser_; }
+
+    // Topic names of the document shown, in document order.
+    QStringList contexts() const;
+
+    static QUrl HelpOnHelpUrl();
+
+private:
+    void Present();
+    void ShowMessage(const QString& text);
+    void GoToContents();
+
+    QTextBrowser* browser_;
+    QLabel* message_;
+    QPushButton* contents_;
+    QPushButton* back_;
+    QPushButton* forward_;
+    QPushButton* helpOnHelp_;
+    QString helpFile_;
+    bool placed_ = false;
+};

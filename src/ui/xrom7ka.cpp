@@ -1,0 +1,44 @@
+#include "xrom7ka.h"
+
+#include <QPixmap>
+#include <QStyle>
+
+#include "application.h"
+#include "ui_xrom7ka.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+TAboutBox::TAboutBox(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowCloseButtonHint),
+      ui(std::make_unique<Ui::TAboutBox>())
+{
+    ui->setupUi(this);
+    setFixedSize(271, 145);
+    setFont(DialogFont(11, true));
+    QPalette black = ui->Panel1->palette();
+    black.setColor(QPalette::WindowText, Qt::black);
+    ui->Panel1->setPalette(black);
+
+    const QPixmap icon(u":/icons/xrom7k-32.png"_s);
+    if (!icon.isNull())
+        ui->ProgramIcon->setPixmap(icon);
+    connect(ui->OKButton, &QPushButton::clicked, this, &TAboutBox::OKButtonClick);
+    CentreOnScreen(this);
+}
+
+TAboutBox::~TAboutBox() = default;
+
+void TAboutBox::OKButtonClick()
+{
+    accept();
+}
+
+void TAboutBox::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    // Looking the glyph up in the icon theme is slow, so not at start-up.
+    if (ui->OKButton->icon().isNull())
+        ui->OKButton->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
+    ui->OKButton->setFocus();
+}

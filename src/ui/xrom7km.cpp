@@ -1,0 +1,400 @@
+#include "xrom7km.h"
+
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QLayout>
+#include <QPixmap>
+#include <QPrinter>
+#include <QProxyStyle>
+#include <QTabBar>
+
+#include "application.h"
+#include "bankpicture.h"
+#include "bindings.h"
+#include "desktop.h"
+#include "settingsfile.h"
+#include "sheet.h"
+#include "sheetsources.h"
+#include "tripreset.h"
+#include "ui_xrom7km.h"
+#include "xrom7ka.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QString kUntitled = u"UNTITLED.OM7"_s;
+const QString kTitle = u"XR OM7000 Configuration Utility - "_s;
+const QString kDefaultSuffix = u"om7"_s;
+
+// Every text the program shows is a short string.
+QString Short(const QString& text)
+{
+    return text.left(255);
+}
+
+class ShortListStyle : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override
+    {
+        if (hint == SH_ComboBox_Popup)
+            return 0;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+std::string SelectedText(const QComboBox* list)
+{
+    return list->currentText().toStdString();
+}
+
+} // namespace
+
+const QStringList& TMainForm::FileFilters()
+{
+    static const QStringList filters = {u"XR OM7000 (*.OM7)"_s, u"XR OM II (*.OM2)"_s, u"All Files (*.*)"_s};
+    return filters;
+}
+
+TMainForm::TMainForm(Desktop& desktop, QWidget* parent)
+    : QMainWindow(parent), ui(std::make_unique<Ui::TMainForm>()), desktop_(desktop)
+{
+    ui->setupUi(this);
+    const QList<QAction*> fileItems = ui->File1->actions();
+    fileItems.at(4)->setObjectName(u"N2"_s);
+    fileItems.at(6)->setObjectName(u"N1"_s);
+
+    // Captions and controls of the settings boxes in the small bold face,
+    // set once for the whole notebook; the version box keeps the window's
+    // own font and the tabs are not bold.
+    QFont windowFont = font();
+    windowFont.setResolveMask(QFont::AllPropertiesResolved);
+    ui->TabbedNotebook1->setFont(DialogFont(11, true));
+    ui->GroupBox13->setFont(windowFont);
+    ui->TabbedNotebook1->tabBar()->setFont(DialogFont(11, false));
+    // Drop-downs open as a list of a fixed number of items (5, or 8 for
+    // UnderDetectCB); some styles would show the whole list at once.
+    auto* listStyle = new ShortListStyle;
+    listStyle->setParent(this);
+    for (QComboBox* list : ui->TabbedNotebook1->findChildren<QComboBox*>())
+        list->setStyle(listStyle);
+
+    const QPixmap banner(u":/banner.png"_s);
+    if (!banner.isNull())
+        ui->Image1->setPixmap(banner);
+
+    // The client area has a fixed size; the window follows it.
+    ui->ClientArea->setFixedSize(505, 373);
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+
+    alarm1_ = {ui->OverDetectCB1, ui->UnderDetectCB1, ui->PUCB1, ui->ResetThresholdCB1,
+               ui->OVDetectLbl1, ui->UVDetectLbl1, ui->PUDetectLbl1};
+    alarm2_ = {ui->OverDetectCB, ui->UnderDetectCB, ui->PUCB, ui->ResetThresholdCB,
+               ui->OVDetectLbl, ui->UVDetectLbl, ui->PUDetectLbl};
+    Picture = LoadSwitchPicture();
+    bindings_ = std::make_unique<BindingTable>(Config, *ui);
+    bindings_->FillChoiceLists();
+    Wire();
+
+    FormCreate();
+    CentreOnScreen(this);
+}
+
+TMainForm::~TMainForm() = default;
+
+void TMainForm::Wire()
+{
+    // Only the user's picks recompute labels: the program's own selections
+    // raise currentIndexChanged, never activated.
+    for (QComboBox* list : {ui->PTCB, ui->LineACCB})
+        connect(list, &QComboBox::activated, this, &TMainForm::LineACCBChange);
+    for (QComboBox* list : {ui->OverDetectCB1, ui->UnderDetectCB1, ui->PUCB1, ui->ResetThresholdCB1})
+        connect(list, &QComboBox::activated, this, &TMainForm::OverDetectCB1Change);
+    for (QComboBox* list : {ui->OverDetectCB, ui->UnderDetectCB, ui->PUCB, ui->ResetThresholdCB})
+        connect(list, &QComboBox::activated, this, &TMainForm::OverDetectCBChange);
+    // toggled also fires when VarToObj changes the box, as it should.
+    connect(ui->VerCB, &QCheckBox::toggled, this, &TMainForm::VerCBClick);
+    connect(ui->TabbedNotebook1, &QTabWidget::currentChanged, this, &TMainForm::TabbedNotebook1Change);
+    connect(ui->MainImage, &SwitchPicture::released, this, &TMainForm::MainImageMouseUp);
+
+    connect(ui->New1, &QAction::triggered, this, &TMainForm::New1Click);
+    connect(ui->Open1, &QAction::triggered, this, &TMainForm::Open1Click);
+    connect(ui->Save1, &QAction::triggered, this, [this] { Save1Click(ui->Save1); });
+    connect(ui->SaveAs1, &QAction::triggered, this, [this] { Save1Click(ui->SaveAs1); });
+    connect(ui->Print1, &QAction::triggered, this, &TMainForm::Print1Click);
+    connect(ui->Exit1, &QAction::triggered, this, &TMainForm::Exit1Click);
+    connect(ui->Contents1, &QAction::triggered, this, &TMainForm::Contents1Click);
+    connect(ui->UsingHelp1, &QAction::triggered, this, &TMainForm::UsingHelp1Click);
+    connect(ui->About1, &QAction::triggered, this, &TMainForm::About1Click);
+}
+
+void TMainForm::SetAboutBox(TAboutBox* aboutBox)
+{
+    aboutBox_ = aboutBox;
+}
+
+void TMainForm::RemoveMaximizeButton()
+{
+    const Qt::WindowFlags wanted = (windowFlags() | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                                    Qt::WindowCloseButtonHint) &
+                                   ~Qt::WindowMaximizeButtonHint;
+    // Changing the flags re-creates a shown window, so only when they differ.
+    if (wanted != windowFlags())
+        setWindowFlags(wanted);
+}
+
+void TMainForm::FormCreate()
+{
+    RemoveMaximizeButton();
+    LoadDefaults(Config);
+    FileName = kUntitled;
+    VarToObj();
+    SetSwitches();
+    ShownSwitches = Switches;
+    Paint();
+    SetTitle(FileName);
+    OverDetectCBChange();
+    OverDetectCB1Change();
+}
+
+void TMainForm::SetTitle(const QString& name)
+{
+    setWindowTitle(kTitle + name);
+}
+
+QMessageBox::StandardButton TMainForm::Tell(const QString& text, QMessageBox::Icon kind,
+                                            QMessageBox::StandardButtons buttons)
+{
+    return desktop_.Message(this, Short(text), kind, buttons);
+}
+
+bool TMainForm::SaveFirst(const QString& question, QObject* sender)
+{
+    switch (Tell(question, QMessageBox::Warning, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel)) {
+    case QMessageBox::Yes:
+        // A save that was cancelled or failed keeps the settings on screen.
+        return Save1Click(sender);
+    case QMessageBox::No:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void TMainForm::New1Click()
+{
+    if (SaveFirst(u"Save configuration?"_s, ui->New1))
+        FormCreate();
+}
+
+void TMainForm::Open1Click()
+{
+    if (!SaveFirst(u"Save changes to configuration?"_s, ui->Open1))
+        return;
+    const std::optional<QString> path = desktop_.OpenFileName(this, FileFilters(), kDefaultSuffix);
+    if (path)
+        OpenFile(*path);
+}
+
+void TMainForm::OpenFile(const QString& path)
+{
+    FileName = path;
+    // Whatever became of the read, the window then names the file and shows
+    // its switches: a label error from a bad index stops nothing here.
+    ReadFile();
+    SetSwitches();
+    ShownSwitches = Switches;
+    Paint();
+    SetTitle(QFileInfo(FileName).fileName());
+}
+
+bool TMainForm::Save1Click(QObject* Sender)
+{
+    if (Sender == ui->SaveAs1 || FileName == kUntitled) {
+        const std::optional<QString> path = desktop_.SaveFileName(this, FileFilters(), kDefaultSuffix);
+        if (!path)
+            return false;
+        FileName = *path;
+        SetTitle(QFileInfo(FileName).fileName());
+    }
+    return WriteFile();
+}
+
+void TMainForm::Print1Click()
+{
+    if (!printer_)
+        printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    if (!desktop_.ChoosePrinter(this, *printer_)) {
+        Tell(u"Switch settings printout aborted."_s, QMessageBox::Information, QMessageBox::Ok);
+        return;
+    }
+    // The sheet shows the pages as they stand, also a choice not yet
+    // followed by a change of page.
+    ObjToVar();
+    SetSwitches();
+    Paint();
+    if (!SendToPrinter(BuildSheet(Switches, SheetSourcesFromPages(*ui, Config)))) {
+        Tell(u"Error printing to Windows printer - printout aborted!"_s, QMessageBox::Critical, QMessageBox::Cancel);
+        return;
+    }
+    Tell(u"Switch settings printout completed."_s, QMessageBox::Information, QMessageBox::Ok);
+}
+
+bool TMainForm::SendToPrinter(const std::vector<std::string>& lines)
+{
+    // A fresh sink per sheet: a job that a failure left open goes with it,
+    // before the user reads the error.
+    const std::unique_ptr<LineSink> sink = desktop_.PrinterSinkFor(*printer_);
+    return sink && WriteSheet(*sink, lines);
+}
+
+void TMainForm::Exit1Click()
+{
+    if (!SaveFirst(u"Save configuration?"_s, ui->New1))
+        return;
+    exitAnswered_ = true;
+    close();
+    exitAnswered_ = false;
+}
+
+void TMainForm::closeEvent(QCloseEvent* event)
+{
+    // Closing by the title bar asks as Exit does; Exit itself has asked.
+    if (!exitAnswered_ && !SaveFirst(u"Save configuration?"_s, ui->New1)) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+}
+
+void TMainForm::About1Click()
+{
+    if (!aboutBox_)
+        aboutBox_ = new TAboutBox(this);
+    aboutBox_->exec();
+}
+
+void TMainForm::Contents1Click()
+{
+    const QString helpFile = ApplicationHelpFile();
+    if (desktop_.HelpContents(this, helpFile))
+        desktop_.HelpJumpId(this, helpFile, u"toc"_s);
+}
+
+void TMainForm::UsingHelp1Click()
+{
+    // The viewer's own help; the program's help file stays the one Contents opens.
+    desktop_.HelpOnHelp(this);
+}
+
+void TMainForm::VarToObj()
+{
+    bindings_->VarToObj();
+}
+
+void TMainForm::ObjToVar()
+{
+    bindings_->ObjToVar();
+}
+
+void TMainForm::VerCBClick()
+{
+    const bool on = ui->VerCB->isChecked();
+    ui->VerKRB->setEnabled(on);
+    ui->VerMRB->setEnabled(on);
+}
+
+bool TMainForm::RefreshAlarm(const AlarmPage& page)
+{
+    const TripResetInputs inputs{SelectedText(ui->LineACCB), SelectedText(ui->PTCB), SelectedText(page.over),
+                                 SelectedText(page.under),   SelectedText(page.unbalance),
+                                 SelectedText(page.threshold)};
+    TripResetLabels labels;
+    try {
+        labels = FormatTripResetLabels(ComputeTripReset(inputs));
+    } catch (const NumberFormatError& error) {
+        Tell(QString::fromStdString(error.what()), QMessageBox::Critical, QMessageBox::Cancel);
+        return false;
+    }
+    page.overLabel->setText(QString::fromStdString(labels.over));
+    page.underLabel->setText(QString::fromStdString(labels.under));
+    page.unbalanceLabel->setText(QString::fromStdString(labels.unbalance));
+    return true;
+}
+
+bool TMainForm::OverDetectCBChange()
+{
+    return RefreshAlarm(alarm2_);
+}
+
+bool TMainForm::OverDetectCB1Change()
+{
+    return RefreshAlarm(alarm1_);
+}
+
+bool TMainForm::LineACCBChange()
+{
+    return OverDetectCBChange() && OverDetectCB1Change();
+}
+
+void TMainForm::TabbedNotebook1Change()
+{
+    ObjToVar();
+    SetSwitches();
+    Paint();
+}
+
+bool TMainForm::WriteFile()
+{
+    const Configuration before = Config;
+    ObjToVar();
+    if (!WriteSettingsFile(FileName, Config)) {
+        // Nothing was stored, so the record keeps what it held.
+        Config = before;
+        Tell(u"Error - could not write to "_s + FileName, QMessageBox::Critical, QMessageBox::Cancel);
+        return false;
+    }
+    Tell(u"Configuration saved to "_s + FileName, QMessageBox::Information, QMessageBox::Ok);
+    return true;
+}
+
+bool TMainForm::ReadFile()
+{
+    if (!ReadSettingsFile(FileName, Config)) {
+        Tell(u"Error - could not read from "_s + FileName, QMessageBox::Critical, QMessageBox::Cancel);
+        return false;
+    }
+    Tell(u"Configuration read from "_s + FileName, QMessageBox::Information, QMessageBox::Ok);
+    VarToObj();
+    LineACCBChange();
+    return true;
+}
+
+void TMainForm::SetSwitches()
+{
+    Switches = ::SetSwitches(Config);
+}
+
+void TMainForm::ReadSwitches()
+{
+    ::ReadSwitches(Switches, Config);
+    VarToObj();
+}
+
+void TMainForm::MainImageMouseUp(QPoint at, Qt::MouseButton, Qt::KeyboardModifiers)
+{
+    if (const std::optional<SwitchHit> hit = HitTestSwitch(at.x(), at.y()))
+        Switches[static_cast<std::size_t>(hit->position)] ^= static_cast<std::uint16_t>(1u << hit->bit);
+    // Also after a miss: the pages always show what the switches mean.
+    ReadSwitches();
+    LineACCBChange();
+    Paint();
+}
+
+void TMainForm::Paint()
+{
+    PaintBanks(Picture, Switches, ShownSwitches);
+    ui->MainImage->setImage(Picture);
+}

@@ -1,0 +1,130 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QImage>
+#include <QMainWindow>
+#include <QMessageBox>
+#include <QPoint>
+
+#include "configuration.h"
+#include "switchbank.h"
+
+class BindingTable;
+class Desktop;
+class QComboBox;
+class QLabel;
+class QPrinter;
+class TAboutBox;
+
+namespace Ui {
+class TMainForm;
+}
+
+// The main window. Its public operations are the program's commands and the
+// fixed steps they are made of; the settings-page bindings live in
+// bindings.*, the dialogs and the help viewer behind the Desktop seam.
+class TMainForm : public QMainWindow {
+    Q_OBJECT
+
+public:
+    explicit TMainForm(Desktop& desktop, QWidget* parent = nullptr);
+    ~TMainForm() override;
+
+    // The about box that About shows; without one it makes its own.
+    void SetAboutBox(TAboutBox* aboutBox);
+
+    // Start-up and File/New.
+    void FormCreate();
+
+    // The menu commands.
+    void New1Click();
+    void Open1Click();
+    // Save and Save As; Sender tells them apart. True when the settings were
+    // stored (the save dialog was not cancelled and the write succeeded).
+    bool Save1Click(QObject* Sender);
+    void Exit1Click();
+    void About1Click();
+    void Contents1Click();
+    void UsingHelp1Click();
+    void Print1Click();
+
+    // Open without the prompt and the dialog: read `path` with its messages,
+    // encode, take the snapshot, redraw, set the title. File/Open after its
+    // dialog, and a file named on the command line.
+    void OpenFile(const QString& path);
+
+    // The settings pages.
+    void VarToObj();
+    void ObjToVar();
+    void VerCBClick();
+    // Alarm label refreshes. False when a list without a selection stopped
+    // the refresh (the error has been shown and no label of that alarm
+    // changed); LineACCBChange then skips Alarm1.
+    bool LineACCBChange();
+    bool OverDetectCBChange();
+    bool OverDetectCB1Change();
+    void TabbedNotebook1Change();
+    // A button released on the switch picture; only the point counts.
+    void MainImageMouseUp(QPoint at, Qt::MouseButton Button, Qt::KeyboardModifiers Shift);
+
+    // The settings file named by FileName, with their messages. True when
+    // the settings were stored or read.
+    bool WriteFile();
+    bool ReadFile();
+
+    // The switch bank: encode the record into Switches; decode Switches into
+    // the record and the pages; draw the banks.
+    void SetSwitches();
+    void ReadSwitches();
+    void Paint();
+
+    const Configuration& config() const { return Config; }
+    Configuration& config() { return Config; }
+    const QString& fileName() const { return FileName; }
+    const SwitchBank& switches() const { return Switches; }
+    SwitchBank& switches() { return Switches; }
+    const SwitchBank& shownSwitches() const { return ShownSwitches; }
+    const BindingTable& bindings() const { return *bindings_; }
+    Desktop& desktop() const { return desktop_; }
+
+    static const QStringList& FileFilters();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    struct AlarmPage {
+        QComboBox *over, *under, *unbalance, *threshold;
+        QLabel *overLabel, *underLabel, *unbalanceLabel;
+    };
+
+    void Wire();
+    void RemoveMaximizeButton();
+    // The save prompt; true when the command goes on (No, or Yes and stored).
+    bool SaveFirst(const QString& question, QObject* sender);
+    bool RefreshAlarm(const AlarmPage& page);
+    bool SendToPrinter(const std::vector<std::string>& lines);
+    void SetTitle(const QString& name);
+    QMessageBox::StandardButton Tell(const QString& text, QMessageBox::Icon kind,
+                                     QMessageBox::StandardButtons buttons);
+
+    std::unique_ptr<Ui::TMainForm> ui;
+    Desktop& desktop_;
+    TAboutBox* aboutBox_ = nullptr;
+    std::unique_ptr<BindingTable> bindings_;
+    AlarmPage alarm1_;
+    AlarmPage alarm2_;
+    bool exitAnswered_ = false;
+    // One printer for the run, so the one chosen stays chosen; made on the
+    // first Print.
+    std::unique_ptr<QPrinter> printer_;
+
+    Configuration Config;
+    QString FileName;
+    SwitchBank Switches{};
+    SwitchBank ShownSwitches{};
+    QImage Picture;
+};

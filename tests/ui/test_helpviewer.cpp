@@ -1,0 +1,237 @@
+// The help viewer over the shipped help file, and the real desktop's file
+// dialog as both file commands show it.
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QLineEdit>
+#include <QRegularExpression>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextBrowser>
+#include <QtTest>
+
+#include "helpviewer.h"
+#include "qtdesktop.h"
+#include "xrom7km.h"
+
+class TestHelpViewer : public QObject {
+    Q_OBJECT
+
+private:
+    const QString helpFile = QStringLiteral(OM7_HELP_FILE);
+
+    static QStringList Links(const QTextDocument* doc)
+    {
+        QStringList links;
+        for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
+            for (auto it = block.begin(); !it.atEnd(); ++it) {
+                const QTextCharFormat f = it.fragment().charFormat();
+                if (f.isAnchor() && !f.anchorHref().isEmpty() && !links.contains(f.anchorHref()))
+                    links << f.anchorHref();
+            }
+        }
+        return links;
+    }
+
+private Q_SLOTS:
+    void shippedFileOpensAtItsContents()
+    {
+        HelpViewer viewer;
+        viewer.resize(400, 300);
+        QVERIFY(viewer.ShowContents(helpFile));
+        QVERIFY(viewer.isVisible());
+        QCOMPARE(viewer.message(), QString());
+        const QStringList contexts = viewer.contexts();
+        QVERIFY(!contexts.isEmpty());
+        QCOMPARE(contexts.first(), QStringLiteral("toc"));
+        QCOMPARE(viewer.browser()->verticalScrollBar()->value(), 0);
+    }
+
+    void shippedFileLinksReachTopics()
+    {
+        HelpViewer viewer;
+        QVERIFY(viewer.ShowContents(helpFile));
+        const QStringList contexts = viewer.contexts();
+        const QStringList links = Links(viewer.browser()->document());
+        QVERIFY(!links.isEmpty());
+        for (const QString& link : links) {
+            if (!link.startsWith(u'#'))
+                continue;
+            QVERIFY2(contexts.contains(link.mid(1)), qPrintable(link));
+        }
+        QStringList unique = contexts;
+        QCOMPARE(unique.removeDuplicates(), 0);
+    }
+
+    void jumpIdMovesToTheTopic_data()
+    {
+        QTest::addColumn<QString>("context");
+        QTest::addColumn<QString>("anchor");
+        QTest::newRow("toc") << "toc" << "toc";
+        QTest::newRow("the last topic") << "{last}" << "{last}";
+        QTest::newRow("case does not matter") << "{LAST}" << "{last}";
+    }
+
+    void jumpIdMovesToTheTopic()
+    {
+        QFETCH(QString, context);
+        QFETCH(QString, anchor);
+        HelpViewer viewer;
+        viewer.resize(400, 200);
+        QVERIFY(viewer.ShowContents(helpFile));
+        QVERIFY(QTest::qWaitForWindowExposed(&viewer));
+        const QString last = viewer.contexts().last();
+        context.replace(QStringLiteral("{last}"), last).replace(QStringLiteral("{LAST}"), last.toUpper());
+        anchor.replace(QStringLiteral("{last}"), last);
+        QVERIFY(viewer.JumpId(context));
+        QCOMPARE(viewer.browser()->source().fragment(), anchor);
+        QCOMPARE(viewer.message(), QString());
+        if (anchor == QStringLiteral("toc"))
+            QVERIFY(viewer.browser()->verticalScrollBar()->value() < 20);
+        else
+            QVERIFY(viewer.browser()->verticalScrollBar()->value() > 0);
+    }
+
+    void anchorsAnywhereAreTopics()
+    {
+        // Topic anchors before a heading, a paragraph, a list and a table, and
+        // right after a list: each one can be reached.
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("T.HLP"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("<html><body><a name=\"toc\"></a><h1>Contents</h1><ul><li>x</li></ul>"
+                "<a name=\"Heading\"></a><h2>H</h2><p>one</p>\n"
+                "<a name=\"para\"></a>\n<p>Caf\xc3\xa9 two</p>\n"
+                "<a name=\"list\"></a><ul><li>three</li></ul>"
+                "<a name=\"table\"></a>\n<table><tr><td>four</td></tr></table></body></html>");
+        f.close();
+        HelpViewer viewer;
+        QVERIFY(viewer.ShowContents(path));
+        QCOMPARE(viewer.contexts(), (QStringList{"toc", "Heading", "para", "list", "table"}));
+        for (const char* topic : {"heading", "para", "list", "table"})
+            QVERIFY2(viewer.JumpId(QString::fromLatin1(topic)), topic);
+        QVERIFY(viewer.browser()->toPlainText().contains(QStringLiteral("Caf\u00e9 two")));
+    }
+
+    void missingTopicIsReported()
+    {
+        HelpViewer viewer;
+        QVERIFY(viewer.ShowContents(helpFile));
+        QVERIFY(!viewer.JumpId(QStringLiteral("no_such_topic")));
+        QVERIFY(viewer.message().contains(QStringLiteral("\"no_such_topic\" does not exist")));
+        QVERIFY(viewer.message().contains(QStringLiteral("XROM7K.HLP")));
+        // The next good jump clears the message.
+        QVERIFY(viewer.JumpId(QStringLiteral("toc")));
+        QCOMPARE(viewer.message(), QString());
+    }
+
+    void missingFileIsReported()
+    {
+        HelpViewer viewer;
+        QVERIFY(!viewer.ShowContents(QStringLiteral("/no/such/folder/XROM7K.HLP")));
+        QVERIFY(viewer.isVisible());
+        QVERIFY(viewer.message().contains(QStringLiteral("Cannot find the help file XROM7K.HLP")));
+        QVERIFY(!viewer.JumpId(QStringLiteral("toc")));
+        QVERIFY(viewer.message().contains(QStringLiteral("No help file is open")));
+    }
+
+    void helpOnHelpKeepsTheFile()
+    {
+        HelpViewer viewer;
+        QVERIFY(viewer.ShowContents(helpFile));
+        viewer.ShowHelpOnHelp();
+        QCOMPARE(viewer.browser()->source(), HelpViewer::HelpOnHelpUrl());
+        QCOMPARE(viewer.browser()->documentTitle(), QStringLiteral("Using Help"));
+        QVERIFY(viewer.browser()->toPlainText().contains(QStringLiteral("Back")));
+        QCOMPARE(viewer.helpFile(), QFileInfo(helpFile).absoluteFilePath());
+        // A jump goes back into the help file.
+        QVERIFY(viewer.JumpId(QStringLiteral("toc")));
+        QCOMPARE(viewer.browser()->source().adjusted(QUrl::RemoveFragment), QUrl::fromLocalFile(helpFile));
+        // Help on help works with no file open too.
+        HelpViewer fresh;
+        fresh.ShowHelpOnHelp();
+        QCOMPARE(fresh.browser()->documentTitle(), QStringLiteral("Using Help"));
+    }
+
+    void desktopLooksNextToTheProgram()
+    {
+        QCOMPARE(QtDesktop::HelpFilePath(QStringLiteral("XROM7K.HLP")),
+                 QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("XROM7K.HLP")));
+        QCOMPARE(QtDesktop::HelpFilePath(helpFile), helpFile);
+
+        // Installed: bin/xrom7k finds share/xrom7k/XROM7K.HLP; beside it wins.
+        QTemporaryDir prefix;
+        QVERIFY(QDir(prefix.path()).mkpath(QStringLiteral("bin")));
+        QVERIFY(QDir(prefix.path()).mkpath(QStringLiteral("share/xrom7k")));
+        const QString bin = prefix.filePath(QStringLiteral("bin"));
+        const QString shared = prefix.filePath(QStringLiteral("share/xrom7k/XROM7K.HLP"));
+        QCOMPARE(QtDesktop::HelpFilePath(QStringLiteral("XROM7K.HLP"), bin), bin + QStringLiteral("/XROM7K.HLP"));
+        QVERIFY(QFile::copy(helpFile, shared));
+        QCOMPARE(QtDesktop::HelpFilePath(QStringLiteral("XROM7K.HLP"), bin), shared);
+        QVERIFY(QFile::copy(helpFile, bin + QStringLiteral("/XROM7K.HLP")));
+        QCOMPARE(QtDesktop::HelpFilePath(QStringLiteral("XROM7K.HLP"), bin), bin + QStringLiteral("/XROM7K.HLP"));
+
+        // Contents, then the jump, through the real desktop and its one viewer.
+        QWidget owner;
+        QtDesktop desktop;
+        QVERIFY(desktop.HelpContents(&owner, helpFile));
+        QVERIFY(desktop.HelpJumpId(&owner, helpFile, QStringLiteral("toc")));
+        QVERIFY(desktop.helpViewer());
+        QCOMPARE(desktop.helpViewer()->parentWidget(), &owner);
+        desktop.HelpOnHelp(&owner);
+        QCOMPARE(desktop.helpViewer()->browser()->source(), HelpViewer::HelpOnHelpUrl());
+        QVERIFY(!desktop.HelpContents(&owner, QStringLiteral("/no/such/XROM7K.HLP")));
+    }
+
+    void fileDialogListsLowerCaseNames()
+    {
+        QTemporaryDir dir;
+        for (const char* name : {"site.om7", "SITE2.OM7", "notes.txt", "other.om2"}) {
+            QFile f(dir.filePath(QString::fromLatin1(name)));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        QFileDialog dialog;
+        QtDesktop::ConfigureFileDialog(dialog, false, TMainForm::FileFilters(), QStringLiteral("om7"));
+        QCOMPARE(dialog.nameFilters(), TMainForm::FileFilters());
+        QCOMPARE(dialog.selectedNameFilter(), QStringLiteral("XR OM7000 (*.OM7)"));
+        QCOMPARE(dialog.defaultSuffix(), QStringLiteral("om7"));
+        QCOMPARE(dialog.fileMode(), QFileDialog::AnyFile);
+        QCOMPARE(dialog.acceptMode(), QFileDialog::AcceptOpen);
+        dialog.setDirectory(dir.path());
+        dialog.show();
+        auto* model = dialog.findChild<QFileSystemModel*>();
+        QVERIFY(model);
+        const QModelIndex root = model->index(dir.path());
+        QTRY_COMPARE(model->rowCount(root), 2);
+        QStringList listed;
+        for (int i = 0; i < model->rowCount(root); ++i)
+            listed << model->index(i, 0, root).data().toString();
+        listed.sort();
+        QCOMPARE(listed, (QStringList{"SITE2.OM7", "site.om7"}));
+        dialog.close();
+    }
+
+    void saveDialogAddsTheExtension()
+    {
+        QTemporaryDir dir;
+        QFileDialog dialog;
+        QtDesktop::ConfigureFileDialog(dialog, true, TMainForm::FileFilters(), QStringLiteral("om7"));
+        QCOMPARE(dialog.acceptMode(), QFileDialog::AcceptSave);
+        dialog.setDirectory(dir.path());
+        dialog.show();
+        auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        QVERIFY(name);
+        name->setText(QStringLiteral("SITE1"));
+        QVERIFY(QMetaObject::invokeMethod(&dialog, "accept"));
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QCOMPARE(dialog.selectedFiles(), QStringList{dir.filePath(QStringLiteral("SITE1.om7"))});
+    }
+};
+
+QTEST_MAIN(TestHelpViewer)
+#include "test_helpviewer.moc"
