@@ -8,6 +8,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QImage>
+#include <QPixmap>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenuBar>
@@ -21,6 +23,9 @@
 
 namespace {
 
+// The kinds a form is built from; their inner parts (a drop-down's list
+// view, scroll bars) come with them, so the census lists those but they are
+// not made again here. A picture stands in as a label with an image.
 QWidget* Make(const QString& kind, QWidget* parent)
 {
     if (kind == QLatin1String("QComboBox"))
@@ -33,7 +38,18 @@ QWidget* Make(const QString& kind, QWidget* parent)
         return new QGroupBox(QStringLiteral("Group"), parent);
     if (kind == QLatin1String("QPushButton"))
         return new QPushButton(QStringLiteral("Button"), parent);
-    return new QLabel(QStringLiteral("Label"), parent);
+    if (kind == QLatin1String("QLabel"))
+        return new QLabel(QStringLiteral("Label"), parent);
+    if (kind == QLatin1String("QWidget"))
+        return new QWidget(parent);
+    if (kind == QLatin1String("SwitchPicture")) {
+        auto* label = new QLabel(parent);
+        QImage image(470, 275, QImage::Format_RGB32);
+        image.fill(Qt::lightGray);
+        label->setPixmap(QPixmap::fromImage(image));
+        return label;
+    }
+    return nullptr;
 }
 
 } // namespace
@@ -63,9 +79,12 @@ int main(int argc, char** argv)
         // Tabs, pages and the window itself exist already.
         if (kv[0] == QLatin1String("QTabWidget") || kv[0] == QLatin1String("QMainWindow"))
             continue;
-        for (int n = 0; n < kv[1].toInt(); ++n, ++placed) {
+        for (int n = 0; n < kv[1].toInt(); ++n) {
             QWidget* w = Make(kv[0], pages[placed % pages.size()]);
+            if (!w)
+                break;
             w->move(8 + (placed % 5) * 90, 8 + (placed / 5 % 12) * 22);
+            ++placed;
         }
     }
 

@@ -7,7 +7,6 @@
 
 #include <QCoreApplication>
 #include <QEvent>
-#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
@@ -23,8 +22,13 @@ public:
     {
         if (event->type() == QEvent::Expose && !reported_) {
             reported_ = true;
-            // After this expose has been handled, the first frame is painted.
-            QTimer::singleShot(0, this, [this] { report(); });
+            // Handle the first expose here, which paints the first frame,
+            // and report at once: work the program queued for after that
+            // frame is not start-up.
+            watched->removeEventFilter(this);
+            QCoreApplication::sendEvent(watched, event);
+            report();
+            return true;
         }
         return QObject::eventFilter(watched, event);
     }
@@ -48,7 +52,9 @@ private:
             std::printf("census %s\n", qPrintable(Census(window_)));
         std::fputs("shown\n", stdout);
         std::fflush(stdout);
-        QCoreApplication::quit();
+        // exit(), not quit(): quit() closes the windows, and the main window
+        // would ask its save prompt.
+        QCoreApplication::exit(0);
     }
 
     QWidget* window_;

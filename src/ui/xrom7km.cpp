@@ -6,6 +6,7 @@
 #include <QPixmap>
 #include <QPrinter>
 #include <QProxyStyle>
+#include <QTimer>
 #include <QTabBar>
 
 #include "application.h"
@@ -60,25 +61,25 @@ const QStringList& TMainForm::FileFilters()
 TMainForm::TMainForm(Desktop& desktop, QWidget* parent)
     : QMainWindow(parent), ui(std::make_unique<Ui::TMainForm>()), desktop_(desktop)
 {
+    // Captions and controls of the settings boxes in the small bold face.
+    // Set before the form is built, so that every control is made with it
+    // rather than re-laid out when it changes; the menu, the version box and
+    // the tabs then get their own faces.
+    QFont windowFont = font();
+    windowFont.setResolveMask(QFont::AllPropertiesResolved);
+    setFont(DialogFont(11, true));
     ui->setupUi(this);
+    menuBar()->setFont(windowFont);
+    ui->GroupBox13->setFont(windowFont);
+    ui->TabbedNotebook1->tabBar()->setFont(DialogFont(11, false));
     const QList<QAction*> fileItems = ui->File1->actions();
     fileItems.at(4)->setObjectName(u"N2"_s);
     fileItems.at(6)->setObjectName(u"N1"_s);
-
-    // Captions and controls of the settings boxes in the small bold face,
-    // set once for the whole notebook; the version box keeps the window's
-    // own font and the tabs are not bold.
-    QFont windowFont = font();
-    windowFont.setResolveMask(QFont::AllPropertiesResolved);
-    ui->TabbedNotebook1->setFont(DialogFont(11, true));
-    ui->GroupBox13->setFont(windowFont);
-    ui->TabbedNotebook1->tabBar()->setFont(DialogFont(11, false));
     // Drop-downs open as a list of a fixed number of items (5, or 8 for
-    // UnderDetectCB); some styles would show the whole list at once.
-    auto* listStyle = new ShortListStyle;
-    listStyle->setParent(this);
-    for (QComboBox* list : ui->TabbedNotebook1->findChildren<QComboBox*>())
-        list->setStyle(listStyle);
+    // UnderDetectCB); some styles would show the whole list at once. Making
+    // the style costs as much as a tenth of the start, and only matters once
+    // a list is opened, so it is done right after the window is up.
+    QTimer::singleShot(0, this, [this] { UseShortLists(); });
 
     const QPixmap banner(u":/banner.png"_s);
     if (!banner.isNull())
@@ -102,6 +103,16 @@ TMainForm::TMainForm(Desktop& desktop, QWidget* parent)
 }
 
 TMainForm::~TMainForm() = default;
+
+void TMainForm::UseShortLists()
+{
+    if (shortLists_)
+        return;
+    shortLists_ = new ShortListStyle;
+    shortLists_->setParent(this);
+    for (QComboBox* list : ui->TabbedNotebook1->findChildren<QComboBox*>())
+        list->setStyle(shortLists_);
+}
 
 void TMainForm::Wire()
 {

@@ -251,6 +251,8 @@ private Q_SLOTS:
     {
         ScriptedDesktop desktop;
         TMainForm form(desktop);
+        // The short lists are set up right after the window has started.
+        QCoreApplication::processEvents();
         const QList<QComboBox*> lists = form.findChildren<QComboBox*>();
         QCOMPARE(lists.size(), 22);
         for (QComboBox* list : lists) {
@@ -284,8 +286,9 @@ private Q_SLOTS:
         for (QGroupBox* box : form.findChildren<QGroupBox*>()) {
             const QFontInfo info(box->font());
             if (box->objectName() == QStringLiteral("GroupBox13")) {
-                QCOMPARE(box->font(), form.font());
-                QCOMPARE(box->findChild<QWidget*>(QStringLiteral("VerCB"))->font(), form.font());
+                // The window's own face: the platform's default, not bold.
+                QCOMPARE(box->font(), QApplication::font());
+                QCOMPARE(box->findChild<QWidget*>(QStringLiteral("VerCB"))->font(), QApplication::font());
             } else {
                 QVERIFY2(info.bold() && info.pixelSize() == 11, qPrintable(box->objectName()));
                 for (QWidget* child : box->findChildren<QWidget*>())

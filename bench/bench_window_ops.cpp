@@ -1,0 +1,105 @@
+// Window operations, timed on the program's own code paths and checked
+// against their budgets: a page change (ObjToVar, SetSwitches, Paint), a
+// switch flip (hit test, decode, push to the pages, labels, paint), building
+// the sheet, and printing the whole sheet to PDF.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+#include <QApplication>
+#include <QPrinter>
+#include <QTemporaryDir>
+
+#include "desktop.h"
+#include "printersink.h"
+#include "sheet.h"
+#include "xrom7km.h"
+
+namespace {
+
+// Answers every question at once: OK to messages, the PDF printer to Print.
+class BenchDesktop : public Desktop {
+public:
+    explicit BenchDesktop(QString pdf) : pdf_(std::move(pdf)) {}
+    QMessageBox::StandardButton Message(QWidget*, const QString&, QMessageBox::Icon,
+                                        QMessageBox::StandardButtons) override
+    {
+        return QMessageBox::Ok;
+    }
+    std::optional<QString> OpenFileName(QWidget*, const QStringList&, const QString&) override { return {}; }
+    std::optional<QString> SaveFileName(QWidget*, const QStringList&, const QString&) override { return {}; }
+    bool ChoosePrinter(QWidget*, QPrinter& printer) override
+    {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf_);
+        return true;
+    }
+    std::unique_ptr<LineSink> PrinterSinkFor(QPrinter& printer) override
+    {
+        return std::make_unique<PrinterSink>(printer);
+    }
+    bool HelpContents(QWidget*, const QString&) override { return false; }
+    bool HelpJumpId(QWidget*, const QString&, const QString&) override { return false; }
+    void HelpOnHelp(QWidget*) override {}
+
+private:
+    QString pdf_;
+};
+
+// Median time of one call, in microseconds, over `batches` batches.
+double MedianMicros(int batches, int perBatch, const std::function<void()>& op)
+{
+    std::vector<double> samples;
+    for (int b = 0; b < batches; ++b) {
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < perBatch; ++i)
+            op();
+        const auto end = std::chrono::steady_clock::now();
+        samples.push_back(std::chrono::duration<double, std::micro>(end - start).count() / perBatch);
+    }
+    std::sort(samples.begin(), samples.end());
+    return samples[samples.size() / 2];
+}
+
+bool Report(const char* what, double micros, double budgetMicros)
+{
+    const bool holds = budgetMicros <= 0 || micros <= budgetMicros;
+    if (budgetMicros > 0)
+        std::printf("  %-44s %10.1f us   (budget %.0f us): %s\n", what, micros, budgetMicros, holds ? "holds" : "MISSED");
+    else
+        std::printf("  %-44s %10.1f us   (no budget)\n", what, micros);
+    return holds;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QTemporaryDir tmp;
+    BenchDesktop desktop(tmp.filePath(QStringLiteral("sheet.pdf")));
+    TMainForm form(desktop);
+    form.show();
+    QApplication::processEvents();
+
+    bool ok = true;
+    ok &= Report("page change (ObjToVar, SetSwitches, Paint)",
+                 MedianMicros(21, 200, [&] { form.TabbedNotebook1Change(); }), 2000);
+
+    // Switch 2 of position 1 (the line frequency), flipped back and forth.
+    ok &= Report("switch flip (hit, decode, push, labels, paint)",
+                 MedianMicros(21, 200, [&] { form.MainImageMouseUp(QPoint(78, 15), Qt::LeftButton, {}); }), 2000);
+
+    const SheetSources sources = SheetSourcesFor(form.config());
+    ok &= Report("BuildSheet", MedianMicros(21, 2000, [&] {
+                     auto lines = BuildSheet(form.switches(), sources);
+                     if (lines.size() < 150)
+                         std::abort();
+                 }),
+                 50);
+
+    ok &= Report("File/Print of the whole sheet to PDF", MedianMicros(11, 5, [&] { form.Print1Click(); }), 0);
+    return ok ? 0 : 1;
+}
