@@ -1,5 +1,7 @@
 #include "application.h"
 
+#include <QFontDatabase>
+
 #include <QCoreApplication>
 #include <QScreen>
 #include <QVariant>
@@ -23,7 +25,14 @@ QString ApplicationHelpFile()
 
 QFont DialogFont(int pixelSize, bool bold)
 {
-    QFont font(u"MS Sans Serif"_s);
+    // Name the stand-in face outright when the original is missing: a family
+    // that does not exist sends every lookup through the fallback search.
+    static const QString family = [] {
+        const QString wanted = u"MS Sans Serif"_s;
+        return QFontDatabase::hasFamily(wanted) ? wanted
+                                                : QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
+    }();
+    QFont font(family);
     font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(pixelSize);
     font.setBold(bold);

@@ -5,6 +5,7 @@
 #include <QLayout>
 #include <QPixmap>
 #include <QPrinter>
+#include <QApplication>
 #include <QProxyStyle>
 #include <QTimer>
 #include <QTabBar>
@@ -61,14 +62,20 @@ const QStringList& TMainForm::FileFilters()
 TMainForm::TMainForm(Desktop& desktop, QWidget* parent)
     : QMainWindow(parent), ui(std::make_unique<Ui::TMainForm>()), desktop_(desktop)
 {
-    // Captions and controls of the settings boxes in the small bold face.
-    // Set before the form is built, so that every control is made with it
-    // rather than re-laid out when it changes; the menu, the version box and
-    // the tabs then get their own faces.
+    // Captions and controls of the settings boxes in the small bold face;
+    // the menu, the version box and the tabs then get their own faces.
+    // The form builds each page on its own before it joins the notebook, so
+    // a face set on the window alone would reach every control of a page
+    // only as a change, laid out once more; with the face as the default
+    // while the form is built, every control is made with it.
     QFont windowFont = font();
     windowFont.setResolveMask(QFont::AllPropertiesResolved);
-    setFont(DialogFont(11, true));
+    const QFont dialogFont = DialogFont(11, true);
+    const QFont applicationFont = QApplication::font();
+    QApplication::setFont(dialogFont);
+    setFont(dialogFont);
     ui->setupUi(this);
+    QApplication::setFont(applicationFont);
     menuBar()->setFont(windowFont);
     ui->GroupBox13->setFont(windowFont);
     ui->TabbedNotebook1->tabBar()->setFont(DialogFont(11, false));
