@@ -1,10 +1,13 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 
 #include <QMessageBox>
 #include <QString>
 #include <QStringList>
+
+#include "linesink.h"
 
 class QPrinter;
 class QWidget;
@@ -30,6 +33,9 @@ public:
 
     // The print dialog on `printer`; false when the user made no choice.
     virtual bool ChoosePrinter(QWidget* parent, QPrinter& printer) = 0;
+    // Where the lines of a sheet go on `printer` (which outlives the sink); no
+    // job is begun until the sink is opened.
+    virtual std::unique_ptr<LineSink> PrinterSinkFor(QPrinter& printer) = 0;
 
     // The help viewer. HelpContents shows the contents page of helpFile and
     // says whether the viewer could; HelpJumpId moves the file already open to

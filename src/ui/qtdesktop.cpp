@@ -8,6 +8,7 @@
 #include <QPrinter>
 
 #include "helpviewer.h"
+#include "printersink.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -77,7 +78,17 @@ std::optional<QString> QtDesktop::SaveFileName(QWidget* parent, const QStringLis
 bool QtDesktop::ChoosePrinter(QWidget* parent, QPrinter& printer)
 {
     QPrintDialog dialog(&printer, parent);
+    dialog.setObjectName(u"PrintDialog1"_s);
+    // The sheet is printed whole: no page range, selection or current page.
+    // PrintToFile stays, as it brings the "Print to File (PDF)" destination.
+    dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintShowPageSize
+                      | QAbstractPrintDialog::PrintCollateCopies);
     return dialog.exec() == QDialog::Accepted;
+}
+
+std::unique_ptr<LineSink> QtDesktop::PrinterSinkFor(QPrinter& printer)
+{
+    return std::make_unique<PrinterSink>(printer);
 }
 
 QString QtDesktop::HelpFilePath(const QString& helpFile)

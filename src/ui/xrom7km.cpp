@@ -4,13 +4,17 @@
 #include <QFileInfo>
 #include <QLayout>
 #include <QPixmap>
+#include <QPrinter>
 #include <QProxyStyle>
 #include <QTabBar>
 
 #include "application.h"
+#include "bankpicture.h"
 #include "bindings.h"
 #include "desktop.h"
 #include "settingsfile.h"
+#include "sheet.h"
+#include "sheetsources.h"
 #include "tripreset.h"
 #include "ui_xrom7km.h"
 #include "xrom7ka.h"
@@ -88,6 +92,7 @@ TMainForm::TMainForm(Desktop& desktop, QWidget* parent)
                ui->OVDetectLbl1, ui->UVDetectLbl1, ui->PUDetectLbl1};
     alarm2_ = {ui->OverDetectCB, ui->UnderDetectCB, ui->PUCB, ui->ResetThresholdCB,
                ui->OVDetectLbl, ui->UVDetectLbl, ui->PUDetectLbl};
+    Picture = LoadSwitchPicture();
     bindings_ = std::make_unique<BindingTable>(Config, *ui);
     bindings_->FillChoiceLists();
     Wire();
@@ -111,11 +116,13 @@ void TMainForm::Wire()
     // toggled also fires when VarToObj changes the box, as it should.
     connect(ui->VerCB, &QCheckBox::toggled, this, &TMainForm::VerCBClick);
     connect(ui->TabbedNotebook1, &QTabWidget::currentChanged, this, &TMainForm::TabbedNotebook1Change);
+    connect(ui->MainImage, &SwitchPicture::released, this, &TMainForm::MainImageMouseUp);
 
     connect(ui->New1, &QAction::triggered, this, &TMainForm::New1Click);
     connect(ui->Open1, &QAction::triggered, this, &TMainForm::Open1Click);
     connect(ui->Save1, &QAction::triggered, this, [this] { Save1Click(ui->Save1); });
     connect(ui->SaveAs1, &QAction::triggered, this, [this] { Save1Click(ui->SaveAs1); });
+    connect(ui->Print1, &QAction::triggered, this, &TMainForm::Print1Click);
     connect(ui->Exit1, &QAction::triggered, this, &TMainForm::Exit1Click);
     connect(ui->Contents1, &QAction::triggered, this, &TMainForm::Contents1Click);
     connect(ui->UsingHelp1, &QAction::triggered, this, &TMainForm::UsingHelp1Click);
@@ -213,6 +220,34 @@ bool TMainForm::Save1Click(QObject* Sender)
         SetTitle(QFileInfo(FileName).fileName());
     }
     return WriteFile();
+}
+
+void TMainForm::Print1Click()
+{
+    if (!printer_)
+        printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    if (!desktop_.ChoosePrinter(this, *printer_)) {
+        Tell(u"Switch settings printout aborted."_s, QMessageBox::Information, QMessageBox::Ok);
+        return;
+    }
+    // The sheet shows the pages as they stand, also a choice not yet
+    // followed by a change of page.
+    ObjToVar();
+    SetSwitches();
+    Paint();
+    if (!SendToPrinter(BuildSheet(Switches, SheetSourcesFromPages(*ui, Config)))) {
+        Tell(u"Error printing to Windows printer - printout aborted!"_s, QMessageBox::Critical, QMessageBox::Cancel);
+        return;
+    }
+    Tell(u"Switch settings printout completed."_s, QMessageBox::Information, QMessageBox::Ok);
+}
+
+bool TMainForm::SendToPrinter(const std::vector<std::string>& lines)
+{
+    // A fresh sink per sheet: a job that a failure left open goes with it,
+    // before the user reads the error.
+    const std::unique_ptr<LineSink> sink = desktop_.PrinterSinkFor(*printer_);
+    return sink && WriteSheet(*sink, lines);
 }
 
 void TMainForm::Exit1Click()
@@ -348,7 +383,18 @@ void TMainForm::ReadSwitches()
     VarToObj();
 }
 
+void TMainForm::MainImageMouseUp(QPoint at, Qt::MouseButton, Qt::KeyboardModifiers)
+{
+    if (const std::optional<SwitchHit> hit = HitTestSwitch(at.x(), at.y()))
+        Switches[static_cast<std::size_t>(hit->position)] ^= static_cast<std::uint16_t>(1u << hit->bit);
+    // Also after a miss: the pages always show what the switches mean.
+    ReadSwitches();
+    LineACCBChange();
+    Paint();
+}
+
 void TMainForm::Paint()
 {
-    // The switch picture draws Switches against ShownSwitches here.
+    PaintBanks(Picture, Switches, ShownSwitches);
+    ui->MainImage->setImage(Picture);
 }

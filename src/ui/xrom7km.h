@@ -1,9 +1,13 @@
 #pragma once
 
 #include <memory>
+#include <string>
+#include <vector>
 
+#include <QImage>
 #include <QMainWindow>
 #include <QMessageBox>
+#include <QPoint>
 
 #include "configuration.h"
 #include "switchbank.h"
@@ -12,6 +16,7 @@ class BindingTable;
 class Desktop;
 class QComboBox;
 class QLabel;
+class QPrinter;
 class TAboutBox;
 
 namespace Ui {
@@ -44,6 +49,7 @@ public:
     void About1Click();
     void Contents1Click();
     void UsingHelp1Click();
+    void Print1Click();
 
     // Open without the prompt and the dialog: read `path` with its messages,
     // encode, take the snapshot, redraw, set the title. File/Open after its
@@ -61,6 +67,8 @@ public:
     bool OverDetectCBChange();
     bool OverDetectCB1Change();
     void TabbedNotebook1Change();
+    // A button released on the switch picture; only the point counts.
+    void MainImageMouseUp(QPoint at, Qt::MouseButton Button, Qt::KeyboardModifiers Shift);
 
     // The settings file named by FileName, with their messages. True when
     // the settings were stored or read.
@@ -98,6 +106,7 @@ private:
     // The save prompt; true when the command goes on (No, or Yes and stored).
     bool SaveFirst(const QString& question, QObject* sender);
     bool RefreshAlarm(const AlarmPage& page);
+    bool SendToPrinter(const std::vector<std::string>& lines);
     void SetTitle(const QString& name);
     QMessageBox::StandardButton Tell(const QString& text, QMessageBox::Icon kind,
                                      QMessageBox::StandardButtons buttons);
@@ -109,9 +118,13 @@ private:
     AlarmPage alarm1_;
     AlarmPage alarm2_;
     bool exitAnswered_ = false;
+    // One printer for the run, so the one chosen stays chosen; made on the
+    // first Print.
+    std::unique_ptr<QPrinter> printer_;
 
     Configuration Config;
     QString FileName;
     SwitchBank Switches{};
     SwitchBank ShownSwitches{};
+    QImage Picture;
 };

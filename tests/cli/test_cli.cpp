@@ -1,28 +1,11 @@
 #include <QtTest>
 
+#include "toolrun.h"
+
 #include "filelayout.h"
 #include "settingsfile.h"
 
 namespace {
-
-struct Run {
-    int status = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-Run Tool(const QStringList& args)
-{
-    QProcess p;
-    p.start(QStringLiteral(OM7TOOL_PATH), args);
-    Run r;
-    if (!p.waitForFinished(30000))
-        return r;
-    r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = p.readAllStandardOutput();
-    r.err = p.readAllStandardError();
-    return r;
-}
 
 const QByteArray kDefaultWords = "00 07 00 00 00 01 00 00 00 00 00 00 c0 00 00 00\n";
 

@@ -1,5 +1,7 @@
 #include <QtTest>
 
+#include "toolrun.h"
+
 #include <csignal>
 
 #include <sys/resource.h>
@@ -10,25 +12,6 @@
 #include "switchbank.h"
 
 namespace {
-
-struct Run {
-    int status = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-Run Tool(const QStringList& args)
-{
-    QProcess p;
-    p.start(QStringLiteral(OM7TOOL_PATH), args);
-    Run r;
-    if (!p.waitForFinished(30000))
-        return r;
-    r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = p.readAllStandardOutput();
-    r.err = p.readAllStandardError();
-    return r;
-}
 
 // The tool's own lines on stderr; Qt may add its own warnings about the
 // environment (a missing XDG_RUNTIME_DIR when run as root).

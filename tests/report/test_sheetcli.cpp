@@ -1,5 +1,7 @@
 #include <QtTest>
 
+#include "toolrun.h"
+
 #include <sys/stat.h>
 
 #include <functional>
@@ -11,25 +13,6 @@ using Setup = std::function<void(Configuration&)>;
 Q_DECLARE_METATYPE(Setup)
 
 namespace {
-
-struct Run {
-    int status = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-Run Tool(const QStringList& args)
-{
-    QProcess p;
-    p.start(QStringLiteral(OM7TOOL_PATH), args);
-    Run r;
-    if (!p.waitForFinished(60000))
-        return r;
-    r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = p.readAllStandardOutput();
-    r.err = p.readAllStandardError();
-    return r;
-}
 
 QByteArray Fixture()
 {

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <functional>
+#include <memory>
+
 #include <QFileInfo>
 #include <QList>
 #include <QStringList>
@@ -13,6 +16,10 @@
 //   "information [OK] Configuration saved to /tmp/x/new.om7"
 // A box with one button needs no answer; a request with no answer queued
 // is logged as UNANSWERED and cancelled.
+// Printing goes to a scripted sink: the lines it took are in `printed`, its
+// steps in `sinkLog` ("open", "close", "line 7 failed", ...). Each sink takes
+// the next entry of `sinkFailures` ("open", "line N" counted from 1, "close";
+// none queued: it works). `makeSink` replaces it, e.g. by a real one.
 class ScriptedDesktop : public Desktop {
 public:
     QList<QMessageBox::StandardButton> buttons;
@@ -20,8 +27,15 @@ public:
     QList<std::optional<QString>> saveNames;
     QList<bool> printerChoices;
     bool helpAccepts = true;
+    // Runs on the printer when the print dialog is confirmed.
+    std::function<void(QPrinter&)> onPrinterChosen;
+    QStringList sinkFailures;
+    std::function<std::unique_ptr<LineSink>(QPrinter&)> makeSink;
 
     QStringList log;
+    QStringList printed;
+    QStringList sinkLog;
+    int sinksMade = 0;
     QStringList lastFilters;
     QString lastSuffix;
 
@@ -107,11 +121,57 @@ public:
         return Dialog("save", saveNames, filters, suffix);
     }
 
-    bool ChoosePrinter(QWidget*, QPrinter&) override
+    bool ChoosePrinter(QWidget*, QPrinter& printer) override
     {
         const bool chosen = !printerChoices.isEmpty() && printerChoices.takeFirst();
         log << QStringLiteral("print dialog -> ") + (chosen ? QStringLiteral("printer") : QStringLiteral("cancelled"));
+        if (chosen && onPrinterChosen)
+            onPrinterChosen(printer);
         return chosen;
+    }
+
+    class ScriptedSink : public LineSink {
+    public:
+        ScriptedSink(ScriptedDesktop& desktop, QString failAt) : desktop_(desktop), failAt_(std::move(failAt)) {}
+
+        bool open() override { return Step(QStringLiteral("open")); }
+        bool writeLine(const std::string& line) override
+        {
+            if (!opened_)
+                return Step(QStringLiteral("line outside a job"));
+            ++written_;
+            const QString step = QStringLiteral("line %1").arg(written_);
+            if (failAt_ == step) {
+                desktop_.sinkLog << step + QStringLiteral(" failed");
+                return false;
+            }
+            desktop_.printed << QString::fromStdString(line);
+            return true;
+        }
+        bool close() override { return Step(QStringLiteral("close")); }
+
+    private:
+        bool Step(const QString& step)
+        {
+            const bool fails = failAt_ == step;
+            desktop_.sinkLog << step + (fails ? QStringLiteral(" failed") : QString());
+            if (step == QStringLiteral("open"))
+                opened_ = !fails;
+            return !fails && opened_;
+        }
+
+        ScriptedDesktop& desktop_;
+        QString failAt_;
+        int written_ = 0;
+        bool opened_ = false;
+    };
+
+    std::unique_ptr<LineSink> PrinterSinkFor(QPrinter& printer) override
+    {
+        ++sinksMade;
+        if (makeSink)
+            return makeSink(printer);
+        return std::make_unique<ScriptedSink>(*this, sinkFailures.isEmpty() ? QString() : sinkFailures.takeFirst());
     }
 
     bool HelpContents(QWidget*, const QString& helpFile) override

@@ -1,0 +1,405 @@
+// File/Print in the real window: the dialog's answer, the update from the
+// pages before the sheet is built, what the sink receives, every failure of
+// the sink, and a real PDF from the real printer sink.
+#include <QAction>
+#include <QComboBox>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QRadioButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include "application.h"
+#include "bankpicture.h"
+#include "pdfpages.h"
+#include "printersink.h"
+#include "qtdesktop.h"
+#include "scripteddesktop.h"
+#include "sheet.h"
+#include "switchpicture.h"
+#include "xrom7km.h"
+
+namespace {
+
+const QString kChosen = QStringLiteral("print dialog -> printer");
+const QString kCompleted = QStringLiteral("information [OK] Switch settings printout completed.");
+const QString kFailed = QStringLiteral("error [Cancel] Error printing to Windows printer - printout aborted!");
+
+Configuration Defaults()
+{
+    Configuration c;
+    LoadDefaults(c);
+    return c;
+}
+
+// The sheet of a record whose pages and switches agree.
+QStringList SheetOf(const Configuration& c)
+{
+    QStringList lines;
+    for (const std::string& line : BuildSheet(SetSwitches(c), SheetSourcesFor(c)))
+        lines << QString::fromStdString(line);
+    return lines;
+}
+
+QString RowOf(const QStringList& sheet, int position)
+{
+    const QString label = QStringLiteral("Switch #%1:").arg(QString::number(position, 16).toUpper());
+    for (const QString& line : sheet)
+        if (line.startsWith(label))
+            return line;
+    return {};
+}
+
+// A real sink that fails at one line: the job it leaves open is the real
+// sink's to end.
+class FailingAtLine : public LineSink {
+public:
+    FailingAtLine(QPrinter& printer, int failAt) : real_(printer), failAt_(failAt) {}
+    bool open() override { return real_.open(); }
+    bool writeLine(const std::string& line) override { return ++written_ != failAt_ && real_.writeLine(line); }
+    bool close() override { return real_.close(); }
+
+private:
+    PrinterSink real_;
+    int failAt_;
+    int written_ = 0;
+};
+
+} // namespace
+
+class TestPrint : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> dir;
+    std::unique_ptr<ScriptedDesktop> desktop;
+    std::unique_ptr<TMainForm> form;
+
+    QComboBox* List(const char* name) const { return form->findChild<QComboBox*>(QString::fromLatin1(name)); }
+    SwitchPicture* Picture() const { return form->findChild<SwitchPicture*>(QStringLiteral("MainImage")); }
+
+    void ClickTab(int index)
+    {
+        QTabBar* bar = form->findChild<QTabWidget*>(QStringLiteral("TabbedNotebook1"))->tabBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center());
+    }
+
+    void Print(bool choose = true)
+    {
+        desktop->printerChoices << choose;
+        form->findChild<QAction*>(QStringLiteral("Print1"))->trigger();
+    }
+
+    // Each print run into a PDF in the temporary folder, through the real sink.
+    void PrintToPdfFiles()
+    {
+        desktop->onPrinterChosen = [this](QPrinter& printer) {
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(dir->filePath(QStringLiteral("sheet%1.pdf").arg(desktop->sinksMade + 1)));
+        };
+    }
+
+private Q_SLOTS:
+    void initTestCase() { SetApplicationHelpFile(QStringLiteral("XROM7K.HLP")); }
+
+    void init()
+    {
+        dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(dir->isValid());
+        desktop = std::make_unique<ScriptedDesktop>();
+        form = std::make_unique<TMainForm>(*desktop);
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    }
+
+    void cleanup()
+    {
+        form.reset();
+        desktop.reset();
+        dir.reset();
+    }
+
+    void cancelAborts()
+    {
+        // An edit not yet encoded stays so: a cancelled print changes nothing.
+        ClickTab(1);
+        List("CTCB")->setCurrentIndex(300);
+        const SwitchBank before = form->switches();
+        Print(false);
+        QCOMPARE(desktop->log, (QStringList{QStringLiteral("print dialog -> cancelled"),
+                                            QStringLiteral("information [OK] Switch settings printout aborted.")}));
+        QCOMPARE(desktop->sinksMade, 0);
+        QCOMPARE(desktop->sinkLog, QStringList{});
+        QCOMPARE(form->switches(), before);
+        QVERIFY(form->config() == Defaults());
+    }
+
+    void printsTheDefaults()
+    {
+        Print();
+        QCOMPARE(desktop->log, (QStringList{kChosen, kCompleted}));
+        QCOMPARE(desktop->sinkLog, (QStringList{QStringLiteral("open"), QStringLiteral("close")}));
+        QCOMPARE(desktop->printed, SheetOf(Defaults()));
+        // Twice in a row, the same sheet.
+        desktop->printed.clear();
+        Print();
+        QCOMPARE(desktop->printed, SheetOf(Defaults()));
+    }
+
+    // The user changes a choice on a page and prints without leaving it.
+    void editOnThePagePrints_data()
+    {
+        QTest::addColumn<int>("page");
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<int>("index");
+        QTest::addColumn<int>("position");
+        QTest::addColumn<QString>("row");
+        QTest::addColumn<QStringList>("valueLines");
+
+        QTest::newRow("CT primary 2250")
+            << 1 << "CTCB" << 300 << 3 << "Switch #3:     off  off   ON   ON  off   ON  off  off  "
+            << QStringList{"      Current Transformer Primary:  2250:5"};
+        QTest::newRow("50 Hertz")
+            << 1 << "Hz50RB" << 1 << 1 << "Switch #1:      ON  off   ON  off  off  off  off  off  "
+            << QStringList{"      Frequency Selection:          50 Hertz"};
+        QTest::newRow("line voltage 480, trip texts refreshed")
+            << 1 << "LineACCB" << 8 << 1 << "Switch #1:      ON   ON  off  off  off   ON  off  off  "
+            << QStringList{"      Nominal AC Line Voltage:      480VAC (Line-Line)",
+                           "         Trip: 504.0V   Reset: 504.0V"};
+        QTest::newRow("alarm 2 unbalance")
+            << 4 << "PUCB" << 3 << 11 << "Switch #B:     off  off  off  off  off   ON   ON  off  "
+            << QStringList{};
+    }
+
+    void editOnThePagePrints()
+    {
+        QFETCH(int, page);
+        QFETCH(QString, control);
+        QFETCH(int, index);
+        QFETCH(int, position);
+        QFETCH(QString, row);
+        QFETCH(QStringList, valueLines);
+
+        ClickTab(page);
+        if (auto* list = form->findChild<QComboBox*>(control)) {
+            // The user's pick: the keyboard moves the selection and the
+            // labels follow.
+            list->setFocus();
+            list->setCurrentIndex(index - 1);
+            QTest::keyClick(list, Qt::Key_Down);
+            QCOMPARE(list->currentIndex(), index);
+        } else {
+            QTest::mouseClick(form->findChild<QRadioButton*>(control), Qt::LeftButton);
+        }
+        const SwitchBank shownBefore = form->shownSwitches();
+        Print();
+        QCOMPARE(desktop->log, (QStringList{kChosen, kCompleted}));
+
+        Configuration expected = form->config();
+        QCOMPARE(desktop->printed, SheetOf(expected));
+        QCOMPARE(RowOf(desktop->printed, position), row);
+        for (const QString& line : valueLines)
+            QVERIFY2(desktop->printed.contains(line), qPrintable(line));
+        // The record, the switches and the picture follow the pages; the
+        // snapshot stays.
+        QVERIFY(expected != Defaults());
+        QCOMPARE(form->switches(), SetSwitches(expected));
+        QCOMPARE(form->shownSwitches(), shownBefore);
+        QImage drawn = LoadSwitchPicture();
+        PaintBanks(drawn, form->switches(), shownBefore);
+        QVERIFY(Picture()->image() == drawn);
+    }
+
+    void flippedSwitchPrints_data()
+    {
+        QTest::addColumn<int>("position");
+        QTest::addColumn<int>("switchNumber");
+        QTest::addColumn<QString>("row");
+        QTest::addColumn<QString>("valueLine");
+        QTest::newRow("fixed window, position 4 switch 2")
+            << 4 << 2 << "Switch #4:     off   ON  off  off  off  off  off  off  "
+            << "      Power Demand Window:          Fixed";
+        QTest::newRow("no setting, position 5 switch 3: printed off")
+            << 5 << 3 << "Switch #5:      ON  off  off  off  off  off  off  off  " << "";
+    }
+
+    void flippedSwitchPrints()
+    {
+        QFETCH(int, position);
+        QFETCH(int, switchNumber);
+        QFETCH(QString, row);
+        QFETCH(QString, valueLine);
+        const QPoint slot(60 * (position % 8) + 18, 150 * (position / 8) + 7 + 8 * (switchNumber - 1));
+        QTest::mouseRelease(Picture(), Qt::LeftButton, {}, slot);
+        QVERIFY(SwitchOn(form->switches(), position, switchNumber) != SwitchOn(form->shownSwitches(), position, switchNumber));
+        Print();
+        QCOMPARE(RowOf(desktop->printed, position), row);
+        if (!valueLine.isEmpty())
+            QVERIFY(desktop->printed.contains(valueLine));
+        QCOMPARE(desktop->printed, SheetOf(form->config()));
+    }
+
+    void sinkFailure_data()
+    {
+        QTest::addColumn<QString>("failAt");
+        QTest::addColumn<QStringList>("sinkLog");
+        QTest::addColumn<int>("linesWritten");
+        QTest::newRow("no job can be begun") << "open" << QStringList{"open failed"} << 0;
+        QTest::newRow("the first line") << "line 1" << QStringList{"open", "line 1 failed"} << 0;
+        QTest::newRow("the first line of page 2") << "line 57" << QStringList{"open", "line 57 failed"} << 56;
+        QTest::newRow("the last form feed") << "line 158" << QStringList{"open", "line 158 failed"} << 157;
+        QTest::newRow("ending the job") << "close" << QStringList{"open", "close failed"} << 158;
+    }
+
+    // Any failure stops the sheet: the error box with its one Cancel button,
+    // no completion message, no further line. The next print works.
+    void sinkFailure()
+    {
+        QFETCH(QString, failAt);
+        QFETCH(QStringList, sinkLog);
+        QFETCH(int, linesWritten);
+        QCOMPARE(SheetOf(Defaults()).size(), 158);
+
+        desktop->sinkFailures = {failAt};
+        Print();
+        QCOMPARE(desktop->log, (QStringList{kChosen, kFailed}));
+        QCOMPARE(desktop->sinkLog, sinkLog);
+        QCOMPARE(desktop->printed, SheetOf(Defaults()).mid(0, linesWritten));
+        QCOMPARE(form->shownSwitches(), SetSwitches(Defaults()));
+
+        desktop->log.clear();
+        desktop->sinkLog.clear();
+        desktop->printed.clear();
+        Print();
+        QCOMPARE(desktop->log, (QStringList{kChosen, kCompleted}));
+        QCOMPARE(desktop->sinkLog, (QStringList{QStringLiteral("open"), QStringLiteral("close")}));
+        QCOMPARE(desktop->printed, SheetOf(Defaults()));
+    }
+
+    void printerStaysChosen()
+    {
+        QList<QPrinter*> printers;
+        desktop->onPrinterChosen = [&](QPrinter& printer) {
+            printers << &printer;
+            if (printers.size() == 1)
+                printer.setOutputFileName(dir->filePath(QStringLiteral("first.pdf")));
+        };
+        Print();
+        Print(false);
+        Print();
+        QCOMPARE(printers.size(), 2);
+        QCOMPARE(printers[0], printers[1]);
+        QCOMPARE(printers[1]->outputFileName(), dir->filePath(QStringLiteral("first.pdf")));
+    }
+
+    // The real dialog: no page range, selection or current page; the PDF
+    // destination is offered. Cancelled, it chooses nothing.
+    void realPrintDialog()
+    {
+        QtDesktop real;
+        QPrinter printer(QPrinter::HighResolution);
+        QString seen;
+        QTimer::singleShot(0, this, [&] {
+            auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+            if (!dialog) {
+                seen = QStringLiteral("no dialog");
+                return;
+            }
+            QStringList found{dialog->objectName()};
+            for (auto option : {QAbstractPrintDialog::PrintPageRange, QAbstractPrintDialog::PrintSelection,
+                                QAbstractPrintDialog::PrintCurrentPage})
+                if (dialog->testOption(option))
+                    found << QStringLiteral("option %1").arg(int(option));
+            bool pdf = false;
+            for (QComboBox* list : dialog->findChildren<QComboBox*>())
+                pdf = pdf || list->findText(QStringLiteral("Print to File (PDF)")) >= 0;
+            found << (pdf ? QStringLiteral("pdf destination") : QStringLiteral("no pdf destination"));
+            seen = found.join(u' ');
+            dialog->reject();
+        });
+        QVERIFY(!real.ChoosePrinter(form.get(), printer));
+        QCOMPARE(seen, QStringLiteral("PrintDialog1 pdf destination"));
+    }
+
+    // The real sink behind the window: three pages whose columns line up, and
+    // a job interrupted by a failure keeps no later job from printing.
+    void realPdf()
+    {
+        if (!HavePdfToText())
+            QSKIP("pdftotext (poppler-utils) is not installed");
+        PrintToPdfFiles();
+        desktop->makeSink = [this](QPrinter& printer) -> std::unique_ptr<LineSink> {
+            if (desktop->sinksMade == 1)
+                return std::make_unique<FailingAtLine>(printer, 80);
+            return std::make_unique<PrinterSink>(printer);
+        };
+        ClickTab(1);
+        List("CTCB")->setCurrentIndex(300);
+
+        Print();
+        QCOMPARE(desktop->log, (QStringList{kChosen, kFailed}));
+        desktop->log.clear();
+        Print();
+        QCOMPARE(desktop->log, (QStringList{kChosen, kCompleted}));
+        const QString pdf = dir->filePath(QStringLiteral("sheet2.pdf"));
+        QCOMPARE(PdfPageCount(pdf), 3);
+
+        // pdftotext -layout puts each switch number of the header over its
+        // cells: over the "O" of ON and the first "f" of off.
+        const QStringList text = QString::fromUtf8(PdfToText({QStringLiteral("-layout")}, pdf)).split(u'\n');
+        const auto header = std::find_if(text.begin(), text.end(), [](const QString& l) {
+            return l.trimmed().startsWith(QStringLiteral("Switch #")) && l.trimmed().endsWith(u'8');
+        });
+        QVERIFY(header != text.end() && text.end() - header > 17);
+        const QStringList sheet = SheetOf(form->config());
+        for (int p = 1; p <= 15; ++p) {
+            const QString& row = *(header + 1 + p);
+            const QStringList cells = RowOf(sheet, p).mid(15).split(u' ', Qt::SkipEmptyParts);
+            QCOMPARE(row.split(u' ', Qt::SkipEmptyParts).mid(2), cells);
+            qsizetype at = row.indexOf(u':') + 1;
+            for (int k = 1; k <= 8; ++k) {
+                while (row.at(at) == u' ')
+                    ++at;
+                const qsizetype under = cells[k - 1] == QStringLiteral("ON") ? at : at + 1;
+                QVERIFY2(header->at(under) == QChar(u'0' + k),
+                         qPrintable(QStringLiteral("switch %1 of \"%2\" under \"%3\"").arg(k).arg(row, *header)));
+                at += cells[k - 1].size();
+            }
+        }
+
+        // The values of a group start in one column (word boxes, in points;
+        // "Alarm Mode:" would be another group's).
+        const QList<PdfWord> words = PdfWords(pdf);
+        auto valueStarts = [&](int page, const QStringList& labelEnds) {
+            QList<double> starts;
+            for (const PdfWord& label : words) {
+                if (label.page != page || !labelEnds.contains(label.text))
+                    continue;
+                double next = 1e9;
+                for (const PdfWord& w : words)
+                    if (w.page == page && qAbs(w.yMin - label.yMin) < 1 && w.xMin > label.xMax && w.xMin < next)
+                        next = w.xMin;
+                starts << next;
+            }
+            return starts;
+        };
+        const QList<QList<double>> groups = {
+            valueStarts(2, {"Primary:", "Ratio:", "Voltage:", "Selection:", "Interval:", "Window:"}),
+            valueStarts(2, {"Programmable:", "Sequence:", "Wiring:", "Faceplate:", "Convention:"}),
+            valueStarts(3, {"Input:", "Output:", "Calculation:", "Parameter:", "Rate:", "Load:"}),
+        };
+        QCOMPARE(groups[0].size(), 7);
+        for (const QList<double>& starts : groups) {
+            QVERIFY(starts.size() >= 5);
+            for (double x : starts)
+                QVERIFY2(qAbs(x - starts.first()) < 0.5, qPrintable(QStringLiteral("%1 against %2").arg(x).arg(starts.first())));
+        }
+        QVERIFY(text.join(u'\n').contains(QStringLiteral("2250:5")));
+    }
+};
+
+QTEST_MAIN(TestPrint)
+#include "test_print.moc"

@@ -1,0 +1,423 @@
+// The Switches page of the real window: the picture it shows, switches
+// flipped by mouse releases on the picture, the page-change encoding and the
+// red marks against the snapshot of start-up, New and Open.
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QRadioButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "application.h"
+#include "bankpicture.h"
+#include "scripteddesktop.h"
+#include "settingsfile.h"
+#include "switchpicture.h"
+#include "tripreset.h"
+#include "xrom7km.h"
+
+Q_DECLARE_METATYPE(Qt::MouseButton)
+Q_DECLARE_METATYPE(Qt::KeyboardModifiers)
+
+namespace {
+
+Configuration Defaults()
+{
+    Configuration c;
+    LoadDefaults(c);
+    return c;
+}
+
+// The picture as it must look for these two banks.
+QImage Drawn(const SwitchBank& switches, const SwitchBank& shown)
+{
+    QImage image = LoadSwitchPicture();
+    PaintBanks(image, switches, shown);
+    return image;
+}
+
+SwitchBank Flipped(SwitchBank bank, int position, int switchNumber)
+{
+    bank[static_cast<std::size_t>(position)] ^= static_cast<std::uint16_t>(1u << (switchNumber - 1));
+    return bank;
+}
+
+// A picture pixel inside the lever of a switch where it stands, and the top
+// left corner of its bank's outline.
+QPoint LeverInside(int position, int switchNumber, bool on)
+{
+    const int bx = 60 * (position % 8) + 18;
+    const int y0 = 150 * (position / 8) + 7;
+    return {bx + (on ? 4 : 0) + 3, y0 + 8 * (switchNumber - 1) + 2};
+}
+QPoint OutlineCorner(int position)
+{
+    return {60 * (position % 8) + 18 - 9, 150 * (position / 8) + 7 - 4};
+}
+
+// A point on the slot of a switch (its top left pixel).
+QPoint OnSlot(int position, int switchNumber)
+{
+    return {60 * (position % 8) + 18, 150 * (position / 8) + 7 + 8 * (switchNumber - 1)};
+}
+
+// Where two pictures first differ, for the failure message.
+QString FirstDifference(const QImage& shown, const QImage& expected)
+{
+    if (shown.size() != expected.size())
+        return QStringLiteral("size %1x%2").arg(shown.width()).arg(shown.height());
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x)
+            if (shown.pixel(x, y) != expected.pixel(x, y))
+                return QStringLiteral("pixel %1,%2 is %3 instead of %4")
+                    .arg(x).arg(y).arg(shown.pixel(x, y), 6, 16).arg(expected.pixel(x, y), 6, 16);
+    return {};
+}
+
+// A failed check in a helper ends the test function too.
+#define SHOWS_BANKS(switches, shown)                                                                               \
+    do {                                                                                                           \
+        ShowsBanks(switches, shown);                                                                               \
+        if (QTest::currentTestFailed())                                                                            \
+            return;                                                                                                \
+    } while (false)
+
+const QRgb kRed = qRgb(255, 0, 0);
+const QRgb kWhite = qRgb(255, 255, 255);
+const QRgb kBlack = qRgb(0, 0, 0);
+
+QStringList LabelTexts(TMainForm& form, bool alarm1)
+{
+    QStringList texts;
+    for (const char* name : {"OVDetectLbl", "UVDetectLbl", "PUDetectLbl"}) {
+        const QString n = QString::fromLatin1(name) + (alarm1 ? QStringLiteral("1") : QString());
+        texts << form.findChild<QLabel*>(n)->text();
+    }
+    return texts;
+}
+
+QStringList LabelsFor(const Configuration& c, bool alarm1)
+{
+    const TripResetLabels l = FormatTripResetLabels(ComputeTripReset(TripResetInputsFor(c, alarm1 ? c.Alarm1 : c.Alarm2)));
+    return {QString::fromStdString(l.over), QString::fromStdString(l.under), QString::fromStdString(l.unbalance)};
+}
+
+} // namespace
+
+class TestSwitchPage : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> dir;
+    std::unique_ptr<ScriptedDesktop> desktop;
+    std::unique_ptr<TMainForm> form;
+
+    SwitchPicture* Picture() const { return form->findChild<SwitchPicture*>(QStringLiteral("MainImage")); }
+    QTabWidget* Notebook() const { return form->findChild<QTabWidget*>(QStringLiteral("TabbedNotebook1")); }
+    QComboBox* List(const char* name) const { return form->findChild<QComboBox*>(QString::fromLatin1(name)); }
+
+    // A release on the picture after a press elsewhere on it: only the
+    // release may count.
+    void Release(QPoint at, Qt::MouseButton button = Qt::LeftButton, Qt::KeyboardModifiers mods = {})
+    {
+        QTest::mousePress(Picture(), button, mods, OnSlot(7, 1));
+        QTest::mouseRelease(Picture(), button, mods, at);
+    }
+
+    // The user clicks a tab.
+    void ClickTab(int index)
+    {
+        QTabBar* bar = Notebook()->tabBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center());
+        QCOMPARE(Notebook()->currentIndex(), index);
+    }
+
+    // The window's bitmap is the drawing of Switches against ShownSwitches,
+    // and what the widget shows is that bitmap.
+    void ShowsBanks(const SwitchBank& switches, const SwitchBank& shown)
+    {
+        QCOMPARE(form->switches(), switches);
+        QCOMPARE(form->shownSwitches(), shown);
+        const QString difference = FirstDifference(Picture()->image(), Drawn(switches, shown));
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));
+    }
+
+    // The controls show the record (nothing to copy back).
+    void ControlsShowRecord()
+    {
+        const Configuration before = form->config();
+        form->ObjToVar();
+        QVERIFY(form->config() == before);
+    }
+
+private Q_SLOTS:
+    void initTestCase() { SetApplicationHelpFile(QStringLiteral("XROM7K.HLP")); }
+
+    void init()
+    {
+        dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(dir->isValid());
+        desktop = std::make_unique<ScriptedDesktop>();
+        form = std::make_unique<TMainForm>(*desktop);
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    }
+
+    void cleanup()
+    {
+        form.reset();
+        desktop.reset();
+        dir.reset();
+    }
+
+    void startUpShowsTheDefaults()
+    {
+        const SwitchBank defaults = SetSwitches(Defaults());
+        QCOMPARE(Picture()->parentWidget()->objectName(), QStringLiteral("SwitchesPage"));
+        QCOMPARE(Picture()->geometry(), QRect(5, 12, 470, 275));
+        SHOWS_BANKS(defaults, defaults);
+        // Levers are drawn, none red, every outline black; bank 0 all OFF.
+        const QImage& image = Picture()->image();
+        QVERIFY(image != LoadSwitchPicture());
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                QVERIFY2(image.pixel(x, y) != kRed, qPrintable(QStringLiteral("red at %1,%2").arg(x).arg(y)));
+        for (int p = 0; p < 16; ++p)
+            QCOMPARE(image.pixel(OutlineCorner(p)), kBlack);
+        for (int s = 1; s <= 8; ++s)
+            QCOMPARE(image.pixel(LeverInside(0, s, false)), kWhite);
+        // On screen, pixel for pixel.
+        QCOMPARE(Picture()->grab().toImage().convertToFormat(QImage::Format_RGB32), image);
+    }
+
+    void releaseFlips_data()
+    {
+        QTest::addColumn<QPoint>("at");
+        QTest::addColumn<Qt::MouseButton>("button");
+        QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+        QTest::addColumn<int>("position"); // -1: nothing hit
+        QTest::addColumn<int>("switchNumber");
+        const Qt::KeyboardModifiers none;
+        QTest::newRow("top left of bank 0 switch 1, left") << QPoint(18, 7) << Qt::LeftButton << none << 0 << 1;
+        QTest::newRow("bottom right of bank 0 switch 1, right with shift")
+            << QPoint(29, 12) << Qt::RightButton << Qt::KeyboardModifiers(Qt::ShiftModifier) << 0 << 1;
+        QTest::newRow("bank 1 switch 2 (frequency), left with control")
+            << QPoint(78, 15) << Qt::LeftButton << Qt::KeyboardModifiers(Qt::ControlModifier) << 1 << 2;
+        QTest::newRow("bank 15 switch 8 (pulse rate), right") << QPoint(438, 213) << Qt::RightButton << none << 15 << 8;
+        QTest::newRow("bank 8 switch 1 (alarm 1 enabled), middle with alt and shift")
+            << QPoint(18, 157) << Qt::MiddleButton << Qt::KeyboardModifiers(Qt::AltModifier | Qt::ShiftModifier) << 8 << 1;
+        QTest::newRow("right of the slot") << QPoint(30, 7) << Qt::LeftButton << none << -1 << 0;
+        QTest::newRow("left of the slot") << QPoint(17, 7) << Qt::RightButton << none << -1 << 0;
+        QTest::newRow("gap below switch 1") << QPoint(18, 13) << Qt::LeftButton << Qt::KeyboardModifiers(Qt::ControlModifier) << -1 << 0;
+        QTest::newRow("bank body beside the numbers") << QPoint(12, 40) << Qt::LeftButton << none << -1 << 0;
+        QTest::newRow("rotary switch of bank 0") << QPoint(24, 98) << Qt::RightButton << none << -1 << 0;
+        QTest::newRow("background") << QPoint(469, 274) << Qt::LeftButton << none << -1 << 0;
+    }
+
+    void releaseFlips()
+    {
+        QFETCH(QPoint, at);
+        QFETCH(Qt::MouseButton, button);
+        QFETCH(Qt::KeyboardModifiers, modifiers);
+        QFETCH(int, position);
+        QFETCH(int, switchNumber);
+
+        const SwitchBank defaults = SetSwitches(Defaults());
+        const SwitchBank expected = position < 0 ? defaults : Flipped(defaults, position, switchNumber);
+        Release(at, button, modifiers);
+        SHOWS_BANKS(expected, defaults);
+        // The record is the decoding of the clicked bank, and the pages show it.
+        Configuration decoded = Defaults();
+        ReadSwitches(expected, decoded);
+        QVERIFY(form->config() == decoded);
+        ControlsShowRecord();
+        if (position >= 0) {
+            const bool on = SwitchOn(expected, position, switchNumber);
+            QCOMPARE(Picture()->image().pixel(LeverInside(position, switchNumber, on)), kRed);
+            QCOMPARE(Picture()->image().pixel(OutlineCorner(position)), kRed);
+        }
+    }
+
+    void decodedSettingReachesThePages()
+    {
+        // Switch 2 of position 1 ON stands for 60 Hz: off means 50 Hz.
+        Release(OnSlot(1, 2));
+        QVERIFY(form->findChild<QRadioButton*>(QStringLiteral("Hz50RB"))->isChecked());
+        // Position 3 switch 4: CT primary index 8.
+        Release(OnSlot(3, 4));
+        QCOMPARE(List("CTCB")->currentIndex(), 8);
+    }
+
+    void flipAndFlipBack()
+    {
+        const SwitchBank defaults = SetSwitches(Defaults());
+        Release(OnSlot(12, 1));
+        Release(OnSlot(12, 8));
+        SwitchBank both = Flipped(Flipped(defaults, 12, 1), 12, 8);
+        SHOWS_BANKS(both, defaults);
+        QCOMPARE(Picture()->image().pixel(LeverInside(12, 1, true)), kRed);
+        QCOMPARE(Picture()->image().pixel(LeverInside(12, 8, false)), kRed);
+
+        // One lever back: white again, the bank still marked by the other.
+        Release(OnSlot(12, 1));
+        SHOWS_BANKS(Flipped(defaults, 12, 8), defaults);
+        QCOMPARE(Picture()->image().pixel(LeverInside(12, 1, false)), kWhite);
+        QCOMPARE(Picture()->image().pixel(OutlineCorner(12)), kRed);
+
+        // Both back: the picture of start-up, black outline.
+        Release(OnSlot(12, 8), Qt::RightButton);
+        SHOWS_BANKS(defaults, defaults);
+        QCOMPARE(Picture()->image().pixel(LeverInside(12, 8, true)), kWhite);
+        QCOMPARE(Picture()->image().pixel(OutlineCorner(12)), kBlack);
+        QVERIFY(form->config() == Defaults());
+    }
+
+    void settinglessSwitch_data()
+    {
+        QTest::addColumn<int>("position");
+        QTest::addColumn<int>("switchNumber");
+        QTest::newRow("bank 0 switch 1") << 0 << 1;
+        QTest::newRow("bank 0 switch 8") << 0 << 8;
+        QTest::newRow("position 5 switch 3") << 5 << 3;
+        QTest::newRow("position 5 switch 4") << 5 << 4;
+        QTest::newRow("position 5 switch 5") << 5 << 5;
+    }
+
+    // Shown ON and red until the next page change encodes the settings
+    // again; no setting changes on the way.
+    void settinglessSwitch()
+    {
+        QFETCH(int, position);
+        QFETCH(int, switchNumber);
+        const SwitchBank defaults = SetSwitches(Defaults());
+        Release(OnSlot(position, switchNumber), Qt::RightButton);
+        SHOWS_BANKS(Flipped(defaults, position, switchNumber), defaults);
+        QCOMPARE(Picture()->image().pixel(LeverInside(position, switchNumber, true)), kRed);
+        QVERIFY(form->config() == Defaults());
+        ControlsShowRecord();
+
+        // A miss redraws too, and keeps it.
+        Release(QPoint(0, 0));
+        SHOWS_BANKS(Flipped(defaults, position, switchNumber), defaults);
+
+        ClickTab(2);
+        SHOWS_BANKS(defaults, defaults);
+        ClickTab(0);
+        SHOWS_BANKS(defaults, defaults);
+        QVERIFY(form->config() == Defaults());
+    }
+
+    void pageChangeMarksTheChangedSwitches()
+    {
+        const SwitchBank defaults = SetSwitches(Defaults());
+        ClickTab(1);
+        // "2250": switch 8 of position 1, and 44 at position 3.
+        List("CTCB")->setCurrentIndex(300);
+        QCOMPARE(List("CTCB")->currentText(), QStringLiteral("2250"));
+        // Nothing is encoded before the page changes.
+        SHOWS_BANKS(defaults, defaults);
+
+        ClickTab(0);
+        SwitchBank changed = defaults;
+        changed[1] |= 0x80;
+        changed[3] = 44;
+        SHOWS_BANKS(changed, defaults);
+        Configuration expected = Defaults();
+        expected.CTIndex = 300;
+        QCOMPARE(form->switches(), SetSwitches(expected));
+        const QImage& image = Picture()->image();
+        for (int s : {3, 4, 6})
+            QCOMPARE(image.pixel(LeverInside(3, s, true)), kRed);
+        QCOMPARE(image.pixel(LeverInside(1, 8, true)), kRed);
+        QCOMPARE(image.pixel(LeverInside(1, 7, false)), kWhite);
+        for (int p = 0; p < 16; ++p)
+            QCOMPARE(image.pixel(OutlineCorner(p)), p == 1 || p == 3 ? kRed : kBlack);
+
+        // A change between two other pages encodes as well.
+        ClickTab(3);
+        List("OverDetectCB1")->setCurrentIndex(5);
+        ClickTab(4);
+        expected.Alarm1.OverIndex = 5;
+        SHOWS_BANKS(SetSwitches(expected), defaults);
+    }
+
+    void snapshotMoments()
+    {
+        const QString path = dir->filePath(QStringLiteral("site.om7"));
+        const SwitchBank defaults = SetSwitches(Defaults());
+        Configuration edited = Defaults();
+        edited.PTIndex = 257;
+        auto editAndLeave = [&] {
+            ClickTab(1);
+            List("PTCB")->setCurrentIndex(257);
+            ClickTab(0);
+        };
+
+        // Saving keeps the marks.
+        editAndLeave();
+        SHOWS_BANKS(SetSwitches(edited), defaults);
+        desktop->saveNames = {path};
+        form->findChild<QAction*>(QStringLiteral("Save1"))->trigger();
+        QVERIFY(QFileInfo::exists(path));
+        SHOWS_BANKS(SetSwitches(edited), defaults);
+
+        // Opening takes a new snapshot: nothing red.
+        desktop->buttons = {QMessageBox::No};
+        desktop->openNames = {path};
+        form->findChild<QAction*>(QStringLiteral("Open1"))->trigger();
+        SHOWS_BANKS(SetSwitches(edited), SetSwitches(edited));
+
+        // So does New, back to the defaults.
+        Release(OnSlot(4, 2));
+        SHOWS_BANKS(Flipped(SetSwitches(edited), 4, 2), SetSwitches(edited));
+        desktop->buttons = {QMessageBox::No};
+        form->findChild<QAction*>(QStringLiteral("New1"))->trigger();
+        SHOWS_BANKS(defaults, defaults);
+
+        // And Open of a file that cannot be read: the settings stay, the
+        // marks go.
+        editAndLeave();
+        desktop->buttons = {QMessageBox::No};
+        desktop->openNames = {dir->filePath(QStringLiteral("missing.om7"))};
+        form->findChild<QAction*>(QStringLiteral("Open1"))->trigger();
+        QVERIFY(desktop->log.last().startsWith(QStringLiteral("error [Cancel] Error - could not read from")));
+        SHOWS_BANKS(SetSwitches(edited), SetSwitches(edited));
+    }
+
+    void flipRefreshesBothAlarmPages_data()
+    {
+        QTest::addColumn<int>("position");
+        QTest::addColumn<int>("switchNumber");
+        QTest::addColumn<bool>("alarm1Changes");
+        QTest::addColumn<bool>("alarm2Changes");
+        QTest::newRow("line voltage (position 1 switch 4)") << 1 << 4 << true << true;
+        QTest::newRow("transformer ratio (position 2 switch 1)") << 2 << 1 << true << true;
+        QTest::newRow("transformer ratio bit 8 (position 1 switch 7)") << 1 << 7 << true << true;
+        QTest::newRow("alarm 1 overvoltage (position 8 switch 8)") << 8 << 8 << true << false;
+        QTest::newRow("alarm 1 unbalance (position 9 switch 6)") << 9 << 6 << true << false;
+        QTest::newRow("alarm 2 undervoltage (position 11 switch 3)") << 11 << 3 << false << true;
+        QTest::newRow("alarm 2 reset threshold (position 12 switch 4)") << 12 << 4 << false << true;
+    }
+
+    void flipRefreshesBothAlarmPages()
+    {
+        QFETCH(int, position);
+        QFETCH(int, switchNumber);
+        QFETCH(bool, alarm1Changes);
+        QFETCH(bool, alarm2Changes);
+        const QStringList before1 = LabelTexts(*form, true), before2 = LabelTexts(*form, false);
+        Release(OnSlot(position, switchNumber));
+        Configuration decoded = Defaults();
+        ReadSwitches(Flipped(SetSwitches(Defaults()), position, switchNumber), decoded);
+        QCOMPARE(LabelTexts(*form, true), LabelsFor(decoded, true));
+        QCOMPARE(LabelTexts(*form, false), LabelsFor(decoded, false));
+        QCOMPARE(LabelTexts(*form, true) != before1, alarm1Changes);
+        QCOMPARE(LabelTexts(*form, false) != before2, alarm2Changes);
+        QCOMPARE(desktop->log, QStringList{});
+    }
+};
+
+QTEST_MAIN(TestSwitchPage)
+#include "test_switchpage.moc"
