@@ -21,8 +21,6 @@ QString KindTitle(QMessageBox::Icon kind)
         return QCoreApplication::translate("QtDesktop", "Warning");
     case QMessageBox::Critical:
         return QCoreApplication::translate("QtDesktop", "Error");
-    case QMessageBox::Question:
-        return QCoreApplication::translate("QtDesktop", "Confirm");
     default:
         return QCoreApplication::translate("QtDesktop", "Information");
     }
@@ -60,7 +58,7 @@ std::optional<QString> QtDesktop::RunFileDialog(QWidget* parent, bool forSaving,
         dialog.setDirectory(lastDirectory_);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
-    const QString path = QDir::toNativeSeparators(QFileInfo(dialog.selectedFiles().first()).absoluteFilePath());
+    const QString path = QFileInfo(dialog.selectedFiles().first()).absoluteFilePath();
     lastDirectory_ = QFileInfo(path).absolutePath();
     return path;
 }

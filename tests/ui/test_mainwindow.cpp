@@ -41,8 +41,6 @@ Configuration Defaults()
 {
     Configuration c;
     LoadDefaults(c);
-    // Make sure the defaults really come from LoadDefaults, not from the
-    // member initialisers alone.
     return c;
 }
 
@@ -235,6 +233,7 @@ private Q_SLOTS:
         QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
         QVERIFY(flags & Qt::WindowMinimizeButtonHint);
         QVERIFY(flags & Qt::WindowSystemMenuHint);
+        QVERIFY(Action("N1")->isSeparator() && Action("N2")->isSeparator());
         QCOMPARE(form->centralWidget()->size(), QSize(505, 373));
         QCOMPARE(form->minimumSize(), form->maximumSize());
 
