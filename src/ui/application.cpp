@@ -41,7 +41,9 @@ QFont DialogFont(int pixelSize, bool bold)
 
 void CentreOnScreen(QWidget* window)
 {
-    window->adjustSize();
+    // A window given a size of its own keeps it.
+    if (!window->testAttribute(Qt::WA_Resized))
+        window->adjustSize();
     const QScreen* screen = window->screen();
     if (!screen)
         return;
