@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -36,6 +37,9 @@ Sample RunOnce(const std::vector<std::string>& argv)
         return {};
     if (pid == 0) {
         ::dup2(pipeFd[1], 1);
+        // The platform's own warnings would drown the figures.
+        if (const int devNull = ::open("/dev/null", O_WRONLY); devNull >= 0)
+            ::dup2(devNull, 2);
         ::close(pipeFd[0]);
         ::close(pipeFd[1]);
         std::vector<char*> args;

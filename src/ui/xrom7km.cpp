@@ -7,7 +7,6 @@
 #include <QPrinter>
 #include <QApplication>
 #include <QProxyStyle>
-#include <QTimer>
 #include <QTabBar>
 
 #include "application.h"
@@ -68,6 +67,12 @@ TMainForm::TMainForm(Desktop& desktop, QWidget* parent)
     // a face set on the window alone would reach every control of a page
     // only as a change, laid out once more; with the face as the default
     // while the form is built, every control is made with it.
+    // Drop-downs open as a list of a fixed number of items (5, or 8 for
+    // UnderDetectCB); the platform style would show the whole list at once.
+    // Set for the application before any control exists: restyling the
+    // finished drop-downs one by one costs more than the rest of the start.
+    if (!dynamic_cast<ShortListStyle*>(QApplication::style()))
+        QApplication::setStyle(new ShortListStyle);
     QFont windowFont = font();
     windowFont.setResolveMask(QFont::AllPropertiesResolved);
     const QFont dialogFont = DialogFont(11, true);
@@ -82,11 +87,6 @@ TMainForm::TMainForm(Desktop& desktop, QWidget* parent)
     const QList<QAction*> fileItems = ui->File1->actions();
     fileItems.at(4)->setObjectName(u"N2"_s);
     fileItems.at(6)->setObjectName(u"N1"_s);
-    // Drop-downs open as a list of a fixed number of items (5, or 8 for
-    // UnderDetectCB); some styles would show the whole list at once. Making
-    // the style costs as much as a tenth of the start, and only matters once
-    // a list is opened, so it is done right after the window is up.
-    QTimer::singleShot(0, this, [this] { UseShortLists(); });
 
     const QPixmap banner(u":/banner.png"_s);
     if (!banner.isNull())
@@ -111,15 +111,7 @@ TMainForm::TMainForm(Desktop& desktop, QWidget* parent)
 
 TMainForm::~TMainForm() = default;
 
-void TMainForm::UseShortLists()
-{
-    if (shortLists_)
-        return;
-    shortLists_ = new ShortListStyle;
-    shortLists_->setParent(this);
-    for (QComboBox* list : ui->TabbedNotebook1->findChildren<QComboBox*>())
-        list->setStyle(shortLists_);
-}
+
 
 void TMainForm::Wire()
 {

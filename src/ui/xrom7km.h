@@ -17,7 +17,6 @@ class Desktop;
 class QComboBox;
 class QLabel;
 class QPrinter;
-class QStyle;
 class TAboutBox;
 
 namespace Ui {
@@ -103,9 +102,6 @@ private:
     };
 
     void Wire();
-    // Drop-downs that open as short lists; also run on its own right after
-    // construction.
-    void UseShortLists();
     void RemoveMaximizeButton();
     // The save prompt; true when the command goes on (No, or Yes and stored).
     bool SaveFirst(const QString& question, QObject* sender);
@@ -122,7 +118,6 @@ private:
     AlarmPage alarm1_;
     AlarmPage alarm2_;
     bool exitAnswered_ = false;
-    QStyle* shortLists_ = nullptr;
     // One printer for the run, so the one chosen stays chosen; made on the
     // first Print.
     std::unique_ptr<QPrinter> printer_;
