@@ -21,6 +21,7 @@
 #include "bindings.h"
 #include "commandline.h"
 #include "scripteddesktop.h"
+#include "windowfixture.h"
 #include "settingsfile.h"
 #include "switchbank.h"
 #include "tripreset.h"
@@ -126,13 +127,10 @@ const char* const kAlarm2Labels[] = {"OVDetectLbl", "UVDetectLbl", "PUDetectLbl"
 
 } // namespace
 
-class TestMainWindow : public QObject {
+class TestMainWindow : public QObject, public WindowFixture {
     Q_OBJECT
 
 private:
-    std::unique_ptr<QTemporaryDir> dir;
-    std::unique_ptr<ScriptedDesktop> desktop;
-    std::unique_ptr<TMainForm> form;
 
     template <typename T>
     T* Control(const QString& name) const
@@ -200,22 +198,8 @@ private:
 private Q_SLOTS:
     void initTestCase() { SetApplicationHelpFile(QStringLiteral("XROM7K.HLP")); }
 
-    void init()
-    {
-        dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(dir->isValid());
-        desktop = std::make_unique<ScriptedDesktop>();
-        form = std::make_unique<TMainForm>(*desktop);
-        form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-    }
-
-    void cleanup()
-    {
-        form.reset();
-        desktop.reset();
-        dir.reset();
-    }
+    void init() { QVERIFY(StartWindow()); }
+    void cleanup() { StopWindow(); }
 
     void startUpWindow()
     {

@@ -18,6 +18,7 @@
 #include "printersink.h"
 #include "qtdesktop.h"
 #include "scripteddesktop.h"
+#include "windowfixture.h"
 #include "sheet.h"
 #include "switchpicture.h"
 #include "xrom7km.h"
@@ -70,22 +71,13 @@ private:
 
 } // namespace
 
-class TestPrint : public QObject {
+class TestPrint : public QObject, public WindowFixture {
     Q_OBJECT
 
 private:
-    std::unique_ptr<QTemporaryDir> dir;
-    std::unique_ptr<ScriptedDesktop> desktop;
-    std::unique_ptr<TMainForm> form;
 
     QComboBox* List(const char* name) const { return form->findChild<QComboBox*>(QString::fromLatin1(name)); }
     SwitchPicture* Picture() const { return form->findChild<SwitchPicture*>(QStringLiteral("MainImage")); }
-
-    void ClickTab(int index)
-    {
-        QTabBar* bar = form->findChild<QTabWidget*>(QStringLiteral("TabbedNotebook1"))->tabBar();
-        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center());
-    }
 
     void Print(bool choose = true)
     {
@@ -105,22 +97,8 @@ private:
 private Q_SLOTS:
     void initTestCase() { SetApplicationHelpFile(QStringLiteral("XROM7K.HLP")); }
 
-    void init()
-    {
-        dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(dir->isValid());
-        desktop = std::make_unique<ScriptedDesktop>();
-        form = std::make_unique<TMainForm>(*desktop);
-        form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-    }
-
-    void cleanup()
-    {
-        form.reset();
-        desktop.reset();
-        dir.reset();
-    }
+    void init() { QVERIFY(StartWindow()); }
+    void cleanup() { StopWindow(); }
 
     void cancelAborts()
     {

@@ -13,6 +13,7 @@
 #include "application.h"
 #include "bankpicture.h"
 #include "scripteddesktop.h"
+#include "windowfixture.h"
 #include "settingsfile.h"
 #include "switchpicture.h"
 #include "tripreset.h"
@@ -106,13 +107,10 @@ QStringList LabelsFor(const Configuration& c, bool alarm1)
 
 } // namespace
 
-class TestSwitchPage : public QObject {
+class TestSwitchPage : public QObject, public WindowFixture {
     Q_OBJECT
 
 private:
-    std::unique_ptr<QTemporaryDir> dir;
-    std::unique_ptr<ScriptedDesktop> desktop;
-    std::unique_ptr<TMainForm> form;
 
     SwitchPicture* Picture() const { return form->findChild<SwitchPicture*>(QStringLiteral("MainImage")); }
     QTabWidget* Notebook() const { return form->findChild<QTabWidget*>(QStringLiteral("TabbedNotebook1")); }
@@ -129,8 +127,7 @@ private:
     // The user clicks a tab.
     void ClickTab(int index)
     {
-        QTabBar* bar = Notebook()->tabBar();
-        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center());
+        WindowFixture::ClickTab(index);
         QCOMPARE(Notebook()->currentIndex(), index);
     }
 
@@ -155,22 +152,8 @@ private:
 private Q_SLOTS:
     void initTestCase() { SetApplicationHelpFile(QStringLiteral("XROM7K.HLP")); }
 
-    void init()
-    {
-        dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(dir->isValid());
-        desktop = std::make_unique<ScriptedDesktop>();
-        form = std::make_unique<TMainForm>(*desktop);
-        form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-    }
-
-    void cleanup()
-    {
-        form.reset();
-        desktop.reset();
-        dir.reset();
-    }
+    void init() { QVERIFY(StartWindow()); }
+    void cleanup() { StopWindow(); }
 
     void startUpShowsTheDefaults()
     {

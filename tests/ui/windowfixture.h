@@ -1,0 +1,44 @@
+#pragma once
+
+// The main window under test: a fresh one, shown, with a scripted desktop and
+// a folder of its own, for every test function.
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+#include "scripteddesktop.h"
+#include "xrom7km.h"
+
+struct WindowFixture {
+    std::unique_ptr<QTemporaryDir> dir;
+    std::unique_ptr<ScriptedDesktop> desktop;
+    std::unique_ptr<TMainForm> form;
+
+    // Call from init(): QVERIFY(StartWindow()).
+    bool StartWindow()
+    {
+        dir = std::make_unique<QTemporaryDir>();
+        desktop = std::make_unique<ScriptedDesktop>();
+        form = std::make_unique<TMainForm>(*desktop);
+        form->show();
+        return dir->isValid() && QTest::qWaitForWindowExposed(form.get());
+    }
+
+    // Call from cleanup().
+    void StopWindow()
+    {
+        form.reset();
+        desktop.reset();
+        dir.reset();
+    }
+
+    // A click on a notebook tab, as the user changes page.
+    void ClickTab(int index) const
+    {
+        QTabBar* bar = form->findChild<QTabWidget*>(QStringLiteral("TabbedNotebook1"))->tabBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center());
+    }
+};
