@@ -1,24 +1,12 @@
 #include <benchmark/benchmark.h>
 
+#include "busyconfig.h"
+
 #include "filelayout.h"
 #include "switchbank.h"
 #include "tripreset.h"
 
 namespace {
-
-Configuration Busy()
-{
-    Configuration c;
-    LoadDefaults(c);
-    c.CTIndex = 300;
-    c.PTIndex = 257;
-    c.LineACIndex = 8;
-    c.Alarm1.OverIndex = 5;
-    c.Alarm2.ResetThresholdIndex = 5;
-    c.LSShedIndex = 37;
-    c.LSRestoreIndex = 50;
-    return c;
-}
 
 void BM_Encode(benchmark::State& state)
 {

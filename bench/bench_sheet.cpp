@@ -1,21 +1,10 @@
 #include <benchmark/benchmark.h>
 
+#include "busyconfig.h"
+
 #include "sheet.h"
 
 namespace {
-
-Configuration Busy()
-{
-    Configuration c;
-    LoadDefaults(c);
-    c.CTIndex = 300;
-    c.PTIndex = 257;
-    c.LineACIndex = 8;
-    c.Version104 = 1;
-    c.Alarm1.OverIndex = 5;
-    c.Alarm2.ResetThresholdIndex = 5;
-    return c;
-}
 
 // What Print does before the printer sees a line.
 void BM_BuildSheet(benchmark::State& state)

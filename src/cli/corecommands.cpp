@@ -1,5 +1,6 @@
 #include <cstdio>
 #include <iostream>
+#include <utility>
 
 #include <QFileInfo>
 #include <QString>
@@ -112,14 +113,9 @@ int Labels(const Args& args)
     ExpectArgCount(args, 1, "one settings file");
     const Configuration config = ReadConfigurationArg(args[0]);
     std::string text;
-    for (const AlarmSettings* alarm : {&config.Alarm1, &config.Alarm2}) {
-        try {
-            const TripResetLabels labels = FormatTripResetLabels(ComputeTripReset(TripResetInputsFor(config, *alarm)));
-            text += labels.over + '\n' + labels.under + '\n' + labels.unbalance + '\n';
-        } catch (const NumberFormatError& e) {
-            throw CliError(std::string(alarm == &config.Alarm1 ? "Alarm1" : "Alarm2")
-                           + ": an index lies outside its list (" + e.what() + ")");
-        }
+    for (const auto& [alarm, name] : {std::pair{&config.Alarm1, "Alarm1"}, std::pair{&config.Alarm2, "Alarm2"}}) {
+        const TripResetLabels labels = TripResetLabelsFor(config, *alarm, name);
+        text += labels.over + '\n' + labels.under + '\n' + labels.unbalance + '\n';
     }
     std::cout << text;
     return 0;

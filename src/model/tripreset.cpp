@@ -1,5 +1,7 @@
 #include "tripreset.h"
 
+#include <stdexcept>
+
 #include "choicelists.h"
 
 TripReset ComputeTripReset(const TripResetInputs& in)
@@ -59,4 +61,14 @@ TripResetLabels FormatTripResetLabels(const TripReset& v)
         FormatTripReset(v.UnderTrip, v.UnderReset),
         FormatTripReset(v.UnbalanceTrip, v.UnbalanceReset),
     };
+}
+
+TripResetLabels TripResetLabelsFor(const Configuration& config, const AlarmSettings& alarm,
+                                   std::string_view alarmName)
+{
+    try {
+        return FormatTripResetLabels(ComputeTripReset(TripResetInputsFor(config, alarm)));
+    } catch (const NumberFormatError& e) {
+        throw std::runtime_error(std::string(alarmName) + ": an index lies outside its list (" + e.what() + ")");
+    }
 }

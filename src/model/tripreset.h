@@ -42,3 +42,9 @@ struct TripResetLabels {
     std::string unbalance;
 };
 TripResetLabels FormatTripResetLabels(const TripReset& values);
+
+// The labels of one alarm from the record's indexes, for callers without
+// drop-downs. Throws std::runtime_error naming the alarm ("Alarm1: ...") when
+// an index lies outside its list.
+TripResetLabels TripResetLabelsFor(const Configuration& config, const AlarmSettings& alarm,
+                                   std::string_view alarmName);

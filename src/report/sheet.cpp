@@ -194,12 +194,7 @@ void AppendAlarm(std::vector<std::string>& out, std::string_view heading, const 
 
 SheetAlarmTexts AlarmTextsFor(const Configuration& config, const AlarmSettings& alarm, const char* name)
 {
-    TripResetLabels labels;
-    try {
-        labels = FormatTripResetLabels(ComputeTripReset(TripResetInputsFor(config, alarm)));
-    } catch (const NumberFormatError& e) {
-        throw std::runtime_error(std::string(name) + ": an index lies outside its list (" + e.what() + ")");
-    }
+    const TripResetLabels labels = TripResetLabelsFor(config, alarm, name);
     return {
         ChoiceText(ChoiceList::AlarmDelay, alarm.DelayIndex),
         ChoiceText(ChoiceList::ResetDelay, alarm.ResetDelayIndex),
