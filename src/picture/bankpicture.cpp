@@ -9,8 +9,8 @@ using namespace SwitchGeometry;
 
 namespace {
 
-const QColor kSlot(128, 128, 128);
-const QColor kBlack(0, 0, 0);
+const QColor kSlot = QColor::fromRgb(kSlotColour);
+const QColor kBlack = QColor::fromRgb(kOutlineColour);
 const QColor kWhite(255, 255, 255);
 const QColor kRed(255, 0, 0);
 

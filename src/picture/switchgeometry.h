@@ -1,12 +1,18 @@
 #pragma once
 
 #include <QRect>
+#include <QRgb>
 
 // Where things sit on the 470 x 275 switch-bank picture. Bank p is select
 // position p: banks 0..7 form the top row from left to right, 8..15 the
 // bottom row. Every rectangle here is exact: QRect(x, y, w, h) covers the
 // pixels x..x+w-1, y..y+h-1, which is what QPainter::fillRect fills.
 namespace SwitchGeometry {
+
+// The stored picture and the painting share these: a slot the painting
+// redraws must look like the slot the picture was drawn with.
+inline constexpr QRgb kSlotColour = 0xFF808080;    // grey 128
+inline constexpr QRgb kOutlineColour = 0xFF000000; // black
 
 inline constexpr int kPictureWidth = 470;
 inline constexpr int kPictureHeight = 275;

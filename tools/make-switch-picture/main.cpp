@@ -26,8 +26,8 @@ namespace {
 
 const QColor kBackground(192, 192, 192);
 const QColor kBody(255, 255, 255);
-const QColor kSlot(128, 128, 128);
-const QColor kInk(0, 0, 0);
+const QColor kSlot = QColor::fromRgb(kSlotColour);
+const QColor kInk = QColor::fromRgb(kOutlineColour);
 const QColor kNavy(0, 0, 128);
 const QColor kPrint(255, 255, 255);
 
