@@ -7,13 +7,18 @@
 int PictureCommand(const Args& args);
 int SheetCommand(const Args& args);
 int PdfCommand(const Args& args);
+int PrintCommand(const Args& args);
 
 const std::vector<Command>& ExtraCommands()
 {
     static const std::vector<Command> commands = {
         {"picture", "FILE -o OUT.png", "draw the switch banks of a settings file as a PNG", PictureCommand, true},
-        {"sheet", "FILE", "print the switch-setting sheet as text (pages end in a form feed)", SheetCommand},
-        {"pdf", "FILE -o OUT.pdf", "print the switch-setting sheet into a PDF", PdfCommand, true},
+        {"sheet", "FILE...", "print the switch-setting sheets as text (a form feed between pages)", SheetCommand},
+        {"pdf", "FILE... -o OUT.pdf [--paper A4|Letter|Legal]",
+         "print the switch-setting sheets into one PDF, each starting on a new page", PdfCommand, true},
+        {"print", "FILE... [-P QUEUE] [--paper A4|Letter|Legal]",
+         "print each sheet as a job on a print queue (default: the system's) and show its job id", PrintCommand,
+         true},
     };
     return commands;
 }
