@@ -22,7 +22,7 @@ namespace {
 std::vector<std::string> SheetFor(const std::string& path)
 {
     const Configuration config = ReadConfigurationArg(path);
-    return BuildSheet(SetSwitches(config), SheetSourcesFor(config));
+    return BuildSheet(SetSwitches(config), config, SheetLabelsFor(config));
 }
 
 // A new file gets the permissions the user's umask allows, not the private
