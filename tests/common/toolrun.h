@@ -12,9 +12,10 @@ struct Run {
     QByteArray err;
 };
 
-inline Run Tool(const QStringList& args)
+inline Run Tool(const QStringList& args, const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment())
 {
     QProcess p;
+    p.setProcessEnvironment(env);
     p.start(QStringLiteral(OM7TOOL_PATH), args);
     Run r;
     if (!p.waitForFinished(60000))
