@@ -1,8 +1,7 @@
-// The switch-setting sheet from the command line: as text, or printed into a
-// PDF through the same sink as the program's Print command.
+// om7tool pdf: the switch-setting sheet printed into a PDF through the same
+// sink as the program's Print command.
 #include <cstdio>
 #include <filesystem>
-#include <iostream>
 #include <system_error>
 
 #include <sys/stat.h>
@@ -13,17 +12,8 @@
 
 #include "commands.h"
 #include "printersink.h"
-#include "sheet.h"
 
 namespace {
-
-// The settings as the program would print them right after opening the
-// file: the switches encoded from the record, the texts from its indexes.
-std::vector<std::string> SheetFor(const std::string& path)
-{
-    const Configuration config = ReadConfigurationArg(path);
-    return BuildSheet(SetSwitches(config), SheetSourcesFor(config));
-}
 
 // A new file gets the permissions the user's umask allows, not the private
 // ones of a temporary file.
@@ -36,20 +26,6 @@ void GivePlainPermissions(const std::filesystem::path& path)
 }
 
 } // namespace
-
-int SheetCommand(const Args& args)
-{
-    ExpectArgCount(args, 1, "one settings file");
-    std::string text;
-    for (const std::string& line : SheetFor(args[0])) {
-        text += line;
-        text += '\n';
-    }
-    std::cout << text << std::flush;
-    if (!std::cout)
-        throw CliError("cannot write to standard output");
-    return 0;
-}
 
 int PdfCommand(const Args& argsIn)
 {

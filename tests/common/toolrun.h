@@ -32,8 +32,8 @@ inline Run Launch(const QString& program, const QStringList& args,
 }
 
 #ifdef OM7TOOL_PATH
-inline Run Tool(const QStringList& args)
+inline Run Tool(const QStringList& args, const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment())
 {
-    return Launch(QStringLiteral(OM7TOOL_PATH), args);
+    return Launch(QStringLiteral(OM7TOOL_PATH), args, env);
 }
 #endif
