@@ -1,55 +1,13 @@
-// The switch-setting sheet from the command line: as text, or printed into a
-// PDF through the same sink as the program's Print command.
-#include <cstdio>
-#include <filesystem>
-#include <iostream>
-#include <system_error>
+// om7tool pdf: the switch-setting sheet printed into a PDF through the same
+// sink as the program's Print command.
+#include <cerrno>
 
-#include <sys/stat.h>
-
-#include <QFileInfo>
+#include <QFile>
 #include <QPrinter>
-#include <QTemporaryFile>
 
 #include "commands.h"
 #include "printersink.h"
-#include "sheet.h"
-
-namespace {
-
-// The settings as the program would print them right after opening the
-// file: the switches encoded from the record, the texts from its indexes.
-std::vector<std::string> SheetFor(const std::string& path)
-{
-    const Configuration config = ReadConfigurationArg(path);
-    return BuildSheet(SetSwitches(config), config, SheetLabelsFor(config));
-}
-
-// A new file gets the permissions the user's umask allows, not the private
-// ones of a temporary file.
-void GivePlainPermissions(const std::filesystem::path& path)
-{
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    std::error_code ignored;
-    std::filesystem::permissions(path, static_cast<std::filesystem::perms>(0666 & ~mask), ignored);
-}
-
-} // namespace
-
-int SheetCommand(const Args& args)
-{
-    ExpectArgCount(args, 1, "one settings file");
-    std::string text;
-    for (const std::string& line : SheetFor(args[0])) {
-        text += line;
-        text += '\n';
-    }
-    std::cout << text << std::flush;
-    if (!std::cout)
-        throw CliError("cannot write to standard output");
-    return 0;
-}
+#include "safepath.h"
 
 int PdfCommand(const Args& argsIn)
 {
@@ -62,29 +20,25 @@ int PdfCommand(const Args& argsIn)
     // Print beside the target and move the result into place only when the
     // whole job worked: a failure leaves neither a partial PDF nor a damaged
     // earlier one.
-    const QString target = QFileInfo(QString::fromStdString(out)).absoluteFilePath();
-    QTemporaryFile temp(target + QStringLiteral(".XXXXXX"));
-    if (!temp.open())
-        throw CliError("cannot write " + out + ": " + temp.errorString().toStdString());
-    temp.close();
+    ReplacementFile file(out);
+    if (!file.status())
+        throw CliError("cannot write " + out + ": " + file.status().cause);
 
     bool printed = false;
     {
         QPrinter printer(QPrinter::HighResolution);
         printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(temp.fileName());
+        printer.setOutputFileName(QFile::decodeName(file.tempPath().c_str()));
         PrinterSink sink(printer);
         printed = WriteSheet(sink, lines);
     }
-    if (!printed)
+    if (!printed) {
+        // Qt's PDF writer gives no cause; a full disk is the one we can tell.
+        if (file.diskFull())
+            throw CliError("cannot write " + out + ": " + CauseOf(ENOSPC));
         throw CliError("cannot print the sheet to " + out);
-
-    const std::filesystem::path from = temp.fileName().toStdString();
-    std::error_code error;
-    std::filesystem::rename(from, target.toStdString(), error);
-    if (error)
-        throw CliError("cannot write " + out + ": " + error.message());
-    temp.setAutoRemove(false);
-    GivePlainPermissions(target.toStdString());
+    }
+    if (const FileStatus written = file.Commit(); !written)
+        throw CliError("cannot write " + out + ": " + written.cause);
     return 0;
 }

@@ -893,19 +893,16 @@ private Q_SLOTS:
     {
         QTest::addColumn<Rows>("arguments");
         QTest::addColumn<QString>("opened");
-        QTest::addColumn<QString>("error");
-        QTest::newRow("no argument") << Rows{} << "" << "";
-        QTest::newRow("a file") << Rows{"{file}"} << "{file}" << "";
-        QTest::newRow("a missing file is opened like File/Open would") << Rows{"{missing}"} << "{missing}" << "";
-        QTest::newRow("two files") << Rows{"{file}", "{file}"} << "" << "Too many arguments: only one file can be opened.";
-        QTest::newRow("an option") << Rows{"--help"} << "" << "Unknown option: --help";
+        QTest::newRow("no argument") << Rows{} << "";
+        QTest::newRow("a file") << Rows{"{file}"} << "{file}";
+        QTest::newRow("a missing file is opened like File/Open would") << Rows{"{missing}"} << "{missing}";
+        QTest::newRow("a file named like an option, after --") << Rows{"--", "{file}"} << "{file}";
     }
 
     void commandLine()
     {
         QFETCH(Rows, arguments);
         QFETCH(QString, opened);
-        QFETCH(QString, error);
         const QString file = Path(QStringLiteral("site.om7"));
         const QString missing = Path(QStringLiteral("gone.om7"));
         Configuration c = Defaults();
@@ -917,14 +914,12 @@ private Q_SLOTS:
             args << resolve(a);
 
         const CommandLine parsed = ParseCommandLine(args);
+        QCOMPARE(parsed.action, CommandLine::Action::Run);
         QCOMPARE(parsed.file, resolve(opened));
-        QCOMPARE(parsed.error, error);
 
-        ApplyCommandLine(*form, args);
+        ApplyCommandLine(*form, parsed);
         Rows log;
-        if (!error.isEmpty())
-            log << QStringLiteral("warning [OK] ") + CommandLineUsage(error);
-        else if (opened == QStringLiteral("{file}"))
+        if (opened == QStringLiteral("{file}"))
             log << QStringLiteral("information [OK] Configuration read from ") + file;
         else if (opened == QStringLiteral("{missing}"))
             log << QStringLiteral("error [Cancel] Error - could not read from ") + missing;
