@@ -17,13 +17,23 @@ struct Command {
     const char* name;
     const char* usage;   // arguments, for --help
     const char* summary;
+    // Null in om7tool itself for a drawing command: om7tool hands the
+    // command line to the drawing helper, which has the real function.
     int (*run)(const Args& args);
-    bool drawsOrPrints = false; // needs a GUI application object
 };
 
-// Each group of commands lives in its own file and lists itself here.
+// om7tool runs on Qt Core alone; commands that draw or print live in a
+// helper program (om7tool-draw) that loads Qt Gui and PrintSupport, so a
+// text command never pays for them. Each group lists itself in its own file.
+//   text commands:    corecommands.cpp, sheetcommand.cpp
+//   drawing commands: drawingcommands.cpp (one table, built into both)
 const std::vector<Command>& CoreCommands();
-const std::vector<Command>& ExtraCommands();
+const std::vector<Command>& SheetCommands();
+const std::vector<Command>& DrawingCommands();
+
+// Every command in the order of --help: text commands, then drawing ones
+// (om7tool.cpp; a new group of commands joins the list there).
+std::vector<Command> AllCommands();
 
 // Shared helpers, so that every command reads and writes files the same way.
 Configuration ReadConfigurationArg(const std::string& path);
@@ -31,8 +41,12 @@ void WriteConfigurationArg(const std::string& path, const Configuration& config)
 // Removes "-o FILE" from args and returns FILE; throws when it is missing.
 std::string TakeOutputOption(Args& args);
 void ExpectArgCount(const Args& args, std::size_t count, const char* what);
+// The sheet's lines as the program would print them right after opening the
+// file: the switches encoded from the record, the texts from its indexes.
+std::vector<std::string> SheetFor(const std::string& path);
+// The sheets of several files, all made before anything is written, so a bad
+// file stops a command with nothing printed; throws when there is none.
+std::vector<std::vector<std::string>> SheetsFor(const Args& files);
 
-class QCoreApplication;
-// The application object a command needs: a GUI one (offscreen) where it
-// draws or prints, else a plain one.
-QCoreApplication* CreateCliApplication(int& argc, char** argv, bool drawsOrPrints);
+// Runs one command and turns an error into the tool's one line on stderr.
+int RunCommand(const Command& command, const Args& args);

@@ -1,20 +1,26 @@
 // Command-line companion of the configuration utility, for technicians and
 // scripts. Every command is a thin layer over the program's own libraries.
+// This program links Qt Core only; the drawing commands run in the helper.
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <iostream>
+
+#include <unistd.h>
 
 #include <QCoreApplication>
 
 #include "commands.h"
 
-namespace {
-
 std::vector<Command> AllCommands()
 {
-    std::vector<Command> all = CoreCommands();
-    for (const Command& c : ExtraCommands())
-        all.push_back(c);
+    std::vector<Command> all;
+    for (const auto* group : {&CoreCommands(), &SheetCommands(), &DrawingCommands()})
+        all.insert(all.end(), group->begin(), group->end());
     return all;
 }
+
+namespace {
 
 void Usage(std::ostream& out)
 {
@@ -25,6 +31,35 @@ void Usage(std::ostream& out)
     for (const Command& c : AllCommands())
         out << "  om7tool " << c.name << ' ' << c.usage << "\n      " << c.summary << '\n';
     out << "  om7tool --help\n      show this help\n";
+}
+
+// Installed, the helper sits in the package's libexec folder; in the build
+// tree, beside om7tool.
+std::filesystem::path DrawingHelper()
+{
+    std::error_code error;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error)
+        return {};
+    const std::filesystem::path dir = self.parent_path();
+    for (const std::filesystem::path& candidate : {dir / OM7_DRAWING_HELPER_RELATIVE, dir / OM7_DRAWING_HELPER_NAME}) {
+        if (::access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+    }
+    return {};
+}
+
+[[noreturn]] void RunInDrawingHelper(char** argv)
+{
+    const std::filesystem::path helper = DrawingHelper();
+    if (helper.empty()) {
+        std::cerr << "om7tool " << argv[1] << ": the drawing helper " OM7_DRAWING_HELPER_NAME " is not installed\n";
+        std::exit(1);
+    }
+    // argv[0] stays "om7tool": the helper speaks as om7tool.
+    ::execv(helper.c_str(), argv);
+    std::cerr << "om7tool " << argv[1] << ": cannot run " << helper.string() << ": " << std::strerror(errno) << '\n';
+    std::exit(1);
 }
 
 } // namespace
@@ -43,16 +78,12 @@ int main(int argc, char** argv)
     for (const Command& c : AllCommands()) {
         if (args[0] != c.name)
             continue;
-        QCoreApplication* app = CreateCliApplication(argc, argv, c.drawsOrPrints);
-        try {
-            const int status = c.run(Args(args.begin() + 1, args.end()));
-            delete app;
-            return status;
-        } catch (const std::exception& e) {
-            std::cerr << "om7tool " << c.name << ": " << e.what() << '\n';
-            delete app;
-            return 1;
-        }
+        if (!c.run)
+            RunInDrawingHelper(argv);
+        // Qt's own options are not ours: the application sees argv[0] only.
+        int appArgc = 1;
+        QCoreApplication app(appArgc, argv);
+        return RunCommand(c, Args(args.begin() + 1, args.end()));
     }
     std::cerr << "om7tool: unknown command '" << args[0] << "' (om7tool --help lists them)\n";
     return 1;

@@ -1,7 +1,7 @@
-// The switch-setting sheet from the command line: as text, into a PDF, or to
-// a print queue, through the same sink as the program's Print command. Each
-// takes several settings files, one sheet after another.
+// om7tool pdf and print: switch-setting sheets into one PDF, or as jobs on a
+// print queue, through the same sink as the program's Print command.
 #include <iostream>
+#include <optional>
 
 #include <QFileInfo>
 #include <QLocale>
@@ -17,27 +17,6 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-// The settings as the program would print them right after opening the
-// file: the switches encoded from the record, the texts from its indexes.
-std::vector<std::string> SheetFor(const std::string& path)
-{
-    const Configuration config = ReadConfigurationArg(path);
-    return BuildSheet(SetSwitches(config), SheetSourcesFor(config));
-}
-
-// Every sheet is made before anything is written, so a bad file stops the
-// command with nothing printed.
-std::vector<std::vector<std::string>> SheetsFor(const Args& files)
-{
-    if (files.empty())
-        throw CliError("expected at least one settings file");
-    std::vector<std::vector<std::string>> sheets;
-    sheets.reserve(files.size());
-    for (const std::string& file : files)
-        sheets.push_back(SheetFor(file));
-    return sheets;
-}
 
 // Removes "OPTION VALUE" from args; the value, or nothing when absent.
 std::optional<std::string> TakeOption(Args& args, const std::string& option)
@@ -101,26 +80,6 @@ bool WriteSheets(PrinterSink& sink, const std::vector<std::vector<std::string>>&
 
 } // namespace
 
-int SheetCommand(const Args& args)
-{
-    const std::vector<std::vector<std::string>> sheets = SheetsFor(args);
-    std::string text;
-    for (const std::vector<std::string>& sheet : sheets) {
-        for (const std::string& line : sheet) {
-            text += line;
-            text += '\n';
-        }
-    }
-    // The last form feed would make a line printer eject a blank page.
-    const std::string lastFeed = kFormFeedLine + '\n';
-    if (text.ends_with(lastFeed))
-        text.resize(text.size() - lastFeed.size());
-    std::cout << text << std::flush;
-    if (!std::cout)
-        throw CliError("cannot write to standard output");
-    return 0;
-}
-
 int PdfCommand(const Args& argsIn)
 {
     Args args = argsIn;
@@ -140,7 +99,7 @@ int PdfCommand(const Args& argsIn)
     // The sink writes beside the target and renames only a complete PDF.
     PrinterSink sink(printer);
     if (!WriteSheets(sink, sheets))
-        throw CliError("cannot print to " + out + ": " + sink.error().toStdString());
+        throw CliError("cannot write " + out + ": " + sink.error().toStdString());
     return 0;
 }
 

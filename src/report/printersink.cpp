@@ -1,7 +1,5 @@
 #include "printersink.h"
 
-#include <sys/stat.h>
-
 #include <QFileInfo>
 #include <QPrintEngine>
 #include <QPrinter>
@@ -13,16 +11,6 @@ namespace {
 // Where Qt's print dialog keeps the queue's own options (name, value, name,
 // value, ...) on a printer going to a print queue.
 constexpr auto kCupsOptionsKey = QPrintEngine::PrintEnginePropertyKey(0xfe00);
-
-// A target that exists must be a regular file (through symbolic links):
-// opening a FIFO blocks, and renaming over a device or folder destroys it.
-bool RegularOrAbsent(const QString& path)
-{
-    struct stat info {};
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
-        return errno == ENOENT;
-    return S_ISREG(info.st_mode);
-}
 
 } // namespace
 
@@ -86,9 +74,7 @@ void PrinterSink::dropInterruptedJob()
     pages_.abandon();
     writer_.reset();
     buffer_.reset();
-    if (file_)
-        file_->cancelWriting();
-    file_.reset();
+    file_.reset(); // the temporary file goes, the target stays
     job_.reset();
     pdf_.clear();
 }
@@ -104,11 +90,10 @@ bool PrinterSink::open()
         const QString target = printer_.outputFileName();
         if (target.isEmpty())
             return fail(u"no file to print to"_s);
-        if (!RegularOrAbsent(target))
-            return fail(target + u" is not a regular file"_s);
-        file_ = std::make_unique<QSaveFile>(target);
-        if (!file_->open(QIODevice::WriteOnly))
-            return fail(u"cannot write "_s + target + u": "_s + file_->errorString());
+        // Refuses a target that is not a regular file without opening it.
+        file_ = std::make_unique<ReplacementFile>(QFile::encodeName(target).toStdString());
+        if (!file_->status())
+            return fail(QString::fromStdString(file_->status().cause));
     } else {
         job_ = std::make_unique<CupsJob>();
         if (!job_->create(queue_.isEmpty() ? printer_.printerName() : queue_, title, JobOptions(printer_)))
@@ -147,10 +132,10 @@ bool PrinterSink::close()
         return fail(u"the PDF is incomplete"_s);
 
     if (file_) {
-        // Every count and the flush are checked: QSaveFile commits a short
-        // write on a full disk as success otherwise.
-        if (file_->write(pdf_) != pdf_.size() || !file_->flush() || !file_->commit())
-            return fail(u"cannot write "_s + printer_.outputFileName() + u": "_s + file_->errorString());
+        if (FileStatus written = file_->Write(pdf_.constData(), static_cast<std::size_t>(pdf_.size())); !written)
+            return fail(QString::fromStdString(written.cause));
+        if (FileStatus committed = file_->Commit(); !committed)
+            return fail(QString::fromStdString(committed.cause));
         file_.reset();
     } else {
         const QString document = printer_.docName().isEmpty() ? u"sheet"_s : printer_.docName();

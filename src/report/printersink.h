@@ -6,11 +6,11 @@
 #include <QBuffer>
 #include <QByteArray>
 #include <QPdfWriter>
-#include <QSaveFile>
 
 #include "cupsjob.h"
 #include "linesink.h"
 #include "pagewriter.h"
+#include "safepath.h"
 
 class QPrinter;
 
@@ -66,7 +66,7 @@ private:
     QByteArray pdf_;
     std::unique_ptr<QBuffer> buffer_;
     std::unique_ptr<QPdfWriter> writer_;
-    std::unique_ptr<QSaveFile> file_;
+    std::unique_ptr<ReplacementFile> file_;
     std::unique_ptr<CupsJob> job_;
     QString queue_;
     int acceptedJob_ = 0;

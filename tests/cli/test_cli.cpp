@@ -80,6 +80,46 @@ private Q_SLOTS:
             QVERIFY2(r.out.contains(command), command);
     }
 
+    // A text command must not pay for the drawing libraries: the dynamic
+    // loader's own account lists every library it loads.
+    void textCommandsLoadNoDrawingLibrary_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::newRow("defaults") << QStringList{"defaults", "-o", "@/d.om7"};
+        QTest::newRow("encode") << QStringList{"encode", "@/d.om7"};
+        QTest::newRow("decode") << QStringList{"decode", "-o", "@/e.om7", "00", "00", "00", "00", "00", "00", "00", "00", "00", "00", "00", "00", "00", "00", "00"};
+        QTest::newRow("labels") << QStringList{"labels", "@/d.om7"};
+        QTest::newRow("sheet") << QStringList{"sheet", "@/d.om7"};
+        QTest::newRow("help") << QStringList{"--help"};
+    }
+
+    void textCommandsLoadNoDrawingLibrary()
+    {
+        QFETCH(QStringList, args);
+        QCOMPARE(Tool({"defaults", "-o", tmp->filePath(QStringLiteral("d.om7"))}).status, 0);
+        for (QString& a : args)
+            a.replace(u'@', tmp->path());
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("LD_DEBUG"), QStringLiteral("files"));
+        const Run r = Tool(args, env);
+        QCOMPARE(r.status, 0);
+        QVERIFY2(r.err.contains("libQt6Core.so"), "the loader's account is there");
+        for (const char* library : {"libQt6Gui.so", "libQt6Widgets.so", "libQt6PrintSupport.so", "libQt6DBus.so"})
+            QVERIFY2(!r.err.contains(library), library);
+    }
+
+    void drawingCommandWithoutItsHelper()
+    {
+        // om7tool alone, as a partial install would leave it.
+        const QString lone = tmp->filePath(QStringLiteral("om7tool"));
+        QVERIFY(QFile::copy(QStringLiteral(OM7TOOL_PATH), lone));
+        QProcess p;
+        p.start(lone, {QStringLiteral("picture"), QStringLiteral("x.om7"), QStringLiteral("-o"), QStringLiteral("x.png")});
+        QVERIFY(p.waitForFinished(60000));
+        QCOMPARE(p.exitCode(), 1);
+        QCOMPARE(p.readAllStandardError(), QByteArray("om7tool picture: the drawing helper om7tool-draw is not installed\n"));
+    }
+
     void errors_data()
     {
         QTest::addColumn<QStringList>("args");
@@ -94,8 +134,8 @@ private Q_SLOTS:
 
         QTest::newRow("no command") << QStringList{} << QByteArray("usage");
         QTest::newRow("unknown command") << QStringList{"frobnicate"} << QByteArray("unknown command");
-        QTest::newRow("missing file") << QStringList{"encode", "@/nothere.om7"} << QByteArray("no such file");
-        QTest::newRow("a directory") << QStringList{"labels", "@"} << QByteArray("no such file");
+        QTest::newRow("missing file") << QStringList{"encode", "@/nothere.om7"} << QByteArray("nothere.om7: no such file or directory");
+        QTest::newRow("a directory") << QStringList{"labels", "@"} << QByteArray("cannot read @: is a folder");
         QTest::newRow("encode without a file") << QStringList{"encode"} << QByteArray("expected one settings file");
         QTest::newRow("defaults without -o") << QStringList{"defaults"} << QByteArray("missing -o FILE");
         QTest::newRow("-o without a name") << QStringList{"defaults", "-o"} << QByteArray("-o needs a file name");
@@ -116,6 +156,7 @@ private Q_SLOTS:
         QVERIFY(WriteSettingsFile(tmp->filePath(QStringLiteral("bad.om7")), c));
         for (QString& a : args)
             a.replace(u'@', tmp->path());
+        message.replace('@', tmp->path().toUtf8());
         const Run r = Tool(args);
         QCOMPARE(r.status, 1);
         QVERIFY2(r.err.contains(message), r.err.constData());

@@ -1,54 +1,58 @@
 #pragma once
 
-// A filesystem that is full: a small tmpfs mounted on a folder of the
-// test's own and filled up, unmounted when the object goes. Mounting needs
-// root (as in CI); elsewhere available() is false and why() says so.
+// A tiny filesystem of its own (tmpfs) mounted in a private temporary folder,
+// for real "no space left on device" faults. Needs root; isMounted() says
+// whether it worked, why() why not.
 #include <QDir>
-#include <QFile>
 #include <QProcess>
+#include <QString>
 #include <QTemporaryDir>
 
-#include <memory>
+#include <unistd.h>
 
-class FullFilesystem {
+class SmallFilesystem {
 public:
-    FullFilesystem()
+    explicit SmallFilesystem(int kilobytes)
     {
         if (!dir_.isValid()) {
             why_ = QStringLiteral("no temporary folder");
             return;
         }
+        if (::geteuid() != 0) {
+            why_ = QStringLiteral("mounting a small filesystem needs root");
+            return;
+        }
         QProcess mount;
         mount.start(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
-                                              QStringLiteral("size=1m,mode=0755"), QStringLiteral("om7-test"),
-                                              dir_.path()});
-        mounted_ = mount.waitForFinished(30000) && mount.exitStatus() == QProcess::NormalExit && mount.exitCode() == 0;
+                                               QStringLiteral("size=%1k,mode=0777").arg(kilobytes),
+                                               QStringLiteral("om7-small"), dir_.path()});
+        mounted_ = mount.waitForFinished(10000) && mount.exitStatus() == QProcess::NormalExit && mount.exitCode() == 0;
         if (!mounted_)
-            why_ = QStringLiteral("cannot mount a small tmpfs here (needs root): ")
-                   + QString::fromLocal8Bit(mount.readAllStandardError()).trimmed();
+            why_ = QStringLiteral("mount failed: ") + QString::fromLocal8Bit(mount.readAllStandardError()).trimmed();
     }
-    ~FullFilesystem()
+
+    ~SmallFilesystem()
     {
         if (mounted_)
-            QProcess::execute(QStringLiteral("umount"), {dir_.path()});
+            QProcess::execute(QStringLiteral("umount"), {QStringLiteral("-l"), dir_.path()});
     }
 
-    bool available() const { return mounted_; }
-    const QString& why() const { return why_; }
-    QString filePath(const QString& name) const { return dir_.filePath(name); }
-    QStringList entries() const { return QDir(dir_.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden); }
+    SmallFilesystem(const SmallFilesystem&) = delete;
+    SmallFilesystem& operator=(const SmallFilesystem&) = delete;
 
-    // Takes every free byte; call once the files the test needs are there.
-    bool fill()
+    bool isMounted() const { return mounted_; }
+    QString why() const { return why_; }
+    QString filePath(const QString& name) const { return QDir(dir_.path()).filePath(name); }
+    QString path() const { return dir_.path(); }
+
+    // Fills what is left with one file, so that the next write fails.
+    bool fill() const
     {
-        QFile filler(filePath(QStringLiteral("filler")));
-        if (!filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        QFile f(filePath(QStringLiteral("filler")));
+        if (!f.open(QIODevice::WriteOnly))
             return false;
         const QByteArray block(4096, 'x');
-        while (filler.write(block) == block.size()) {
-        }
-        const QByteArray byte(1, 'x');
-        while (filler.write(byte) == 1) {
+        while (f.write(block) == block.size() && f.flush()) {
         }
         return true;
     }

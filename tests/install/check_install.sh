@@ -80,4 +80,10 @@ fi
 encoded=$("$prefix/bin/om7tool" encode "$prefix/defaults.om7")
 gzip -dc "$man" | grep -qxF "$encoded" || fail "man page example differs from: $encoded"
 
+# The drawing commands run in the helper, found from the installed om7tool.
+helper=$prefix/${OM7_LIBEXECDIR:-libexec}/xrom7k/om7tool-draw
+[ -x "$helper" ] || fail "the drawing helper is not installed at $helper"
+"$prefix/bin/om7tool" picture "$prefix/defaults.om7" -o "$prefix/defaults.png" || fail "installed om7tool picture"
+file "$prefix/defaults.png" | grep -q "PNG image data" || fail "installed om7tool picture made no PNG"
+
 echo "installed tree OK"

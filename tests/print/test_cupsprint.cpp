@@ -25,7 +25,7 @@ std::vector<std::string> DefaultSheet()
 {
     Configuration c;
     LoadDefaults(c);
-    return BuildSheet(SetSwitches(c), SheetSourcesFor(c));
+    return BuildSheet(SetSwitches(c), c, SheetLabelsFor(c));
 }
 
 // Every job of the print service that printed sheets: its document is a

@@ -30,7 +30,7 @@ Lines DefaultSheet()
 {
     Configuration c;
     LoadDefaults(c);
-    return BuildSheet(SetSwitches(c), SheetSourcesFor(c));
+    return BuildSheet(SetSwitches(c), c, SheetLabelsFor(c));
 }
 
 // The line (from 1) on its page at which a word was printed.
@@ -261,8 +261,8 @@ private Q_SLOTS:
     // earlier file stays byte for byte and no temporary file is left.
     void fullDiskKeepsTheEarlierFile()
     {
-        FullFilesystem disk;
-        if (!disk.available())
+        SmallFilesystem disk(1024);
+        if (!disk.isMounted())
             QSKIP(qPrintable(disk.why()));
         const QString target = disk.filePath(QStringLiteral("sheet.pdf"));
         auto printer = PdfPrinter(target);
@@ -277,7 +277,8 @@ private Q_SLOTS:
         QVERIFY(!WriteSheet(sink, DefaultSheet()));
         QVERIFY(earlier.open(QIODevice::ReadOnly));
         QCOMPARE(earlier.readAll(), before);
-        QCOMPARE(disk.entries(), (QStringList{QStringLiteral("filler"), QStringLiteral("sheet.pdf")}));
+        QCOMPARE(QDir(disk.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 (QStringList{QStringLiteral("filler"), QStringLiteral("sheet.pdf")}));
 
         // Room again, the same sink prints.
         QVERIFY(QFile::remove(disk.filePath(QStringLiteral("filler"))));

@@ -187,7 +187,7 @@ private:
         const Configuration shown = form->config();
         form->config() = saved;
         const TripResetLabels l =
-            FormatTripResetLabels(ComputeTripReset(TripResetInputsFor(shown, alarm1 ? shown.Alarm1 : shown.Alarm2)));
+            FormatTripResetLabels(ComputeTripReset(TripResetInputsFor(shown, alarm1 ? 0 : 1)));
         return {QString::fromStdString(l.over), QString::fromStdString(l.under), QString::fromStdString(l.unbalance)};
     }
     QStringList Labels(const char* const (&names)[3])
@@ -289,7 +289,7 @@ private Q_SLOTS:
     {
         QStringList table, expected;
         for (const Binding& row : form->bindings().rows())
-            table << QString::fromLatin1(row.field);
+            table << QString::fromStdString(row.setting->name);
         for (const FieldRow& row : Fields())
             expected << QString::fromLatin1(row.field);
         QCOMPARE(table.size(), 54);
@@ -893,19 +893,16 @@ private Q_SLOTS:
     {
         QTest::addColumn<Rows>("arguments");
         QTest::addColumn<QString>("opened");
-        QTest::addColumn<QString>("error");
-        QTest::newRow("no argument") << Rows{} << "" << "";
-        QTest::newRow("a file") << Rows{"{file}"} << "{file}" << "";
-        QTest::newRow("a missing file is opened like File/Open would") << Rows{"{missing}"} << "{missing}" << "";
-        QTest::newRow("two files") << Rows{"{file}", "{file}"} << "" << "Too many arguments: only one file can be opened.";
-        QTest::newRow("an option") << Rows{"--help"} << "" << "Unknown option: --help";
+        QTest::newRow("no argument") << Rows{} << "";
+        QTest::newRow("a file") << Rows{"{file}"} << "{file}";
+        QTest::newRow("a missing file is opened like File/Open would") << Rows{"{missing}"} << "{missing}";
+        QTest::newRow("a file named like an option, after --") << Rows{"--", "{file}"} << "{file}";
     }
 
     void commandLine()
     {
         QFETCH(Rows, arguments);
         QFETCH(QString, opened);
-        QFETCH(QString, error);
         const QString file = Path(QStringLiteral("site.om7"));
         const QString missing = Path(QStringLiteral("gone.om7"));
         Configuration c = Defaults();
@@ -917,14 +914,12 @@ private Q_SLOTS:
             args << resolve(a);
 
         const CommandLine parsed = ParseCommandLine(args);
+        QCOMPARE(parsed.action, CommandLine::Action::Run);
         QCOMPARE(parsed.file, resolve(opened));
-        QCOMPARE(parsed.error, error);
 
-        ApplyCommandLine(*form, args);
+        ApplyCommandLine(*form, parsed);
         Rows log;
-        if (!error.isEmpty())
-            log << QStringLiteral("warning [OK] ") + CommandLineUsage(error);
-        else if (opened == QStringLiteral("{file}"))
+        if (opened == QStringLiteral("{file}"))
             log << QStringLiteral("information [OK] Configuration read from ") + file;
         else if (opened == QStringLiteral("{missing}"))
             log << QStringLiteral("error [Cancel] Error - could not read from ") + missing;

@@ -1,0 +1,36 @@
+// The switch-setting sheets as text: no drawing, so it runs in om7tool itself.
+#include <iostream>
+
+#include "commands.h"
+#include "sheet.h"
+
+namespace {
+
+int SheetCommand(const Args& args)
+{
+    std::string text;
+    for (const std::vector<std::string>& sheet : SheetsFor(args)) {
+        for (const std::string& line : sheet) {
+            text += line;
+            text += '\n';
+        }
+    }
+    // The last form feed would make a printer eject a blank page.
+    const std::string lastFeed = kFormFeedLine + '\n';
+    if (text.ends_with(lastFeed))
+        text.resize(text.size() - lastFeed.size());
+    std::cout << text << std::flush;
+    if (!std::cout)
+        throw CliError("cannot write to standard output");
+    return 0;
+}
+
+} // namespace
+
+const std::vector<Command>& SheetCommands()
+{
+    static const std::vector<Command> commands = {
+        {"sheet", "FILE...", "print the switch-setting sheets as text, a form feed between pages", SheetCommand},
+    };
+    return commands;
+}
