@@ -28,17 +28,6 @@ QByteArray TrimRight(QByteArray line)
     return line;
 }
 
-// stderr without the platform plugin's own notes.
-QList<QByteArray> ErrorLines(const QByteArray& err)
-{
-    QList<QByteArray> lines;
-    for (const QByteArray& line : err.split('\n')) {
-        if (line.startsWith("om7tool"))
-            lines << line;
-    }
-    return lines;
-}
-
 } // namespace
 
 class TestSheetCli : public QObject {
@@ -97,7 +86,7 @@ private Q_SLOTS:
         const Run r = Tool(args);
         QCOMPARE(r.status, 1);
         QCOMPARE(r.out, QByteArray());
-        const QList<QByteArray> errors = ErrorLines(r.err);
+        const QList<QByteArray> errors = ToolLines(r.err);
         QCOMPARE(errors.size(), 1);
         QVERIFY2(errors[0].contains(": " + alarm + ": "), errors[0].constData());
         QCOMPARE(QDir(tmp->path()).entryList(QDir::Files), QStringList{QFileInfo(file).fileName()});
@@ -120,7 +109,7 @@ private Q_SLOTS:
         const QString unreachable = tmp->filePath(QStringLiteral("no-such-dir/out.pdf"));
         const Run r = Tool({"pdf", settings([](Configuration&) {}), "-o", unreachable});
         QCOMPARE(r.status, 1);
-        QCOMPARE(ErrorLines(r.err).size(), 1);
+        QCOMPARE(ToolLines(r.err).size(), 1);
         QVERIFY(!QFileInfo::exists(QFileInfo(unreachable).path()));
     }
 
