@@ -12,6 +12,7 @@
 #include "application.h"
 #include "bankpicture.h"
 #include "bindings.h"
+#include "controlhabits.h"
 #include "desktop.h"
 #include "settingsfile.h"
 #include "sheet.h"
@@ -104,6 +105,7 @@ TMainForm::TMainForm(Desktop& desktop, QWidget* parent)
     bindings_ = std::make_unique<BindingTable>(Config, *ui);
     bindings_->FillChoiceLists();
     Wire();
+    ApplyControlHabits(this);
 
     FormCreate();
     CentreOnScreen(this);
