@@ -8,7 +8,7 @@
 std::vector<std::string> SheetFor(const std::string& path)
 {
     const Configuration config = ReadConfigurationArg(path);
-    return BuildSheet(SetSwitches(config), SheetSourcesFor(config));
+    return BuildSheet(SetSwitches(config), config, SheetLabelsFor(config));
 }
 
 int RunCommand(const Command& command, const Args& args)

@@ -1,31 +1,13 @@
 // om7tool pdf: the switch-setting sheet printed into a PDF through the same
 // sink as the program's Print command.
-#include <cstdio>
-#include <filesystem>
-#include <system_error>
+#include <cerrno>
 
-#include <sys/stat.h>
-
-#include <QFileInfo>
+#include <QFile>
 #include <QPrinter>
-#include <QTemporaryFile>
 
 #include "commands.h"
 #include "printersink.h"
-
-namespace {
-
-// A new file gets the permissions the user's umask allows, not the private
-// ones of a temporary file.
-void GivePlainPermissions(const std::filesystem::path& path)
-{
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    std::error_code ignored;
-    std::filesystem::permissions(path, static_cast<std::filesystem::perms>(0666 & ~mask), ignored);
-}
-
-} // namespace
+#include "safepath.h"
 
 int PdfCommand(const Args& argsIn)
 {
@@ -38,29 +20,25 @@ int PdfCommand(const Args& argsIn)
     // Print beside the target and move the result into place only when the
     // whole job worked: a failure leaves neither a partial PDF nor a damaged
     // earlier one.
-    const QString target = QFileInfo(QString::fromStdString(out)).absoluteFilePath();
-    QTemporaryFile temp(target + QStringLiteral(".XXXXXX"));
-    if (!temp.open())
-        throw CliError("cannot write " + out + ": " + temp.errorString().toStdString());
-    temp.close();
+    ReplacementFile file(out);
+    if (!file.status())
+        throw CliError("cannot write " + out + ": " + file.status().cause);
 
     bool printed = false;
     {
         QPrinter printer(QPrinter::HighResolution);
         printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(temp.fileName());
+        printer.setOutputFileName(QFile::decodeName(file.tempPath().c_str()));
         PrinterSink sink(printer);
         printed = WriteSheet(sink, lines);
     }
-    if (!printed)
+    if (!printed) {
+        // Qt's PDF writer gives no cause; a full disk is the one we can tell.
+        if (file.diskFull())
+            throw CliError("cannot write " + out + ": " + CauseOf(ENOSPC));
         throw CliError("cannot print the sheet to " + out);
-
-    const std::filesystem::path from = temp.fileName().toStdString();
-    std::error_code error;
-    std::filesystem::rename(from, target.toStdString(), error);
-    if (error)
-        throw CliError("cannot write " + out + ": " + error.message());
-    temp.setAutoRemove(false);
-    GivePlainPermissions(target.toStdString());
+    }
+    if (const FileStatus written = file.Commit(); !written)
+        throw CliError("cannot write " + out + ": " + written.cause);
     return 0;
 }

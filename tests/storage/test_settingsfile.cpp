@@ -120,7 +120,7 @@ private Q_SLOTS:
         Configuration c = Changed();
         QVERIFY(!ReadSettingsFile(path, c));
         QCOMPARE(c, Changed());
-        QCOMPARE(WriteSettingsFile(path, Defaults()), writable);
+        QCOMPARE(bool(WriteSettingsFile(path, Defaults())), writable);
     }
 
     void readOnlyFileIsRefused()
