@@ -250,6 +250,8 @@ void TMainForm::Print1Click()
 {
     if (!printer_)
         printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    // The queue and the PDF name the job after the settings file.
+    printer_->setDocName(u"XR OM7000 switch settings - "_s + QFileInfo(FileName).fileName());
     if (!desktop_.ChoosePrinter(this, *printer_)) {
         Tell(u"Switch settings printout aborted."_s, QMessageBox::Information, QMessageBox::Ok);
         return;
