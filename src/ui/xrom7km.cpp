@@ -12,6 +12,7 @@
 #include "application.h"
 #include "bankpicture.h"
 #include "bindings.h"
+#include "controlhabits.h"
 #include "desktop.h"
 #include "settingsfile.h"
 #include "sheet.h"
@@ -98,6 +99,7 @@ TMainForm::TMainForm(Desktop& desktop, QWidget* parent)
     for (std::size_t a = 0; a < alarms_.size(); ++a)
         alarms_[a] = AlarmPageFor(static_cast<int>(a));
     Wire();
+    ApplyControlHabits(this);
 
     FormCreate();
     CentreOnScreen(this);
@@ -245,6 +247,8 @@ void TMainForm::Print1Click()
 {
     if (!printer_)
         printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    // The queue and the PDF name the job after the settings file.
+    printer_->setDocName(u"XR OM7000 switch settings - "_s + QFileInfo(FileName).fileName());
     if (!desktop_.ChoosePrinter(this, *printer_)) {
         Tell(u"Switch settings printout aborted."_s, QMessageBox::Information, QMessageBox::Ok);
         return;

@@ -45,7 +45,9 @@ private Q_SLOTS:
         const QString file = settings([](Configuration&) {});
         const Run r = Tool({"sheet", file});
         QCOMPARE(r.status, 0);
-        QCOMPARE(r.out, Fixture());
+        // Without the last form feed, which would eject a blank page.
+        QVERIFY(Fixture().endsWith("\n\f\n"));
+        QCOMPARE(r.out, Fixture().chopped(2));
     }
 
     void sheetPrintsAnEmptyValueOutsideAList()
@@ -160,7 +162,7 @@ private Q_SLOTS:
         const QList<QByteArray> pdfPages =
             PdfToText({"-layout", "-fixed", QString::number(column, 'f', 4)}, out).split('\f');
         const QList<QByteArray> sheetPages = Tool({"sheet", file}).out.split('\f');
-        QVERIFY(pdfPages.size() >= 3 && sheetPages.size() == 4);
+        QVERIFY(pdfPages.size() >= 3 && sheetPages.size() == 3);
         for (int page = 0; page < 3; ++page) {
             auto printed = [](const QByteArray& text) {
                 QList<QByteArray> lines;
