@@ -6,7 +6,6 @@
 #include <QPixmap>
 #include <QPrinter>
 #include <QApplication>
-#include <QProxyStyle>
 #include <QTabBar>
 
 #include "application.h"
@@ -34,17 +33,6 @@ QString Short(const QString& text)
     return text.left(255);
 }
 
-class ShortListStyle : public QProxyStyle {
-public:
-    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
-                  QStyleHintReturn* returnData) const override
-    {
-        if (hint == SH_ComboBox_Popup)
-            return 0;
-        return QProxyStyle::styleHint(hint, option, widget, returnData);
-    }
-};
-
 std::string SelectedText(const QComboBox* list)
 {
     return list->currentText().toStdString();
@@ -66,13 +54,8 @@ TMainForm::TMainForm(Desktop& desktop, QWidget* parent)
     // The form builds each page on its own before it joins the notebook, so
     // a face set on the window alone would reach every control of a page
     // only as a change, laid out once more; with the face as the default
-    // while the form is built, every control is made with it.
-    // Drop-downs open as a list of a fixed number of items (5, or 8 for
-    // UnderDetectCB); the platform style would show the whole list at once.
-    // Set for the application before any control exists: restyling the
-    // finished drop-downs one by one costs more than the rest of the start.
-    if (!dynamic_cast<ShortListStyle*>(QApplication::style()))
-        QApplication::setStyle(new ShortListStyle);
+    // while the form is built, every control is made with it. The program
+    // start has set the application's style (installProgramStyle).
     QFont windowFont = font();
     windowFont.setResolveMask(QFont::AllPropertiesResolved);
     const QFont dialogFont = DialogFont(11, true);
