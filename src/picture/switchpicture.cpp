@@ -17,7 +17,7 @@ SwitchPicture::SwitchPicture(QWidget* parent)
 
 void SwitchPicture::setImage(const QImage& image)
 {
-    m_image = image;
+    image_ = image;
     update();
 }
 
@@ -29,11 +29,11 @@ QSize SwitchPicture::sizeHint() const
 void SwitchPicture::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
-    if (!m_image.rect().contains(event->rect()))
+    if (!image_.rect().contains(event->rect()))
         painter.fillRect(event->rect(), palette().window());
-    const QRect shown = event->rect() & m_image.rect();
+    const QRect shown = event->rect() & image_.rect();
     if (!shown.isEmpty())
-        painter.drawImage(shown.topLeft(), m_image, shown);
+        painter.drawImage(shown.topLeft(), image_, shown);
 }
 
 void SwitchPicture::mouseReleaseEvent(QMouseEvent* event)

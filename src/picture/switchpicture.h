@@ -15,7 +15,7 @@ public:
     explicit SwitchPicture(QWidget* parent = nullptr);
 
     void setImage(const QImage& image);
-    const QImage& image() const { return m_image; }
+    const QImage& image() const { return image_; }
 
     QSize sizeHint() const override;
 
@@ -28,5 +28,5 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    QImage m_image;
+    QImage image_;
 };

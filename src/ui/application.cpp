@@ -2,7 +2,9 @@
 
 #include <QFontDatabase>
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QProxyStyle>
 #include <QScreen>
 #include <QVariant>
 #include <QWidget>
@@ -10,7 +12,26 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
+
 constexpr char kHelpFileProperty[] = "om7HelpFile";
+
+class ShortListStyle : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override
+    {
+        if (hint == SH_ComboBox_Popup)
+            return 0;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+} // namespace
+
+void installProgramStyle()
+{
+    if (!dynamic_cast<ShortListStyle*>(QApplication::style()))
+        QApplication::setStyle(new ShortListStyle);
 }
 
 void SetApplicationHelpFile(const QString& helpFile)
