@@ -18,7 +18,29 @@ SwitchPicture::SwitchPicture(QWidget* parent)
 void SwitchPicture::setImage(const QImage& image)
 {
     m_image = image;
+    m_stale = false;
     update();
+}
+
+void SwitchPicture::setPainter(std::function<void(QImage&)> painter)
+{
+    m_painter = std::move(painter);
+    invalidate();
+}
+
+void SwitchPicture::invalidate()
+{
+    m_stale = true;
+    update(); // nothing happens while the picture is hidden
+}
+
+const QImage& SwitchPicture::image() const
+{
+    if (m_stale && m_painter) {
+        m_stale = false;
+        m_painter(m_image);
+    }
+    return m_image;
 }
 
 QSize SwitchPicture::sizeHint() const
@@ -28,12 +50,13 @@ QSize SwitchPicture::sizeHint() const
 
 void SwitchPicture::paintEvent(QPaintEvent* event)
 {
+    const QImage& picture = image();
     QPainter painter(this);
-    if (!m_image.rect().contains(event->rect()))
+    if (!picture.rect().contains(event->rect()))
         painter.fillRect(event->rect(), palette().window());
-    const QRect shown = event->rect() & m_image.rect();
+    const QRect shown = event->rect() & picture.rect();
     if (!shown.isEmpty())
-        painter.drawImage(shown.topLeft(), m_image, shown);
+        painter.drawImage(shown.topLeft(), picture, shown);
 }
 
 void SwitchPicture::mouseReleaseEvent(QMouseEvent* event)

@@ -14,5 +14,6 @@ QString ApplicationHelpFile();
 // platform's sans-serif face stands in.
 QFont DialogFont(int pixelSize, bool bold);
 
-// Places a top-level window in the middle of its screen.
+// Places a top-level window in the middle of its screen, by its final size:
+// a window not shown yet is placed when it is first shown.
 void CentreOnScreen(QWidget* window);

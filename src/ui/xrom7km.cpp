@@ -6,13 +6,13 @@
 #include <QPixmap>
 #include <QPrinter>
 #include <QApplication>
-#include <QProxyStyle>
 #include <QTabBar>
 
 #include "application.h"
 #include "bankpicture.h"
 #include "bindings.h"
 #include "desktop.h"
+#include "programstyle.h"
 #include "settingsfile.h"
 #include "sheet.h"
 #include "sheetsources.h"
@@ -33,17 +33,6 @@ QString Short(const QString& text)
 {
     return text.left(255);
 }
-
-class ShortListStyle : public QProxyStyle {
-public:
-    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
-                  QStyleHintReturn* returnData) const override
-    {
-        if (hint == SH_ComboBox_Popup)
-            return 0;
-        return QProxyStyle::styleHint(hint, option, widget, returnData);
-    }
-};
 
 std::string SelectedText(const QComboBox* list)
 {
@@ -71,8 +60,8 @@ TMainForm::TMainForm(Desktop& desktop, QWidget* parent)
     // UnderDetectCB); the platform style would show the whole list at once.
     // Set for the application before any control exists: restyling the
     // finished drop-downs one by one costs more than the rest of the start.
-    if (!dynamic_cast<ShortListStyle*>(QApplication::style()))
-        QApplication::setStyle(new ShortListStyle);
+    if (!dynamic_cast<ProgramStyle*>(QApplication::style()))
+        QApplication::setStyle(new ProgramStyle);
     QFont windowFont = font();
     windowFont.setResolveMask(QFont::AllPropertiesResolved);
     const QFont dialogFont = DialogFont(11, true);
@@ -100,7 +89,10 @@ TMainForm::TMainForm(Desktop& desktop, QWidget* parent)
                ui->OVDetectLbl1, ui->UVDetectLbl1, ui->PUDetectLbl1};
     alarm2_ = {ui->OverDetectCB, ui->UnderDetectCB, ui->PUCB, ui->ResetThresholdCB,
                ui->OVDetectLbl, ui->UVDetectLbl, ui->PUDetectLbl};
-    Picture = LoadSwitchPicture();
+    // The banks are drawn when the picture is about to be seen, not on
+    // every change of page while it is hidden.
+    ui->MainImage->setImage(LoadSwitchPicture());
+    ui->MainImage->setPainter([this](QImage& image) { PaintBanks(image, Switches, ShownSwitches); });
     bindings_ = std::make_unique<BindingTable>(Config, *ui);
     bindings_->FillChoiceLists();
     Wire();
@@ -405,6 +397,5 @@ void TMainForm::MainImageMouseUp(QPoint at, Qt::MouseButton, Qt::KeyboardModifie
 
 void TMainForm::Paint()
 {
-    PaintBanks(Picture, Switches, ShownSwitches);
-    ui->MainImage->setImage(Picture);
+    ui->MainImage->invalidate();
 }

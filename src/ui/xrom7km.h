@@ -126,5 +126,4 @@ private:
     QString FileName;
     SwitchBank Switches{};
     SwitchBank ShownSwitches{};
-    QImage Picture;
 };
