@@ -14,3 +14,7 @@ class TMainForm;
 // program passes nothing).
 int RunProgram(QApplication& app, const QStringList& arguments,
                const std::function<void(TMainForm&)>& shown = {});
+
+// main(): --help and --version answer without a display; with no display to
+// open the window on, one line says so and the program ends with status 1.
+int StartProgram(int& argc, char** argv);

@@ -2,8 +2,6 @@
 #include <iostream>
 #include <utility>
 
-#include <QFileInfo>
-#include <QString>
 
 #include "commands.h"
 #include "settingsfile.h"
@@ -15,18 +13,15 @@ Configuration ReadConfigurationArg(const std::string& path)
     // Start from the defaults and lay the file over them, as the program does.
     Configuration config;
     LoadDefaults(config);
-    const QString qpath = QString::fromStdString(path);
-    if (!QFileInfo(qpath).isFile())
-        throw CliError("cannot read " + path + ": no such file");
-    if (!ReadSettingsFile(qpath, config))
-        throw CliError("cannot read " + path);
+    if (const FileStatus read = ReadSettingsFile(path, config); !read)
+        throw CliError("cannot read " + path + ": " + read.cause);
     return config;
 }
 
 void WriteConfigurationArg(const std::string& path, const Configuration& config)
 {
-    if (!WriteSettingsFile(QString::fromStdString(path), config))
-        throw CliError("cannot write " + path);
+    if (const FileStatus written = WriteSettingsFile(path, config); !written)
+        throw CliError("cannot write " + path + ": " + written.cause);
 }
 
 std::string TakeOutputOption(Args& args)
@@ -113,8 +108,8 @@ int Labels(const Args& args)
     ExpectArgCount(args, 1, "one settings file");
     const Configuration config = ReadConfigurationArg(args[0]);
     std::string text;
-    for (const auto& [alarm, name] : {std::pair{&config.Alarm1, "Alarm1"}, std::pair{&config.Alarm2, "Alarm2"}}) {
-        const TripResetLabels labels = TripResetLabelsFor(config, *alarm, name);
+    for (int alarm = 0; alarm < 2; ++alarm) {
+        const TripResetLabels labels = TripResetLabelsFor(config, alarm);
         text += labels.over + '\n' + labels.under + '\n' + labels.unbalance + '\n';
     }
     std::cout << text;

@@ -2,11 +2,10 @@
 // shows them right after opening it.
 #include <QBuffer>
 #include <QImageWriter>
-#include <QSaveFile>
-#include <QString>
 
 #include "bankpicture.h"
 #include "commands.h"
+#include "safepath.h"
 #include "switchbank.h"
 
 int PictureCommand(const Args& argsIn)
@@ -22,23 +21,17 @@ int PictureCommand(const Args& argsIn)
     // The file's own pattern is the snapshot too, so nothing is marked red.
     PaintBanks(image, bank, bank);
 
-    // Encode in memory, then write whole or not at all. The image writer
-    // does not notice a short write, and QSaveFile commits one as success
-    // unless every count and the flush are checked.
+    // Encode in memory, then write whole or not at all: the image writer
+    // does not notice a short write.
     QByteArray png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
     if (!QImageWriter(&buffer, "png").write(image))
         throw CliError("cannot encode the picture as PNG");
 
-    QSaveFile file(QString::fromStdString(out));
-    if (!file.open(QIODevice::WriteOnly))
-        throw CliError("cannot write " + out);
-    if (file.write(png) != png.size() || !file.flush()) {
-        file.cancelWriting(); // the temporary file goes, the old one stays
-        throw CliError("cannot write " + out);
-    }
-    if (!file.commit())
-        throw CliError("cannot write " + out);
+    ReplacementFile file(out);
+    file.Write(png.constData(), static_cast<std::size_t>(png.size()));
+    if (const FileStatus written = file.Commit(); !written)
+        throw CliError("cannot write " + out + ": " + written.cause);
     return 0;
 }

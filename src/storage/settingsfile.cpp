@@ -1,63 +1,55 @@
 #include "settingsfile.h"
 
 #include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
 
 #include "filelayout.h"
 
 namespace {
 
-bool WriteAll(QSaveFile& file, const char* data, qint64 size)
+std::string NativePath(const QString& path)
 {
-    // A full disk can make write() store fewer bytes without flagging an
-    // error, and commit() would then still replace the old file.
-    return size == 0 || file.write(data, size) == size;
+    return QFile::encodeName(path).toStdString();
 }
 
 } // namespace
 
-bool WriteSettingsFile(const QString& path, const Configuration& config)
+FileStatus WriteSettingsFile(const QString& path, const Configuration& config)
 {
-    const QFileInfo info(path);
-    QByteArray tail;
-    if (info.exists()) {
-        // An existing file must be one we may write, as it would be when
-        // written in place.
-        if (!info.isFile() || !info.isWritable())
-            return false;
-        QFile old(path);
-        if (!old.open(QIODevice::ReadOnly))
-            return false;
-        // Whatever follows our 76 bytes belongs to someone else: keep it.
-        if (old.size() > static_cast<qint64>(kSettingsFileSize) && old.seek(kSettingsFileSize))
-            tail = old.readAll();
-    }
-
-    QSaveFile file(path);
-    file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-
-    const SettingsBytes bytes = EncodeSettingsFile(config);
-    const bool written = WriteAll(file, reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()))
-        && WriteAll(file, tail.constData(), tail.size())
-        && file.flush();
-    if (!written) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return WriteSettingsFile(NativePath(path), config);
 }
 
-bool ReadSettingsFile(const QString& path, Configuration& config)
+FileStatus ReadSettingsFile(const QString& path, Configuration& config)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray data = file.read(kSettingsFileSize);
-    OverlaySettingsFile(std::span(reinterpret_cast<const std::uint8_t*>(data.constData()),
-                                  static_cast<std::size_t>(data.size())),
-                        config);
-    return true;
+    return ReadSettingsFile(NativePath(path), config);
+}
+
+FileStatus WriteSettingsFile(const std::string& nativePath, const Configuration& config)
+{
+    ReplacementFile file(nativePath);
+    if (!file.status())
+        return file.status();
+
+    std::vector<std::uint8_t> tail;
+    if (file.targetExists()) {
+        // Whatever follows our 76 bytes belongs to someone else: keep it.
+        std::vector<std::uint8_t> old;
+        if (const FileStatus read = ReadRegularFile(file.target(), SIZE_MAX, old); !read)
+            return read;
+        if (old.size() > kSettingsFileSize)
+            tail.assign(old.begin() + kSettingsFileSize, old.end());
+    }
+
+    const SettingsBytes bytes = EncodeSettingsFile(config);
+    file.Write(bytes.data(), bytes.size());
+    file.Write(tail.data(), tail.size());
+    return file.Commit();
+}
+
+FileStatus ReadSettingsFile(const std::string& nativePath, Configuration& config)
+{
+    std::vector<std::uint8_t> data;
+    if (const FileStatus read = ReadRegularFile(nativePath, kSettingsFileSize, data); !read)
+        return read;
+    OverlaySettingsFile(data, config);
+    return FileStatus::Ok();
 }

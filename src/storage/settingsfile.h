@@ -1,16 +1,24 @@
 #pragma once
 
+#include <string>
+
 #include <QString>
 
 #include "configuration.h"
+#include "safepath.h"
 
 // Writes the 76 bytes of `config` to `path`. The old file is replaced only
 // once every byte of the new one is on disk; bytes beyond offset 75 of an
-// existing file are carried over, and a file that is read-only to us is
-// refused. Returns false (and leaves any old file as it was) on failure.
-bool WriteSettingsFile(const QString& path, const Configuration& config);
+// existing file are carried over. Only a new name or a regular file we may
+// write is taken (through a symlink, its target). On failure the old file is
+// as it was and the status gives the cause.
+FileStatus WriteSettingsFile(const QString& path, const Configuration& config);
 
 // Reads `path` over `config` as far as the file goes (see
-// OverlaySettingsFile). Returns false, leaving `config` alone, when the file
-// cannot be opened for reading.
-bool ReadSettingsFile(const QString& path, Configuration& config);
+// OverlaySettingsFile). Only a regular file is read, and opening never waits.
+// On failure `config` is left alone and the status gives the cause.
+FileStatus ReadSettingsFile(const QString& path, Configuration& config);
+
+// The same for a path in the system's own bytes (a command-line argument).
+FileStatus WriteSettingsFile(const std::string& nativePath, const Configuration& config);
+FileStatus ReadSettingsFile(const std::string& nativePath, Configuration& config);

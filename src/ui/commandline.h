@@ -5,18 +5,25 @@
 
 class TMainForm;
 
-// The program takes one optional argument: a settings file to open.
+// xrom7k [options] [FILE]: one optional settings file to open.
 struct CommandLine {
+    enum class Action { Run, Help, Version, Error };
+    Action action = Action::Run;
     QString file;   // absolute path, or empty: nothing to open
-    QString error;  // non-empty: the arguments were not understood
+    QString error;  // for Action::Error: what was not understood
 };
 
 // `arguments` without the program name, after Qt has taken its own options.
 CommandLine ParseCommandLine(const QStringList& arguments);
 
-// The usage text shown when the arguments are not understood.
-QString CommandLineUsage(const QString& error);
+// Looks only for --help and --version, so that they answer before the
+// application object (and a display) exists; Qt's own options may still be
+// among `arguments` and are ignored.
+CommandLine::Action InfoOption(const QStringList& arguments);
 
-// Run once the window is up: opens the file named as File/Open does after its
-// dialog (no save prompt), or explains the usage and starts as usual.
-void ApplyCommandLine(TMainForm& form, const QStringList& arguments);
+QString CommandLineHelp();
+QString VersionText();
+
+// Run once the window is up: opens the file named, as File/Open does after
+// its dialog (no save prompt).
+void ApplyCommandLine(TMainForm& form, const CommandLine& line);

@@ -134,8 +134,8 @@ private Q_SLOTS:
 
         QTest::newRow("no command") << QStringList{} << QByteArray("usage");
         QTest::newRow("unknown command") << QStringList{"frobnicate"} << QByteArray("unknown command");
-        QTest::newRow("missing file") << QStringList{"encode", "@/nothere.om7"} << QByteArray("no such file");
-        QTest::newRow("a directory") << QStringList{"labels", "@"} << QByteArray("no such file");
+        QTest::newRow("missing file") << QStringList{"encode", "@/nothere.om7"} << QByteArray("nothere.om7: no such file or directory");
+        QTest::newRow("a directory") << QStringList{"labels", "@"} << QByteArray("cannot read @: is a folder");
         QTest::newRow("encode without a file") << QStringList{"encode"} << QByteArray("expected one settings file");
         QTest::newRow("defaults without -o") << QStringList{"defaults"} << QByteArray("missing -o FILE");
         QTest::newRow("-o without a name") << QStringList{"defaults", "-o"} << QByteArray("-o needs a file name");
@@ -156,10 +156,15 @@ private Q_SLOTS:
         QVERIFY(WriteSettingsFile(tmp->filePath(QStringLiteral("bad.om7")), c));
         for (QString& a : args)
             a.replace(u'@', tmp->path());
+        message.replace('@', tmp->path().toUtf8());
         const Run r = Tool(args);
         QCOMPARE(r.status, 1);
         QVERIFY2(r.err.contains(message), r.err.constData());
-        QCOMPARE(r.err.count('\n'), args.isEmpty() ? r.err.count('\n') : 1);
+        // The usage text for no command at all, else one line.
+        if (args.isEmpty())
+            QVERIFY(r.err.count('\n') > 1);
+        else
+            QCOMPARE(r.err.count('\n'), 1);
         QVERIFY(r.out.isEmpty());
         QVERIFY2(!QFile::exists(tmp->filePath(QStringLiteral("out.om7"))), "nothing is written on error");
     }

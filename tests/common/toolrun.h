@@ -1,27 +1,51 @@
 #pragma once
 
-// Runs om7tool (OM7TOOL_PATH, set by the test's CMake) and collects what it
-// printed, for the command-line tests.
+// Runs a program of ours and collects what it printed, for the command-line
+// tests. Tool() runs om7tool (OM7TOOL_PATH, set by the test's CMake).
 #include <QByteArray>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QStringList>
 
 struct Run {
-    int status = -1; // -1 when the tool crashed or hung
+    int status = -1; // -1 when the program crashed or hung
     QByteArray out;
     QByteArray err;
 };
 
-inline Run Tool(const QStringList& args, const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment())
+inline Run Launch(const QString& program, const QStringList& args,
+                  const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment())
 {
     QProcess p;
     p.setProcessEnvironment(env);
-    p.start(QStringLiteral(OM7TOOL_PATH), args);
+    p.start(program, args);
     Run r;
-    if (!p.waitForFinished(60000))
+    if (!p.waitForFinished(60000)) {
+        p.kill();
+        p.waitForFinished();
         return r;
+    }
     r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     r.out = p.readAllStandardOutput();
     r.err = p.readAllStandardError();
     return r;
+}
+
+#ifdef OM7TOOL_PATH
+inline Run Tool(const QStringList& args, const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment())
+{
+    return Launch(QStringLiteral(OM7TOOL_PATH), args, env);
+}
+#endif
+
+// The tool's own lines on stderr; Qt may add its own warnings about the
+// environment (a missing XDG_RUNTIME_DIR when run as root).
+inline QList<QByteArray> ToolLines(const QByteArray& err)
+{
+    QList<QByteArray> lines;
+    for (const QByteArray& line : err.split('\n')) {
+        if (line.startsWith("om7tool"))
+            lines << line;
+    }
+    return lines;
 }

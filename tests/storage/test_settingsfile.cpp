@@ -5,17 +5,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "settingsfixture.h"
 #include "filelayout.h"
 #include "settingsfile.h"
 
 namespace {
-
-Configuration Defaults()
-{
-    Configuration c;
-    LoadDefaults(c);
-    return c;
-}
 
 Configuration Changed()
 {
@@ -120,7 +114,7 @@ private Q_SLOTS:
         Configuration c = Changed();
         QVERIFY(!ReadSettingsFile(path, c));
         QCOMPARE(c, Changed());
-        QCOMPARE(WriteSettingsFile(path, Defaults()), writable);
+        QCOMPARE(bool(WriteSettingsFile(path, Defaults())), writable);
     }
 
     void readOnlyFileIsRefused()

@@ -19,6 +19,7 @@
 #include <QTimer>
 #include <QtTest>
 
+#include "settingsfixture.h"
 #include "application.h"
 #include "bindings.h"
 #include "commandline.h"
@@ -40,13 +41,6 @@ const QString kPromptNew = QStringLiteral("warning [Yes No Cancel] Save configur
 const QString kPromptOpen = QStringLiteral("warning [Yes No Cancel] Save changes to configuration?");
 const QString kStale = QStringLiteral("stale");
 
-Configuration Defaults()
-{
-    Configuration c;
-    LoadDefaults(c);
-    return c;
-}
-
 // One row per field of the settings, in the order the pages show them.
 struct FieldRow {
     const char* field;
@@ -57,10 +51,8 @@ struct FieldRow {
     std::function<int(const Configuration&)> get;
 };
 
-#define INDEX(path)                                                                                                \
-    [](Configuration& c, int v) { c.path = static_cast<std::int16_t>(v); }, [](const Configuration& c) { return int(c.path); }
-#define FLAG(path)                                                                                                 \
-    [](Configuration& c, int v) { c.path = static_cast<std::uint8_t>(v); }, [](const Configuration& c) { return int(c.path); }
+#define INDEX(path) OM7_INDEX_FIELD(path)
+#define FLAG(path) OM7_FLAG_FIELD(path)
 #define ALARM_ROWS(A, S)                                                                                           \
     {#A ".CurrentLoss", "CurrentLossChB" S, nullptr, 1, FLAG(A.CurrentLoss)},                                      \
     {#A ".Overvoltage", "OvervoltageChB" S, nullptr, 1, FLAG(A.Overvoltage)},                                      \
@@ -189,7 +181,7 @@ private:
         const Configuration shown = form->config();
         form->config() = saved;
         const TripResetLabels l =
-            FormatTripResetLabels(ComputeTripReset(TripResetInputsFor(shown, alarm1 ? shown.Alarm1 : shown.Alarm2)));
+            FormatTripResetLabels(ComputeTripReset(TripResetInputsFor(shown, alarm1 ? 0 : 1)));
         return {QString::fromStdString(l.over), QString::fromStdString(l.under), QString::fromStdString(l.unbalance)};
     }
     QStringList Labels(const char* const (&names)[3])
@@ -300,7 +292,7 @@ private Q_SLOTS:
     {
         QStringList table, expected;
         for (const Binding& row : form->bindings().rows())
-            table << QString::fromLatin1(row.field);
+            table << QString::fromStdString(row.setting->name);
         for (const FieldRow& row : Fields())
             expected << QString::fromLatin1(row.field);
         QCOMPARE(table.size(), 54);
@@ -487,38 +479,6 @@ private Q_SLOTS:
         // The next user pick sees the program's selections.
         QTest::keyClick(Control<QComboBox>("PUCB"), Qt::Key_Down);
         QCOMPARE(Labels(kAlarm2Labels), ExpectedLabels(false));
-    }
-
-    // A list left without a selection by an index from a file stops the
-    // refresh that reads it; Alarm2 goes first, so its stop skips Alarm1.
-    void emptySelectionStopsRefresh_data()
-    {
-        QTest::addColumn<QString>("field");
-        QTest::addColumn<int>("value");
-        QTest::addColumn<QString>("emptyList");
-        QTest::addColumn<QString>("refreshed");
-        QTest::newRow("Alarm1 over index 9: Alarm2 done, Alarm1 stopped") << "Alarm1.OverIndex" << 9 << "OverDetectCB1" << "alarm2";
-        QTest::newRow("Alarm2 threshold index 8: stopped before Alarm1") << "Alarm2.ResetThresholdIndex" << 8 << "ResetThresholdCB" << "none";
-        QTest::newRow("line index 16: stopped in Alarm2") << "LineACIndex" << 16 << "LineACCB" << "none";
-        QTest::newRow("ratio index -1: stopped in Alarm2") << "PTIndex" << -1 << "PTCB" << "none";
-    }
-
-    void emptySelectionStopsRefresh()
-    {
-        QFETCH(QString, field);
-        QFETCH(int, value);
-        QFETCH(QString, emptyList);
-        QFETCH(QString, refreshed);
-        const auto row = std::find_if(Fields().begin(), Fields().end(),
-                                      [&](const FieldRow& f) { return QLatin1String(f.field) == field; });
-        QVERIFY(row != Fields().end());
-        row->set(form->config(), value);
-        form->VarToObj();
-        QCOMPARE(Control<QComboBox>(emptyList)->currentIndex(), -1);
-        SetLabels(kStale);
-        QVERIFY(!form->LineACCBChange());
-        QCOMPARE(RefreshedLabels(), refreshed);
-        QCOMPARE(desktop->log, Rows{QStringLiteral("error [Cancel] '' is not a valid number")});
     }
 
     // Each command with each answer. Before the command the user has picked
@@ -751,23 +711,37 @@ private Q_SLOTS:
         QVERIFY(form->isVisible());
     }
 
-    // A file whose index lies outside its list: the read is reported, the
-    // list shows no selection, the label refresh reports its error, and the
-    // window still names the file and shows its switches.
-    void openIndexOutsideList_data()
+    // An index outside its list, pushed to the pages from the record or
+    // read from a file: its list shows no selection, and the label refresh
+    // that reads that list stops with its error. Alarm2 goes first, so its
+    // stop skips Alarm1. Through a file, the read is reported and the window
+    // still names the file and shows its switches.
+    void indexOutsideList_data()
     {
+        QTest::addColumn<bool>("fromFile");
         QTest::addColumn<QString>("field");
         QTest::addColumn<int>("value");
         QTest::addColumn<QString>("emptyList");
         QTest::addColumn<QString>("refreshed");
         QTest::addColumn<bool>("labelError");
-        QTest::newRow("Alarm1 over index 9") << "Alarm1.OverIndex" << 9 << "OverDetectCB1" << "alarm2" << true;
-        QTest::newRow("Alarm2 under index 300") << "Alarm2.UnderIndex" << 300 << "UnderDetectCB" << "none" << true;
-        QTest::newRow("CT index 600, not read by the labels") << "CTIndex" << 600 << "CTCB" << "both" << false;
+        QTest::newRow("pushed: Alarm1 over index 9: Alarm2 done, Alarm1 stopped")
+            << false << "Alarm1.OverIndex" << 9 << "OverDetectCB1" << "alarm2" << true;
+        QTest::newRow("pushed: Alarm2 threshold index 8: stopped before Alarm1")
+            << false << "Alarm2.ResetThresholdIndex" << 8 << "ResetThresholdCB" << "none" << true;
+        QTest::newRow("pushed: line index 16: stopped in Alarm2")
+            << false << "LineACIndex" << 16 << "LineACCB" << "none" << true;
+        QTest::newRow("pushed: ratio index -1: stopped in Alarm2")
+            << false << "PTIndex" << -1 << "PTCB" << "none" << true;
+        QTest::newRow("read: Alarm1 over index 9") << true << "Alarm1.OverIndex" << 9 << "OverDetectCB1" << "alarm2" << true;
+        QTest::newRow("read: Alarm2 under index 300")
+            << true << "Alarm2.UnderIndex" << 300 << "UnderDetectCB" << "none" << true;
+        QTest::newRow("read: CT index 600, not read by the labels")
+            << true << "CTIndex" << 600 << "CTCB" << "both" << false;
     }
 
-    void openIndexOutsideList()
+    void indexOutsideList()
     {
+        QFETCH(bool, fromFile);
         QFETCH(QString, field);
         QFETCH(int, value);
         QFETCH(QString, emptyList);
@@ -776,6 +750,18 @@ private Q_SLOTS:
         const auto row = std::find_if(Fields().begin(), Fields().end(),
                                       [&](const FieldRow& f) { return QLatin1String(f.field) == field; });
         QVERIFY(row != Fields().end());
+        const QString labelErrorRow = QStringLiteral("error [Cancel] '' is not a valid number");
+        if (!fromFile) {
+            row->set(form->config(), value);
+            form->VarToObj();
+            QCOMPARE(Control<QComboBox>(emptyList)->currentIndex(), -1);
+            SetLabels(kStale);
+            QVERIFY(!form->LineACCBChange());
+            QCOMPARE(RefreshedLabels(), refreshed);
+            QCOMPARE(desktop->log, Rows{labelErrorRow});
+            return;
+        }
+
         Configuration c = Defaults();
         row->set(c, value);
         c.LSShedIndex = 4;
@@ -789,7 +775,7 @@ private Q_SLOTS:
         Rows log = {kPromptOpen + QStringLiteral(" -> No"), QStringLiteral("open dialog -> ") + path,
                     QStringLiteral("information [OK] Configuration read from ") + path};
         if (labelError)
-            log << QStringLiteral("error [Cancel] '' is not a valid number");
+            log << labelErrorRow;
         QCOMPARE(desktop->log, log);
         QCOMPARE(Control<QComboBox>(emptyList)->currentIndex(), -1);
         QCOMPARE(Control<QComboBox>("LSShedCB")->currentIndex(), 4);
@@ -904,19 +890,16 @@ private Q_SLOTS:
     {
         QTest::addColumn<Rows>("arguments");
         QTest::addColumn<QString>("opened");
-        QTest::addColumn<QString>("error");
-        QTest::newRow("no argument") << Rows{} << "" << "";
-        QTest::newRow("a file") << Rows{"{file}"} << "{file}" << "";
-        QTest::newRow("a missing file is opened like File/Open would") << Rows{"{missing}"} << "{missing}" << "";
-        QTest::newRow("two files") << Rows{"{file}", "{file}"} << "" << "Too many arguments: only one file can be opened.";
-        QTest::newRow("an option") << Rows{"--help"} << "" << "Unknown option: --help";
+        QTest::newRow("no argument") << Rows{} << "";
+        QTest::newRow("a file") << Rows{"{file}"} << "{file}";
+        QTest::newRow("a missing file is opened like File/Open would") << Rows{"{missing}"} << "{missing}";
+        QTest::newRow("a file named like an option, after --") << Rows{"--", "{file}"} << "{file}";
     }
 
     void commandLine()
     {
         QFETCH(Rows, arguments);
         QFETCH(QString, opened);
-        QFETCH(QString, error);
         const QString file = Path(QStringLiteral("site.om7"));
         const QString missing = Path(QStringLiteral("gone.om7"));
         Configuration c = Defaults();
@@ -928,14 +911,12 @@ private Q_SLOTS:
             args << resolve(a);
 
         const CommandLine parsed = ParseCommandLine(args);
+        QCOMPARE(parsed.action, CommandLine::Action::Run);
         QCOMPARE(parsed.file, resolve(opened));
-        QCOMPARE(parsed.error, error);
 
-        ApplyCommandLine(*form, args);
+        ApplyCommandLine(*form, parsed);
         Rows log;
-        if (!error.isEmpty())
-            log << QStringLiteral("warning [OK] ") + CommandLineUsage(error);
-        else if (opened == QStringLiteral("{file}"))
+        if (opened == QStringLiteral("{file}"))
             log << QStringLiteral("information [OK] Configuration read from ") + file;
         else if (opened == QStringLiteral("{missing}"))
             log << QStringLiteral("error [Cancel] Error - could not read from ") + missing;

@@ -1,0 +1,326 @@
+#include "safepath.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cctype>
+#include <climits>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+namespace {
+
+FileStatus RefusedFor(mode_t mode)
+{
+    return FileStatus::Failed(S_ISDIR(mode) ? "is a folder" : "is not a regular file");
+}
+
+// Where a chain of symlinks at `path` ends; the last name need not exist.
+FileStatus FollowLinks(const std::string& path, std::string& target)
+{
+    target = path;
+    for (int hops = 0;; ++hops) {
+        struct stat st;
+        if (::lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return FileStatus::Ok();
+        if (hops == 40)
+            return FileStatus::FromErrno(ELOOP);
+        std::string link(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : PATH_MAX) + 1, '\0');
+        const ssize_t n = ::readlink(target.c_str(), link.data(), link.size());
+        if (n < 0)
+            return FileStatus::FromErrno(errno);
+        link.resize(static_cast<std::size_t>(n));
+        if (link.empty())
+            return FileStatus::FromErrno(ENOENT);
+        if (link.front() != '/') {
+            const std::size_t slash = target.rfind('/');
+            if (slash != std::string::npos)
+                link = target.substr(0, slash + 1) + link;
+        }
+        target = link;
+    }
+}
+
+// Temporary paths to remove when a signal ends the process. Fixed slots, so
+// that the handler allocates nothing and takes no lock.
+constexpr int kTempSlots = 16;
+std::atomic<const char*> tempPaths[kTempSlots];
+
+extern "C" void RemoveTemporariesAndDie(int sig)
+{
+    for (int i = 0; i < kTempSlots; ++i) {
+        if (const char* path = tempPaths[i].exchange(nullptr)) {
+            if (::unlink(path) != 0)
+                ::rmdir(path);
+        }
+    }
+    ::signal(sig, SIG_DFL);
+    ::raise(sig);
+}
+
+} // namespace
+
+FileStatus FileStatus::FromErrno(int error)
+{
+    return Failed(CauseOf(error));
+}
+
+std::string CauseOf(int error)
+{
+    if (error == EISDIR)
+        return "is a folder";
+    // strerrordesc_np is the untranslated text: our messages are English
+    // whatever locale Qt has set.
+    const char* text = ::strerrordesc_np(error);
+    std::string cause = text ? text : "error " + std::to_string(error);
+    if (cause.size() > 1 && std::isupper(static_cast<unsigned char>(cause[0]))
+        && std::islower(static_cast<unsigned char>(cause[1])))
+        cause[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(cause[0])));
+    return cause;
+}
+
+FileStatus ReadRegularFile(const std::string& path, std::size_t limit, std::vector<std::uint8_t>& bytes)
+{
+    // Looking first keeps us from opening a device at all (opening some has
+    // effects); the check after the open closes the gap to a swap.
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0)
+        return FileStatus::FromErrno(errno);
+    if (!S_ISREG(st.st_mode))
+        return RefusedFor(st.st_mode);
+    // O_NONBLOCK: should a FIFO take the file's place meanwhile, the open
+    // still returns at once.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return FileStatus::FromErrno(errno);
+    FileStatus status;
+    if (::fstat(fd, &st) != 0)
+        status = FileStatus::FromErrno(errno);
+    else if (!S_ISREG(st.st_mode))
+        status = RefusedFor(st.st_mode);
+    else
+        status = ReadDescriptor(fd, limit, bytes);
+    ::close(fd);
+    return status;
+}
+
+FileStatus ReadDescriptor(int fd, std::size_t limit, std::vector<std::uint8_t>& bytes)
+{
+    bytes.clear();
+    std::uint8_t chunk[65536];
+    while (bytes.size() < limit) {
+        const std::size_t want = std::min(sizeof chunk, limit - bytes.size());
+        const ssize_t n = ::read(fd, chunk, want);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return FileStatus::FromErrno(errno);
+        if (n == 0)
+            break;
+        bytes.insert(bytes.end(), chunk, chunk + n);
+    }
+    return FileStatus::Ok();
+}
+
+FileStatus WriteDescriptor(int fd, const void* data, std::size_t size)
+{
+    const auto* at = static_cast<const std::uint8_t*>(data);
+    while (size > 0) {
+        const ssize_t n = ::write(fd, at, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return FileStatus::FromErrno(errno);
+        if (n == 0)
+            return FileStatus::FromErrno(ENOSPC);
+        at += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return FileStatus::Ok();
+}
+
+FileStatus CloseDescriptor(int fd)
+{
+    // Linux closes the descriptor even when close() fails: never retry.
+    if (::close(fd) != 0 && errno != EINTR)
+        return FileStatus::FromErrno(errno);
+    return FileStatus::Ok();
+}
+
+ReplacementFile::ReplacementFile(const std::string& path)
+{
+    if (path.empty()) {
+        status_ = FileStatus::FromErrno(ENOENT);
+        return;
+    }
+    if (status_ = FollowLinks(path, target_); !status_)
+        return;
+
+    struct stat st;
+    if (::stat(target_.c_str(), &st) == 0) {
+        if (!S_ISREG(st.st_mode)) {
+            status_ = RefusedFor(st.st_mode);
+            return;
+        }
+        // Writable is what an open for writing says, not the mode bits: it
+        // answers for root, ACLs and read-only mounts alike. No O_TRUNC: the
+        // old file is left untouched.
+        const int probe = ::open(target_.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (probe < 0) {
+            status_ = FileStatus::FromErrno(errno);
+            return;
+        }
+        const bool regular = ::fstat(probe, &st) == 0 && S_ISREG(st.st_mode);
+        ::close(probe);
+        if (!regular) {
+            status_ = RefusedFor(st.st_mode);
+            return;
+        }
+        exists_ = true;
+        oldMode_ = st.st_mode & 0777;
+        oldUid_ = static_cast<long>(st.st_uid);
+        oldGid_ = static_cast<long>(st.st_gid);
+    } else if (errno != ENOENT) {
+        status_ = FileStatus::FromErrno(errno);
+        return;
+    } else if (!target_.empty() && target_.back() == '/') {
+        status_ = FileStatus::FromErrno(ENOENT);
+        return;
+    }
+
+    std::string name = target_ + ".XXXXXX";
+    fd_ = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd_ < 0) {
+        status_ = FileStatus::FromErrno(errno);
+        return;
+    }
+    temp_ = name;
+    slot_ = RegisterTemporaryPath(temp_);
+}
+
+ReplacementFile::~ReplacementFile()
+{
+    Discard();
+}
+
+FileStatus ReplacementFile::Write(const void* data, std::size_t size)
+{
+    if (status_ && fd_ >= 0)
+        status_ = WriteDescriptor(fd_, data, size);
+    return status_;
+}
+
+FileStatus ReplacementFile::Commit()
+{
+    if (!status_ || temp_.empty()) {
+        Discard();
+        return status_;
+    }
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+    // Reopened by name: another writer may have filled it (and a printer
+    // engine may have replaced it with a new file of the same name).
+    const int fd = ::open(temp_.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        status_ = FileStatus::FromErrno(errno);
+        Discard();
+        return status_;
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        status_ = FileStatus::Failed("the temporary file changed");
+    } else if (::fsync(fd) != 0) {
+        status_ = FileStatus::FromErrno(errno);
+    } else {
+        mode_t mode;
+        if (exists_) {
+            mode = static_cast<mode_t>(oldMode_);
+            if (st.st_uid != static_cast<uid_t>(oldUid_) || st.st_gid != static_cast<gid_t>(oldGid_)) {
+                // Root keeps owner and group; a user may keep the group when a
+                // member of it. Otherwise the old group's rights would pass to
+                // ours, so they are dropped.
+                if (::fchown(fd, static_cast<uid_t>(oldUid_), static_cast<gid_t>(oldGid_)) != 0
+                    && ::fchown(fd, static_cast<uid_t>(-1), static_cast<gid_t>(oldGid_)) != 0)
+                    mode &= ~static_cast<mode_t>(070);
+            }
+        } else {
+            const mode_t mask = ::umask(0);
+            ::umask(mask);
+            mode = 0666 & ~mask;
+        }
+        if (::fchmod(fd, mode) != 0)
+            status_ = FileStatus::FromErrno(errno);
+    }
+    if (const FileStatus closed = CloseDescriptor(fd); status_ && !closed)
+        status_ = closed;
+    if (status_ && ::rename(temp_.c_str(), target_.c_str()) != 0)
+        status_ = FileStatus::FromErrno(errno);
+    if (!status_) {
+        Discard();
+        return status_;
+    }
+    UnregisterTemporaryPath(slot_);
+    slot_ = -1;
+    temp_.clear();
+    return status_;
+}
+
+bool ReplacementFile::diskFull() const
+{
+    struct statvfs fs;
+    return fd_ >= 0 && ::fstatvfs(fd_, &fs) == 0 && fs.f_bavail == 0;
+}
+
+void ReplacementFile::Discard()
+{
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+    if (!temp_.empty()) {
+        ::unlink(temp_.c_str());
+        UnregisterTemporaryPath(slot_);
+        slot_ = -1;
+        temp_.clear();
+        if (status_)
+            status_ = FileStatus::Failed("discarded");
+    }
+}
+
+void RemoveTemporaryFilesOnSignals()
+{
+    struct sigaction action {};
+    action.sa_handler = RemoveTemporariesAndDie;
+    sigemptyset(&action.sa_mask);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        // A signal the caller's parent chose to ignore stays ignored.
+        struct sigaction old {};
+        if (::sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN)
+            continue;
+        ::sigaction(sig, &action, nullptr);
+    }
+}
+
+int RegisterTemporaryPath(const std::string& path)
+{
+    for (int i = 0; i < kTempSlots; ++i) {
+        const char* expected = nullptr;
+        if (tempPaths[i].compare_exchange_strong(expected, path.c_str()))
+            return i;
+    }
+    return -1;
+}
+
+void UnregisterTemporaryPath(int slot)
+{
+    if (slot >= 0 && slot < kTempSlots)
+        tempPaths[slot].store(nullptr);
+}

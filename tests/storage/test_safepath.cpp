@@ -1,0 +1,283 @@
+#include <QtTest>
+
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include "safepath.h"
+#include "smallfs.h"
+
+namespace {
+
+std::string Native(const QString& path)
+{
+    return QFile::encodeName(path).toStdString();
+}
+
+void Put(const QString& path, const QByteArray& data)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(f.write(data), data.size());
+}
+
+QByteArray Contents(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+}
+
+mode_t ModeOf(const QString& path)
+{
+    struct stat st {};
+    return ::lstat(Native(path).c_str(), &st) == 0 ? st.st_mode : 0;
+}
+
+// What a path can name. Every one lives in the test's own folder; the
+// device node is a private copy of the null device.
+enum class Kind { Missing, Regular, Folder, Fifo, Device, LinkToRegular, DanglingLink, LinkToFifo, LinkLoop, NoFolder };
+
+} // namespace
+
+Q_DECLARE_METATYPE(Kind)
+
+class TestSafePath : public QObject {
+    Q_OBJECT
+
+    QString make(Kind kind)
+    {
+        const QString path = tmp->filePath(QStringLiteral("target"));
+        const QString other = tmp->filePath(QStringLiteral("other"));
+        switch (kind) {
+        case Kind::Missing:
+            break;
+        case Kind::Regular:
+            Put(path, "old contents");
+            break;
+        case Kind::Folder:
+            QDir(tmp->path()).mkdir(QStringLiteral("target"));
+            break;
+        case Kind::Fifo:
+            if (::mkfifo(Native(path).c_str(), 0644) != 0)
+                qFatal("mkfifo failed");
+            break;
+        case Kind::Device:
+            if (::geteuid() != 0)
+                return {};
+            if (::mknod(Native(path).c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0)
+                qFatal("mknod failed");
+            break;
+        case Kind::LinkToRegular:
+            Put(other, "old contents");
+            QFile::link(QStringLiteral("other"), path);
+            break;
+        case Kind::DanglingLink:
+            QFile::link(QStringLiteral("other"), path);
+            break;
+        case Kind::LinkToFifo:
+            ::mkfifo(Native(other).c_str(), 0644);
+            QFile::link(QStringLiteral("other"), path);
+            break;
+        case Kind::LinkLoop:
+            QFile::link(QStringLiteral("other"), path);
+            QFile::link(QStringLiteral("target"), other);
+            break;
+        case Kind::NoFolder:
+            return tmp->filePath(QStringLiteral("no/such/target"));
+        }
+        return path;
+    }
+
+    QStringList leftovers() const
+    {
+        return QDir(tmp->path()).entryList({QStringLiteral("*.??????")}, QDir::AllEntries | QDir::Hidden | QDir::System);
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        tmp = std::make_unique<QTemporaryDir>();
+        QVERIFY(tmp->isValid());
+    }
+
+    void reading_data()
+    {
+        QTest::addColumn<Kind>("kind");
+        QTest::addColumn<QString>("cause");
+        QTest::newRow("regular file") << Kind::Regular << "";
+        QTest::newRow("symlink to a regular file") << Kind::LinkToRegular << "";
+        QTest::newRow("missing") << Kind::Missing << "no such file or directory";
+        QTest::newRow("missing folder") << Kind::NoFolder << "no such file or directory";
+        QTest::newRow("folder") << Kind::Folder << "is a folder";
+        QTest::newRow("FIFO without a writer") << Kind::Fifo << "is not a regular file";
+        QTest::newRow("symlink to a FIFO") << Kind::LinkToFifo << "is not a regular file";
+        QTest::newRow("character device") << Kind::Device << "is not a regular file";
+        QTest::newRow("symlink loop") << Kind::LinkLoop << "too many levels of symbolic links";
+    }
+
+    void reading()
+    {
+        QFETCH(Kind, kind);
+        QFETCH(QString, cause);
+        const QString path = make(kind);
+        if (path.isEmpty())
+            QSKIP("making a device node needs root");
+        std::vector<std::uint8_t> bytes;
+        const FileStatus read = ReadRegularFile(Native(path), 5, bytes);
+        QCOMPARE(QString::fromStdString(read.cause), cause);
+        QCOMPARE(bytes.size(), cause.isEmpty() ? std::size_t(5) : std::size_t(0));
+    }
+
+    void writing_data()
+    {
+        QTest::addColumn<Kind>("kind");
+        QTest::addColumn<QString>("cause");
+        QTest::addColumn<QString>("written"); // the name that gets the new bytes
+        QTest::newRow("new name") << Kind::Missing << "" << "target";
+        QTest::newRow("existing regular file") << Kind::Regular << "" << "target";
+        QTest::newRow("symlink: its target") << Kind::LinkToRegular << "" << "other";
+        QTest::newRow("dangling symlink: its target is made") << Kind::DanglingLink << "" << "other";
+        QTest::newRow("folder") << Kind::Folder << "is a folder" << "";
+        QTest::newRow("FIFO") << Kind::Fifo << "is not a regular file" << "";
+        QTest::newRow("symlink to a FIFO") << Kind::LinkToFifo << "is not a regular file" << "";
+        QTest::newRow("character device") << Kind::Device << "is not a regular file" << "";
+        QTest::newRow("symlink loop") << Kind::LinkLoop << "too many levels of symbolic links" << "";
+        QTest::newRow("missing folder") << Kind::NoFolder << "no such file or directory" << "";
+    }
+
+    void writing()
+    {
+        QFETCH(Kind, kind);
+        QFETCH(QString, cause);
+        QFETCH(QString, written);
+        const QString path = make(kind);
+        if (path.isEmpty())
+            QSKIP("making a device node needs root");
+        const mode_t before = ModeOf(path);
+        {
+            ReplacementFile file(Native(path));
+            file.Write("new", 3);
+            const FileStatus done = file.Commit();
+            QCOMPARE(QString::fromStdString(done.cause), cause);
+        }
+        if (written.isEmpty()) {
+            QCOMPARE(ModeOf(path), before); // the FIFO, node or link is still what it was
+        } else {
+            QCOMPARE(Contents(tmp->filePath(written)), QByteArray("new"));
+            if (written != QStringLiteral("target"))
+                QVERIFY(S_ISLNK(ModeOf(path)));
+        }
+        QCOMPARE(leftovers(), QStringList());
+    }
+
+    void replacementKeepsTheMode_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::newRow("private 0600") << 0600;
+        QTest::newRow("group-writable 0664") << 0664;
+        QTest::newRow("read-only to others 0640") << 0640;
+    }
+
+    void replacementKeepsTheMode()
+    {
+        QFETCH(int, mode);
+        const QString path = make(Kind::Regular);
+        QVERIFY(::chmod(Native(path).c_str(), static_cast<mode_t>(mode)) == 0);
+        ReplacementFile file(Native(path));
+        file.Write("new", 3);
+        QVERIFY(file.Commit());
+        QCOMPARE(int(ModeOf(path) & 0777), mode);
+    }
+
+    void newFileFollowsTheUmask()
+    {
+        const mode_t old = ::umask(027);
+        ReplacementFile file(Native(tmp->filePath(QStringLiteral("fresh"))));
+        file.Write("x", 1);
+        const bool done = bool(file.Commit());
+        ::umask(old);
+        QVERIFY(done);
+        QCOMPARE(int(ModeOf(tmp->filePath(QStringLiteral("fresh"))) & 0777), 0640);
+    }
+
+    void replacementKeepsTheOwnerButNotHardLinks()
+    {
+        if (::geteuid() != 0)
+            QSKIP("giving a file to another owner needs root");
+        const QString path = make(Kind::Regular);
+        const QString twin = tmp->filePath(QStringLiteral("twin"));
+        QVERIFY(::link(Native(path).c_str(), Native(twin).c_str()) == 0);
+        QVERIFY(::chown(Native(path).c_str(), 65534, 65534) == 0);
+        ReplacementFile file(Native(path));
+        file.Write("new", 3);
+        QVERIFY(file.Commit());
+        struct stat st {};
+        QVERIFY(::stat(Native(path).c_str(), &st) == 0);
+        QCOMPARE(st.st_uid, uid_t(65534));
+        QCOMPARE(st.st_gid, gid_t(65534));
+        // The other name still holds the old file: a save is a new file.
+        QCOMPARE(Contents(twin), QByteArray("old contents"));
+    }
+
+    void anotherWriterFillsTheTemporaryFile()
+    {
+        const QString path = make(Kind::Regular);
+        ReplacementFile file(Native(path));
+        QVERIFY(file.status());
+        // The way a printer engine writes: its own open of the name.
+        Put(QFile::decodeName(file.tempPath().c_str()), "printed");
+        QVERIFY(file.Commit());
+        QCOMPARE(Contents(path), QByteArray("printed"));
+    }
+
+    void discardedReplacementLeavesTheOldFile()
+    {
+        const QString path = make(Kind::Regular);
+        {
+            ReplacementFile file(Native(path));
+            file.Write("new", 3);
+        }
+        QCOMPARE(Contents(path), QByteArray("old contents"));
+        QCOMPARE(leftovers(), QStringList());
+    }
+
+    void fullDiskKeepsTheOldFile()
+    {
+        SmallFilesystem small(64);
+        if (!small.isMounted())
+            QSKIP(qPrintable(small.why()));
+        const QString path = small.filePath(QStringLiteral("target"));
+        Put(path, "old contents");
+        QVERIFY(small.fill());
+        ReplacementFile file(Native(path));
+        const QByteArray big(256 * 1024, 'n');
+        file.Write(big.constData(), static_cast<std::size_t>(big.size()));
+        QVERIFY(file.diskFull());
+        QCOMPARE(QString::fromStdString(file.Commit().cause), QStringLiteral("no space left on device"));
+        QCOMPARE(Contents(path), QByteArray("old contents"));
+        QCOMPARE(QDir(small.path()).entryList(QDir::Files), QStringList({"filler", "target"}));
+    }
+
+    void causesAreTheSystemsInEnglish_data()
+    {
+        QTest::addColumn<int>("error");
+        QTest::addColumn<QString>("cause");
+        QTest::newRow("EACCES") << EACCES << "permission denied";
+        QTest::newRow("ENOSPC") << ENOSPC << "no space left on device";
+        QTest::newRow("EISDIR") << EISDIR << "is a folder";
+        QTest::newRow("EROFS") << EROFS << "read-only file system";
+    }
+
+    void causesAreTheSystemsInEnglish()
+    {
+        QFETCH(int, error);
+        QFETCH(QString, cause);
+        QCOMPARE(QString::fromStdString(CauseOf(error)), cause);
+    }
+
+private:
+    std::unique_ptr<QTemporaryDir> tmp;
+};
+
+QTEST_GUILESS_MAIN(TestSafePath)
+#include "test_safepath.moc"
