@@ -77,12 +77,9 @@ TMainForm::TMainForm(Desktop& desktop, QWidget* parent)
     fileItems.at(4)->setObjectName(u"N2"_s);
     fileItems.at(6)->setObjectName(u"N1"_s);
 
-    const QPixmap banner(u":/banner.png"_s);
-    if (!banner.isNull())
-        ui->Image1->setPixmap(banner);
+    ui->Image1->setPixmap(QPixmap(u":/banner.png"_s));
 
-    // The client area has a fixed size; the window follows it.
-    ui->ClientArea->setFixedSize(505, 373);
+    // The client area has a fixed size (the form's); the window follows it.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 
     // The banks are drawn when the picture is about to be seen, not on
