@@ -93,6 +93,7 @@ int RunProgram(QApplication& app, const QStringList& arguments, const std::funct
     SetApplicationHelpFile(u"XROM7K.HLP"_s);
 
     QtDesktop desktop;
+    installProgramStyle();
     TMainForm MainForm(desktop);
     TAboutBox AboutBox(&MainForm);
     MainForm.SetAboutBox(&AboutBox);

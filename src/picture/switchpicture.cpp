@@ -17,30 +17,30 @@ SwitchPicture::SwitchPicture(QWidget* parent)
 
 void SwitchPicture::setImage(const QImage& image)
 {
-    m_image = image;
-    m_stale = false;
+    image_ = image;
+    stale_ = false;
     update();
 }
 
 void SwitchPicture::setPainter(std::function<void(QImage&)> painter)
 {
-    m_painter = std::move(painter);
+    painter_ = std::move(painter);
     invalidate();
 }
 
 void SwitchPicture::invalidate()
 {
-    m_stale = true;
+    stale_ = true;
     update(); // nothing happens while the picture is hidden
 }
 
 const QImage& SwitchPicture::image() const
 {
-    if (m_stale && m_painter) {
-        m_stale = false;
-        m_painter(m_image);
+    if (stale_ && painter_) {
+        stale_ = false;
+        painter_(image_);
     }
-    return m_image;
+    return image_;
 }
 
 QSize SwitchPicture::sizeHint() const

@@ -35,7 +35,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    mutable QImage m_image;
-    std::function<void(QImage&)> m_painter;
-    mutable bool m_stale = false;
+    mutable QImage image_;
+    std::function<void(QImage&)> painter_;
+    mutable bool stale_ = false;
 };

@@ -2,16 +2,27 @@
 
 #include <QFontDatabase>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QScreen>
 #include <QVariant>
 #include <QWidget>
 
+#include "programstyle.h"
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
+
 constexpr char kHelpFileProperty[] = "om7HelpFile";
+
+} // namespace
+
+void installProgramStyle()
+{
+    if (!dynamic_cast<ProgramStyle*>(QApplication::style()))
+        QApplication::setStyle(new ProgramStyle);
 }
 
 void SetApplicationHelpFile(const QString& helpFile)

@@ -13,7 +13,6 @@
 #include "bindings.h"
 #include "controlhabits.h"
 #include "desktop.h"
-#include "programstyle.h"
 #include "settingsfile.h"
 #include "sheet.h"
 #include "tripreset.h"
@@ -55,13 +54,8 @@ TMainForm::TMainForm(Desktop& desktop, QWidget* parent)
     // The form builds each page on its own before it joins the notebook, so
     // a face set on the window alone would reach every control of a page
     // only as a change, laid out once more; with the face as the default
-    // while the form is built, every control is made with it.
-    // Drop-downs open as a list of a fixed number of items (5, or 8 for
-    // UnderDetectCB); the platform style would show the whole list at once.
-    // Set for the application before any control exists: restyling the
-    // finished drop-downs one by one costs more than the rest of the start.
-    if (!dynamic_cast<ProgramStyle*>(QApplication::style()))
-        QApplication::setStyle(new ProgramStyle);
+    // while the form is built, every control is made with it. The program
+    // start has set the application's style (installProgramStyle).
     QFont windowFont = font();
     windowFont.setResolveMask(QFont::AllPropertiesResolved);
     const QFont dialogFont = DialogFont(11, true);
