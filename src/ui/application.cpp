@@ -4,10 +4,12 @@
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QProxyStyle>
+#include <QEvent>
 #include <QScreen>
 #include <QVariant>
 #include <QWidget>
+
+#include "programstyle.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -15,23 +17,12 @@ namespace {
 
 constexpr char kHelpFileProperty[] = "om7HelpFile";
 
-class ShortListStyle : public QProxyStyle {
-public:
-    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
-                  QStyleHintReturn* returnData) const override
-    {
-        if (hint == SH_ComboBox_Popup)
-            return 0;
-        return QProxyStyle::styleHint(hint, option, widget, returnData);
-    }
-};
-
 } // namespace
 
 void installProgramStyle()
 {
-    if (!dynamic_cast<ShortListStyle*>(QApplication::style()))
-        QApplication::setStyle(new ShortListStyle);
+    if (!dynamic_cast<ProgramStyle*>(QApplication::style()))
+        QApplication::setStyle(new ProgramStyle);
 }
 
 void SetApplicationHelpFile(const QString& helpFile)
@@ -60,7 +51,9 @@ QFont DialogFont(int pixelSize, bool bold)
     return font;
 }
 
-void CentreOnScreen(QWidget* window)
+namespace {
+
+void CentreNow(QWidget* window)
 {
     // A window given a size of its own keeps it.
     if (!window->testAttribute(Qt::WA_Resized))
@@ -69,5 +62,32 @@ void CentreOnScreen(QWidget* window)
     if (!screen)
         return;
     const QRect area = screen->availableGeometry();
-    window->move(area.center() - QPoint(window->width() / 2, window->height() / 2));
+    window->move(area.x() + (area.width() - window->width()) / 2, area.y() + (area.height() - window->height()) / 2);
+}
+
+// Centres its window when it is first shown: only then is its size final
+// (the menu bar, for one, has its height once it is polished). The show
+// event comes before the window is mapped, so it appears in its place.
+class CentreAtShow : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && watched == parent()) {
+            CentreNow(static_cast<QWidget*>(watched));
+            deleteLater();
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+void CentreOnScreen(QWidget* window)
+{
+    if (window->isVisible()) {
+        CentreNow(window);
+        return;
+    }
+    window->installEventFilter(new CentreAtShow(window));
 }

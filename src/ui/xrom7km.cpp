@@ -76,7 +76,10 @@ TMainForm::TMainForm(Desktop& desktop, QWidget* parent)
     // The client area has a fixed size (the form's); the window follows it.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 
-    Picture = LoadSwitchPicture();
+    // The banks are drawn when the picture is about to be seen, not on
+    // every change of page while it is hidden.
+    ui->MainImage->setImage(LoadSwitchPicture());
+    ui->MainImage->setPainter([this](QImage& image) { PaintBanks(image, Switches, ShownSwitches); });
     bindings_ = std::make_unique<BindingTable>(Config, *this);
     bindings_->FillChoiceLists();
     for (std::size_t a = 0; a < alarms_.size(); ++a)
@@ -407,6 +410,5 @@ void TMainForm::MainImageMouseUp(QPoint at, Qt::MouseButton, Qt::KeyboardModifie
 
 void TMainForm::Paint()
 {
-    PaintBanks(Picture, Switches, ShownSwitches);
-    ui->MainImage->setImage(Picture);
+    ui->MainImage->invalidate();
 }
