@@ -31,9 +31,16 @@ void SwitchPicture::paintEvent(QPaintEvent* event)
     QPainter painter(this);
     if (!m_image.rect().contains(event->rect()))
         painter.fillRect(event->rect(), palette().window());
-    const QRect shown = event->rect() & m_image.rect();
-    if (!shown.isEmpty())
-        painter.drawImage(shown.topLeft(), m_image, shown);
+    // At a whole scale every picture pixel becomes a block of screen pixels,
+    // crisp; at a fractional one, blocks of two sizes would deform the digits,
+    // so the picture is filtered instead.
+    // (The device transform holds the screen's scale, also when the widget is
+    // rendered into an image of another scale.)
+    const qreal scale = painter.deviceTransform().m11();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, scale != std::floor(scale));
+    // The whole picture, clipped to the update: a filtered part would blur
+    // against its own edges.
+    painter.drawImage(QPoint(0, 0), m_image);
 }
 
 void SwitchPicture::mouseReleaseEvent(QMouseEvent* event)

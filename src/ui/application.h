@@ -14,5 +14,8 @@ QString ApplicationHelpFile();
 // platform's sans-serif face stands in.
 QFont DialogFont(int pixelSize, bool bold);
 
+// The window's own face, "System" 13 pixels high, with the same stand-in.
+QFont WindowFont();
+
 // Places a top-level window in the middle of its screen.
 void CentreOnScreen(QWidget* window);

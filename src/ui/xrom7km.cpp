@@ -73,16 +73,16 @@ TMainForm::TMainForm(Desktop& desktop, QWidget* parent)
     // finished drop-downs one by one costs more than the rest of the start.
     if (!dynamic_cast<ShortListStyle*>(QApplication::style()))
         QApplication::setStyle(new ShortListStyle);
-    QFont windowFont = font();
-    windowFont.setResolveMask(QFont::AllPropertiesResolved);
     const QFont dialogFont = DialogFont(11, true);
     const QFont applicationFont = QApplication::font();
     QApplication::setFont(dialogFont);
     setFont(dialogFont);
     ui->setupUi(this);
     QApplication::setFont(applicationFont);
-    menuBar()->setFont(windowFont);
-    ui->GroupBox13->setFont(windowFont);
+    // Fixed faces, whatever the desktop's font: the boxes are laid out in
+    // pixels and would clip a larger face.
+    menuBar()->setFont(WindowFont());
+    ui->GroupBox13->setFont(WindowFont());
     ui->TabbedNotebook1->tabBar()->setFont(DialogFont(11, false));
     const QList<QAction*> fileItems = ui->File1->actions();
     fileItems.at(4)->setObjectName(u"N2"_s);
