@@ -11,7 +11,9 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QMenuBar>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -217,6 +219,15 @@ private Q_SLOTS:
         QCOMPARE(form->switches(), SetSwitches(Defaults()));
         QCOMPARE(form->shownSwitches(), form->switches());
         QCOMPARE(desktop->log, Rows{});
+    }
+
+    // Centred by the size it is shown with, menu bar included.
+    void centredOnItsScreen()
+    {
+        const QRect area = form->screen()->availableGeometry();
+        QCOMPARE(form->height(), form->menuBar()->height() + 373);
+        QCOMPARE(form->pos(), QPoint(area.x() + (area.width() - form->width()) / 2,
+                                     area.y() + (area.height() - form->height()) / 2));
     }
 
     void startUpControls_data()
