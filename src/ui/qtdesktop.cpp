@@ -1,7 +1,10 @@
 #include "qtdesktop.h"
 
+#include <QComboBox>
 #include <QCoreApplication>
+#include <QLineEdit>
 #include <QDir>
+#include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QPrintDialog>
@@ -25,6 +28,42 @@ QString KindTitle(QMessageBox::Icon kind)
         return QCoreApplication::translate("QtDesktop", "Information");
     }
 }
+
+// What Qt's print dialog gets wrong for us, put right once it is shown
+// (showing it lays the widgets out anew): it shows a page range although the
+// options leave it out, and after "Print to File" it opens on the default
+// printer again, while the destination chosen should stay chosen for the run.
+class PrintDialogFixes : public QObject {
+public:
+    // Made before the dialog, which sets the printer to its first choice.
+    explicit PrintDialogFixes(const QPrinter& printer)
+        : toFile_(printer.outputFormat() == QPrinter::PdfFormat ? printer.outputFileName() : QString())
+    {
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* dialog = qobject_cast<QWidget*>(watched);
+        if (event->type() != QEvent::Show || !dialog)
+            return false;
+        if (auto* range = dialog->findChild<QWidget*>(u"gbPrintRange"_s))
+            range->hide();
+        if (!toFile_.isEmpty()) {
+            auto* printers = dialog->findChild<QComboBox*>(u"printers"_s);
+            auto* fileName = dialog->findChild<QLineEdit*>(u"filename"_s);
+            const int toFile =
+                printers ? printers->findText(QCoreApplication::translate("QPrintDialog", "Print to File (PDF)")) : -1;
+            if (toFile >= 0 && fileName) {
+                printers->setCurrentIndex(toFile);
+                fileName->setText(toFile_);
+            }
+        }
+        return false;
+    }
+
+private:
+    QString toFile_;
+};
 
 } // namespace
 
@@ -77,12 +116,14 @@ std::optional<QString> QtDesktop::SaveFileName(QWidget* parent, const QStringLis
 
 bool QtDesktop::ChoosePrinter(QWidget* parent, QPrinter& printer)
 {
+    PrintDialogFixes fixes(printer);
     QPrintDialog dialog(&printer, parent);
     dialog.setObjectName(u"PrintDialog1"_s);
     // The sheet is printed whole: no page range, selection or current page.
     // PrintToFile stays, as it brings the "Print to File (PDF)" destination.
     dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintShowPageSize
                       | QAbstractPrintDialog::PrintCollateCopies);
+    dialog.installEventFilter(&fixes);
     return dialog.exec() == QDialog::Accepted;
 }
 

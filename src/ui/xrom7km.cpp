@@ -56,16 +56,16 @@ TMainForm::TMainForm(Desktop& desktop, QWidget* parent)
     // only as a change, laid out once more; with the face as the default
     // while the form is built, every control is made with it. The program
     // start has set the application's style (installProgramStyle).
-    QFont windowFont = font();
-    windowFont.setResolveMask(QFont::AllPropertiesResolved);
     const QFont dialogFont = DialogFont(11, true);
     const QFont applicationFont = QApplication::font();
     QApplication::setFont(dialogFont);
     setFont(dialogFont);
     ui->setupUi(this);
     QApplication::setFont(applicationFont);
-    menuBar()->setFont(windowFont);
-    ui->GroupBox13->setFont(windowFont);
+    // Fixed faces, whatever the desktop's font: the boxes are laid out in
+    // pixels and would clip a larger face.
+    menuBar()->setFont(WindowFont());
+    ui->GroupBox13->setFont(WindowFont());
     ui->TabbedNotebook1->tabBar()->setFont(DialogFont(11, false));
     const QList<QAction*> fileItems = ui->File1->actions();
     fileItems.at(4)->setObjectName(u"N2"_s);

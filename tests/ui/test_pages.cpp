@@ -287,9 +287,10 @@ private Q_SLOTS:
         for (QGroupBox* box : form.findChildren<QGroupBox*>()) {
             const QFontInfo info(box->font());
             if (box->objectName() == QStringLiteral("GroupBox13")) {
-                // The window's own face: the platform's default, not bold.
-                QCOMPARE(box->font(), QApplication::font());
-                QCOMPARE(box->findChild<QWidget*>(QStringLiteral("VerCB"))->font(), QApplication::font());
+                // The window's own face, 13 pixels high, not bold.
+                QVERIFY(!info.bold() && info.pixelSize() == 13);
+                for (QWidget* child : box->findChildren<QWidget*>())
+                    QCOMPARE(child->font(), box->font());
             } else {
                 QVERIFY2(info.bold() && info.pixelSize() == 11, qPrintable(box->objectName()));
                 for (QWidget* child : box->findChildren<QWidget*>())

@@ -12,11 +12,14 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 #include "bankgeometry.h"
 #include "settingsfixture.h"
 #include "application.h"
 #include "bankpicture.h"
 #include "pdfpages.h"
+#include "smallfs.h"
 #include "printersink.h"
 #include "qtdesktop.h"
 #include "scripteddesktop.h"
@@ -266,6 +269,59 @@ private Q_SLOTS:
         QCOMPARE(printers.size(), 2);
         QCOMPARE(printers[0], printers[1]);
         QCOMPARE(printers[1]->outputFileName(), dir->filePath(QStringLiteral("first.pdf")));
+    }
+
+    // Print to File where it cannot work: the error box, at once, and the
+    // earlier file or the special file as it was.
+    void printToFileFailure_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::newRow("a full disk") << "full";
+        QTest::newRow("a FIFO") << "fifo";
+    }
+
+    void printToFileFailure()
+    {
+        QFETCH(QString, target);
+        SmallFilesystem disk(1024);
+        QString path = dir->filePath(QStringLiteral("fifo"));
+        if (target == QLatin1String("full")) {
+            if (!disk.isMounted())
+                QSKIP(qPrintable(disk.why()));
+            path = disk.filePath(QStringLiteral("sheet.pdf"));
+        } else {
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0644), 0);
+        }
+        desktop->onPrinterChosen = [&](QPrinter& printer) {
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(path);
+        };
+        desktop->makeSink = [](QPrinter& printer) -> std::unique_ptr<LineSink> {
+            return std::make_unique<PrinterSink>(printer);
+        };
+        QByteArray before;
+        if (target == QLatin1String("full")) {
+            Print();
+            QCOMPARE(desktop->log, (QStringList{kChosen, kCompleted}));
+            QFile earlier(path);
+            QVERIFY(earlier.open(QIODevice::ReadOnly));
+            before = earlier.readAll();
+            QVERIFY(disk.fill());
+            // A setting changed, so the new sheet differs from the earlier one.
+            List("CTCB")->setCurrentIndex(300);
+            desktop->log.clear();
+        }
+        Print();
+        QCOMPARE(desktop->log, (QStringList{kChosen, kFailed}));
+        if (target == QLatin1String("full")) {
+            QFile earlier(path);
+            QVERIFY(earlier.open(QIODevice::ReadOnly));
+            QCOMPARE(earlier.readAll(), before);
+            QCOMPARE(QDir(disk.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                     (QStringList{QStringLiteral("filler"), QStringLiteral("sheet.pdf")}));
+        } else {
+            QVERIFY(QFileInfo(path).isFile() == false && QFileInfo::exists(path));
+        }
     }
 
     // The real dialog: no page range, selection or current page; the PDF
