@@ -8,10 +8,13 @@
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QFileInfo>
+#include <QAction>
 #include <QPrintDialog>
+#include <QPrintPreviewDialog>
 #include <QPrinter>
 
 #include "helpviewer.h"
+#include "pagewriter.h"
 #include "printersink.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -139,6 +142,39 @@ bool QtDesktop::ChoosePrinter(QWidget* parent, QPrinter& printer)
                       | QAbstractPrintDialog::PrintCollateCopies);
     dialog.installEventFilter(&fixes);
     return dialog.exec() == QDialog::Accepted;
+}
+
+bool QtDesktop::PreviewSheet(QWidget* parent, QPrinter& printer, const std::vector<std::string>& lines)
+{
+    QPrintPreviewDialog dialog(&printer, parent);
+    dialog.setObjectName(u"PrintPreview"_s);
+    dialog.setWindowTitle(printer.docName());
+    // The same layout as the job itself: PageWriter on the printer's page.
+    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&lines](QPrinter* target) {
+        PageWriter pages;
+        if (!pages.begin(*target))
+            return;
+        for (const std::string& line : lines) {
+            if (!pages.writeLine(line))
+                return;
+        }
+        pages.end();
+    });
+    // The preview's own Print button would print through Qt's path, which
+    // does not say whether the job was taken: it hands over to the caller.
+    bool print = false;
+    const QString printText = QCoreApplication::translate("QPrintPreviewDialog", "Print");
+    for (QAction* action : dialog.findChildren<QAction*>()) {
+        if (action->text() != printText)
+            continue;
+        action->disconnect(&dialog);
+        QObject::connect(action, &QAction::triggered, &dialog, [&] {
+            print = true;
+            dialog.accept();
+        });
+    }
+    dialog.exec();
+    return print;
 }
 
 std::unique_ptr<LineSink> QtDesktop::PrinterSinkFor(QPrinter& printer)

@@ -52,6 +52,9 @@ public:
     void Contents1Click();
     void UsingHelp1Click();
     void Print1Click();
+    // The sheet as Print would print it on the chosen printer; printing from
+    // the preview runs Print1Click.
+    void PrintPreview1Click();
 
     // Open without the prompt and the dialog: read `path` with its messages,
     // encode, take the snapshot, redraw, set the title. File/Open after its
@@ -114,6 +117,7 @@ private:
     // The save prompt; true when the command goes on (No, or Yes and stored).
     bool SaveFirst(const QString& question, QObject* sender);
     bool RefreshAlarm(const AlarmPage& page);
+    void PreparePrinter();
     bool SendToPrinter(const std::vector<std::string>& lines);
     void SetTitle(const QString& name);
     QMessageBox::StandardButton Tell(const QString& text, QMessageBox::Icon kind,
