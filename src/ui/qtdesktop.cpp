@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QEvent>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QFileInfo>
 #include <QAction>
 #include <QPrintDialog>
@@ -89,6 +90,19 @@ void QtDesktop::ConfigureFileDialog(QFileDialog& dialog, bool forSaving, const Q
     if (!nameFilters.isEmpty())
         dialog.selectNameFilter(nameFilters.first());
     dialog.setDefaultSuffix(defaultSuffix);
+    // "*.*" matched every file where these filters were first written; here
+    // it would hide names without a dot. The filter keeps its text, and the
+    // list shows every file. Connected after the dialog's own handling of a
+    // pick, so it has the last word.
+    if (auto* types = dialog.findChild<QComboBox*>(u"fileTypeCombo"_s)) {
+        QObject::connect(types, &QComboBox::activated, &dialog, [&dialog](int index) {
+            if (index < 0 || index >= dialog.nameFilters().size() ||
+                !dialog.nameFilters().at(index).endsWith(u"(*.*)"_s))
+                return;
+            if (auto* model = dialog.findChild<QFileSystemModel*>())
+                model->setNameFilters({u"*"_s});
+        });
+    }
 }
 
 std::optional<QString> QtDesktop::RunFileDialog(QWidget* parent, bool forSaving, const QStringList& nameFilters,

@@ -12,6 +12,7 @@
 #include "bankpicture.h"
 #include "bindings.h"
 #include "controlhabits.h"
+#include "filedrop.h"
 #include "desktop.h"
 #include "settingsfile.h"
 #include "sheet.h"
@@ -86,6 +87,7 @@ TMainForm::TMainForm(Desktop& desktop, QWidget* parent)
         alarms_[a] = AlarmPageFor(static_cast<int>(a));
     Wire();
     ApplyControlHabits(this);
+    AcceptFileDrops(this, [this](const QString& path) { OpenDroppedFile(path); });
 
     FormCreate();
     CentreOnScreen(this);
@@ -204,6 +206,12 @@ void TMainForm::Open1Click()
     const std::optional<QString> path = desktop_.OpenFileName(this, FileFilters(), kDefaultSuffix);
     if (path)
         OpenFile(*path);
+}
+
+void TMainForm::OpenDroppedFile(const QString& path)
+{
+    if (SaveFirst(u"Save changes to configuration?"_s, ui->Open1))
+        OpenFile(path);
 }
 
 void TMainForm::OpenFile(const QString& path)

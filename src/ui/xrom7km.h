@@ -60,6 +60,8 @@ public:
     // encode, take the snapshot, redraw, set the title. File/Open after its
     // dialog, and a file named on the command line.
     void OpenFile(const QString& path);
+    // A settings file dropped on the window: File/Open with that name.
+    void OpenDroppedFile(const QString& path);
 
     // The settings pages.
     void VarToObj();
