@@ -107,13 +107,13 @@ void AppendAlarm(std::vector<Setting>& rows, const AlarmPageFacts& facts, const 
         s.alarm = facts.member;
         return WithRuns(std::move(s), runs);
     };
-    auto flag = [&](const char* field, std::uint8_t AlarmSettings::*member, std::string_view group,
+    auto addFlag = [&](const char* field, std::uint8_t AlarmSettings::*member, std::string_view group,
                     std::string_view caption, const char* control, const char* falseControl, SwitchRun run) {
         Setting s = add(field, SettingKind::Boolean, ChoiceList::CT, group, caption, control, falseControl, {run});
         s.alarmFlag = member;
         rows.push_back(std::move(s));
     };
-    auto index = [&](const char* field, std::int16_t AlarmSettings::*member, ChoiceList list,
+    auto addIndex = [&](const char* field, std::int16_t AlarmSettings::*member, ChoiceList list,
                      std::string_view group, std::string_view caption, const char* control,
                      std::initializer_list<SwitchRun> runs) {
         Setting s = add(field, SettingKind::Index, list, group, caption, control, "", runs);
@@ -125,38 +125,38 @@ void AppendAlarm(std::vector<Setting>& rows, const AlarmPageFacts& facts, const 
     constexpr std::string_view delayReset = "Alarm Delay/Reset";
     constexpr std::string_view detection = "Alarm Detection";
     using A = AlarmSettings;
-    flag("CurrentLoss", &A::CurrentLoss, activation, "Current Phase Loss", "CurrentLossChB", "",
+    addFlag("CurrentLoss", &A::CurrentLoss, activation, "Current Phase Loss", "CurrentLossChB", "",
          Flag(at.flags, 8, kDirect));
-    flag("Overvoltage", &A::Overvoltage, activation, "Overvoltage", "OvervoltageChB", "",
+    addFlag("Overvoltage", &A::Overvoltage, activation, "Overvoltage", "OvervoltageChB", "",
          Flag(at.flags, 3, kDirect));
-    flag("Undervoltage", &A::Undervoltage, activation, "Undervoltage", "UndervoltageChB", "",
+    addFlag("Undervoltage", &A::Undervoltage, activation, "Undervoltage", "UndervoltageChB", "",
          Flag(at.flags, 4, kDirect));
-    flag("VoltageLoss", &A::VoltageLoss, activation, "Voltage Phase Loss", "VoltageLossChB", "",
+    addFlag("VoltageLoss", &A::VoltageLoss, activation, "Voltage Phase Loss", "VoltageLossChB", "",
          Flag(at.flags, 5, kDirect));
-    flag("VoltageReversal", &A::VoltageReversal, activation, "Voltage Phase Reversal", "VoltageReversalChB", "",
+    addFlag("VoltageReversal", &A::VoltageReversal, activation, "Voltage Phase Reversal", "VoltageReversalChB", "",
          Flag(at.flags, 7, kDirect));
     rows.back().storedAfter = std::string(facts.name) + ".Undervoltage";
-    flag("VoltageUnbalance", &A::VoltageUnbalance, activation, "Voltage Phase Unbalance", "VoltageUnbalanceChB",
+    addFlag("VoltageUnbalance", &A::VoltageUnbalance, activation, "Voltage Phase Unbalance", "VoltageUnbalanceChB",
          "", Flag(at.flags, 6, kDirect));
-    index("DelayIndex", &A::DelayIndex, ChoiceList::AlarmDelay, delayReset, "Alarm Delay", "ADelayCB",
+    addIndex("DelayIndex", &A::DelayIndex, ChoiceList::AlarmDelay, delayReset, "Alarm Delay", "ADelayCB",
           {Bits(at.delays, 2, 3)});
-    index("ResetDelayIndex", &A::ResetDelayIndex, ChoiceList::ResetDelay, delayReset, "Reset Delay",
+    addIndex("ResetDelayIndex", &A::ResetDelayIndex, ChoiceList::ResetDelay, delayReset, "Reset Delay",
           "ResetDelayCB", {Bits(at.delays, 5, 3)});
-    index("ResetThresholdIndex", &A::ResetThresholdIndex, ChoiceList::ResetThreshold, delayReset,
+    addIndex("ResetThresholdIndex", &A::ResetThresholdIndex, ChoiceList::ResetThreshold, delayReset,
           "Reset Threshold", "ResetThresholdCB", {Bits(12, at.threshold, 3)});
     // The overvoltage level is split: bit 0 on the delay word, bits 1-2 on
     // the level word.
-    index("OverIndex", &A::OverIndex, ChoiceList::OverDetect, detection, "Overvoltage", "OverDetectCB",
+    addIndex("OverIndex", &A::OverIndex, ChoiceList::OverDetect, detection, "Overvoltage", "OverDetectCB",
           {Bits(at.delays, 8, 1), Bits(at.levels, 1, 2, 1)});
-    index("UnderIndex", &A::UnderIndex, ChoiceList::UnderDetect, detection, "Undervoltage", "UnderDetectCB",
+    addIndex("UnderIndex", &A::UnderIndex, ChoiceList::UnderDetect, detection, "Undervoltage", "UnderDetectCB",
           {Bits(at.levels, 3, 3)});
-    index("UnbalanceIndex", &A::UnbalanceIndex, ChoiceList::Unbalance, detection, "Phase Unbalance", "PUCB",
+    addIndex("UnbalanceIndex", &A::UnbalanceIndex, ChoiceList::Unbalance, detection, "Phase Unbalance", "PUCB",
           {Bits(at.levels, 6, 3)});
-    flag("Enabled", &A::Enabled, "Alarm Enable", "Alarm Enable", "AEnableRB", "ADisableRB",
+    addFlag("Enabled", &A::Enabled, "Alarm Enable", "Alarm Enable", "AEnableRB", "ADisableRB",
          Flag(at.delays, 1, kDirect));
-    flag("Latched", &A::Latched, "Alarm Latch", "Alarm Latch", "ALatchRB", "AUnlatchRB",
+    addFlag("Latched", &A::Latched, "Alarm Latch", "Alarm Latch", "ALatchRB", "AUnlatchRB",
          Flag(at.flags, 2, kDirect));
-    flag("Mode1", &A::Mode1, "Alarm Mode", "Alarm Mode", "AMode1RB", "AMode2RB", Flag(at.flags, 1, kInverted));
+    addFlag("Mode1", &A::Mode1, "Alarm Mode", "Alarm Mode", "AMode1RB", "AMode2RB", Flag(at.flags, 1, kInverted));
 }
 
 std::vector<Setting> MakeSettings()
