@@ -6,11 +6,15 @@
 #include <QDir>
 #include <QEvent>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QFileInfo>
+#include <QAction>
 #include <QPrintDialog>
+#include <QPrintPreviewDialog>
 #include <QPrinter>
 
 #include "helpviewer.h"
+#include "pagewriter.h"
 #include "printersink.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -86,6 +90,19 @@ void QtDesktop::ConfigureFileDialog(QFileDialog& dialog, bool forSaving, const Q
     if (!nameFilters.isEmpty())
         dialog.selectNameFilter(nameFilters.first());
     dialog.setDefaultSuffix(defaultSuffix);
+    // "*.*" matched every file where these filters were first written; here
+    // it would hide names without a dot. The filter keeps its text, and the
+    // list shows every file. Connected after the dialog's own handling of a
+    // pick, so it has the last word.
+    if (auto* types = dialog.findChild<QComboBox*>(u"fileTypeCombo"_s)) {
+        QObject::connect(types, &QComboBox::activated, &dialog, [&dialog](int index) {
+            if (index < 0 || index >= dialog.nameFilters().size() ||
+                !dialog.nameFilters().at(index).endsWith(u"(*.*)"_s))
+                return;
+            if (auto* model = dialog.findChild<QFileSystemModel*>())
+                model->setNameFilters({u"*"_s});
+        });
+    }
 }
 
 std::optional<QString> QtDesktop::RunFileDialog(QWidget* parent, bool forSaving, const QStringList& nameFilters,
@@ -135,6 +152,39 @@ bool QtDesktop::ChoosePrinter(QWidget* parent, QPrinter& printer)
     if (!parent)
         delete printDialog_; // nobody else would
     return accepted;
+}
+
+bool QtDesktop::PreviewSheet(QWidget* parent, QPrinter& printer, const std::vector<std::string>& lines)
+{
+    QPrintPreviewDialog dialog(&printer, parent);
+    dialog.setObjectName(u"PrintPreview"_s);
+    dialog.setWindowTitle(printer.docName());
+    // The same layout as the job itself: PageWriter on the printer's page.
+    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&lines](QPrinter* target) {
+        PageWriter pages;
+        if (!pages.begin(*target))
+            return;
+        for (const std::string& line : lines) {
+            if (!pages.writeLine(line))
+                return;
+        }
+        pages.end();
+    });
+    // The preview's own Print button would print through Qt's path, which
+    // does not say whether the job was taken: it hands over to the caller.
+    bool print = false;
+    const QString printText = QCoreApplication::translate("QPrintPreviewDialog", "Print");
+    for (QAction* action : dialog.findChildren<QAction*>()) {
+        if (action->text() != printText)
+            continue;
+        action->disconnect(&dialog);
+        QObject::connect(action, &QAction::triggered, &dialog, [&] {
+            print = true;
+            dialog.accept();
+        });
+    }
+    dialog.exec();
+    return print;
 }
 
 std::unique_ptr<LineSink> QtDesktop::PrinterSinkFor(QPrinter& printer)

@@ -137,7 +137,7 @@ private Q_SLOTS:
                 menu << (item->isSeparator() ? QStringLiteral("-") : item->text() + u'=' + item->objectName());
         }
         QCOMPARE(menu, (QStringList{"&File:", "&New=New1", "&Open...=Open1", "&Save=Save1", "Save &As...=SaveAs1", "-",
-                                    "&Print...=Print1", "-", "E&xit=Exit1", "&Help:", "&Contents=Contents1",
+                                    "&Print...=Print1", "Print Pre&view...=PrintPreview1", "-", "E&xit=Exit1", "&Help:", "&Contents=Contents1",
                                     "&Using Help=UsingHelp1", "&About...=About1"}));
         for (QAction* a : designed.findChildren<QAction*>())
             QVERIFY2(a->shortcut().isEmpty(), qPrintable(a->objectName()));

@@ -4,6 +4,8 @@
 #include <QAction>
 #include <QComboBox>
 #include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QRadioButton>
 #include <QTabBar>
@@ -322,6 +324,65 @@ private Q_SLOTS:
         } else {
             QVERIFY(QFileInfo(path).isFile() == false && QFileInfo::exists(path));
         }
+    }
+
+    // The preview shows the sheet of the pages as they stand; printing from
+    // it is the Print command, failures and all.
+    void previewShowsWhatPrintPrints_data()
+    {
+        QTest::addColumn<bool>("print");
+        QTest::addColumn<QStringList>("log");
+        QTest::newRow("closed") << false << QStringList{"print preview -> closed"};
+        QTest::newRow("printed, the job refused")
+            << true << QStringList{"print preview -> print", kChosen, kFailed};
+    }
+
+    void previewShowsWhatPrintPrints()
+    {
+        QFETCH(bool, print);
+        QFETCH(QStringList, log);
+        ClickTab(1);
+        List("CTCB")->setCurrentIndex(300);
+        desktop->previewAnswers << print;
+        desktop->printerChoices << true;
+        desktop->sinkFailures = {QStringLiteral("close")};
+        form->findChild<QAction*>(QStringLiteral("PrintPreview1"))->trigger();
+        QCOMPARE(desktop->log, log);
+        QCOMPARE(desktop->previewed, SheetOf(form->config()));
+        QVERIFY(desktop->previewed.contains(QStringLiteral("      Current Transformer Primary:  2250:5")));
+        QCOMPARE(desktop->sinksMade, print ? 1 : 0);
+    }
+
+    // The real preview: three pages; its Print button prints nothing itself.
+    void realPreview()
+    {
+        QtDesktop real;
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        const QString pdf = dir->filePath(QStringLiteral("preview.pdf"));
+        printer.setOutputFileName(pdf);
+        printer.setDocName(QStringLiteral("XR OM7000 switch settings - UNTITLED.OM7"));
+        int pages = -1;
+        QString title;
+        QTimer::singleShot(0, this, [&] {
+            auto* dialog = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            title = dialog->windowTitle();
+            if (auto* widget = dialog->findChild<QPrintPreviewWidget*>())
+                pages = widget->pageCount();
+            for (QAction* action : dialog->findChildren<QAction*>())
+                if (action->text() == QStringLiteral("Print"))
+                    action->trigger();
+        });
+        QStringList sheet = SheetOf(Defaults());
+        std::vector<std::string> lines;
+        for (const QString& line : sheet)
+            lines.push_back(line.toStdString());
+        QVERIFY(real.PreviewSheet(form.get(), printer, lines));
+        QCOMPARE(pages, 3);
+        QCOMPARE(title, printer.docName());
+        QVERIFY(!QFileInfo::exists(pdf));
     }
 
     // The real dialog: no page range, selection or current page; the PDF
