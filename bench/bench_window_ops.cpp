@@ -12,6 +12,7 @@
 #include <QPrinter>
 #include <QTemporaryDir>
 
+#include "application.h"
 #include "desktop.h"
 #include "printersink.h"
 #include "sheet.h"
@@ -80,6 +81,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QTemporaryDir tmp;
     BenchDesktop desktop(tmp.filePath(QStringLiteral("sheet.pdf")));
+    installProgramStyle();
     TMainForm form(desktop);
     form.show();
     QApplication::processEvents();

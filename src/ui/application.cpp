@@ -2,15 +2,27 @@
 
 #include <QFontDatabase>
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QEvent>
 #include <QScreen>
 #include <QVariant>
 #include <QWidget>
 
+#include "programstyle.h"
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
+
 constexpr char kHelpFileProperty[] = "om7HelpFile";
+
+} // namespace
+
+void installProgramStyle()
+{
+    if (!dynamic_cast<ProgramStyle*>(QApplication::style()))
+        QApplication::setStyle(new ProgramStyle);
 }
 
 void SetApplicationHelpFile(const QString& helpFile)
@@ -39,7 +51,9 @@ QFont DialogFont(int pixelSize, bool bold)
     return font;
 }
 
-void CentreOnScreen(QWidget* window)
+namespace {
+
+void CentreNow(QWidget* window)
 {
     // A window given a size of its own keeps it.
     if (!window->testAttribute(Qt::WA_Resized))
@@ -48,5 +62,32 @@ void CentreOnScreen(QWidget* window)
     if (!screen)
         return;
     const QRect area = screen->availableGeometry();
-    window->move(area.center() - QPoint(window->width() / 2, window->height() / 2));
+    window->move(area.x() + (area.width() - window->width()) / 2, area.y() + (area.height() - window->height()) / 2);
+}
+
+// Centres its window when it is first shown: only then is its size final
+// (the menu bar, for one, has its height once it is polished). The show
+// event comes before the window is mapped, so it appears in its place.
+class CentreAtShow : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && watched == parent()) {
+            CentreNow(static_cast<QWidget*>(watched));
+            deleteLater();
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+void CentreOnScreen(QWidget* window)
+{
+    if (window->isVisible()) {
+        CentreNow(window);
+        return;
+    }
+    window->installEventFilter(new CentreAtShow(window));
 }

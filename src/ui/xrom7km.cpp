@@ -6,12 +6,12 @@
 #include <QPixmap>
 #include <QPrinter>
 #include <QApplication>
-#include <QProxyStyle>
 #include <QTabBar>
 
 #include "application.h"
 #include "bankpicture.h"
 #include "bindings.h"
+#include "controlhabits.h"
 #include "desktop.h"
 #include "settingsfile.h"
 #include "sheet.h"
@@ -32,17 +32,6 @@ QString Short(const QString& text)
 {
     return text.left(255);
 }
-
-class ShortListStyle : public QProxyStyle {
-public:
-    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
-                  QStyleHintReturn* returnData) const override
-    {
-        if (hint == SH_ComboBox_Popup)
-            return 0;
-        return QProxyStyle::styleHint(hint, option, widget, returnData);
-    }
-};
 
 std::string SelectedText(const QComboBox* list)
 {
@@ -65,13 +54,8 @@ TMainForm::TMainForm(Desktop& desktop, QWidget* parent)
     // The form builds each page on its own before it joins the notebook, so
     // a face set on the window alone would reach every control of a page
     // only as a change, laid out once more; with the face as the default
-    // while the form is built, every control is made with it.
-    // Drop-downs open as a list of a fixed number of items (5, or 8 for
-    // UnderDetectCB); the platform style would show the whole list at once.
-    // Set for the application before any control exists: restyling the
-    // finished drop-downs one by one costs more than the rest of the start.
-    if (!dynamic_cast<ShortListStyle*>(QApplication::style()))
-        QApplication::setStyle(new ShortListStyle);
+    // while the form is built, every control is made with it. The program
+    // start has set the application's style (installProgramStyle).
     QFont windowFont = font();
     windowFont.setResolveMask(QFont::AllPropertiesResolved);
     const QFont dialogFont = DialogFont(11, true);
@@ -87,20 +71,21 @@ TMainForm::TMainForm(Desktop& desktop, QWidget* parent)
     fileItems.at(4)->setObjectName(u"N2"_s);
     fileItems.at(6)->setObjectName(u"N1"_s);
 
-    const QPixmap banner(u":/banner.png"_s);
-    if (!banner.isNull())
-        ui->Image1->setPixmap(banner);
+    ui->Image1->setPixmap(QPixmap(u":/banner.png"_s));
 
-    // The client area has a fixed size; the window follows it.
-    ui->ClientArea->setFixedSize(505, 373);
+    // The client area has a fixed size (the form's); the window follows it.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 
-    Picture = LoadSwitchPicture();
+    // The banks are drawn when the picture is about to be seen, not on
+    // every change of page while it is hidden.
+    ui->MainImage->setImage(LoadSwitchPicture());
+    ui->MainImage->setPainter([this](QImage& image) { PaintBanks(image, Switches, ShownSwitches); });
     bindings_ = std::make_unique<BindingTable>(Config, *this);
     bindings_->FillChoiceLists();
     for (std::size_t a = 0; a < alarms_.size(); ++a)
         alarms_[a] = AlarmPageFor(static_cast<int>(a));
     Wire();
+    ApplyControlHabits(this);
 
     FormCreate();
     CentreOnScreen(this);
@@ -248,6 +233,8 @@ void TMainForm::Print1Click()
 {
     if (!printer_)
         printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    // The queue and the PDF name the job after the settings file.
+    printer_->setDocName(u"XR OM7000 switch settings - "_s + QFileInfo(FileName).fileName());
     if (!desktop_.ChoosePrinter(this, *printer_)) {
         Tell(u"Switch settings printout aborted."_s, QMessageBox::Information, QMessageBox::Ok);
         return;
@@ -423,6 +410,5 @@ void TMainForm::MainImageMouseUp(QPoint at, Qt::MouseButton, Qt::KeyboardModifie
 
 void TMainForm::Paint()
 {
-    PaintBanks(Picture, Switches, ShownSwitches);
-    ui->MainImage->setImage(Picture);
+    ui->MainImage->invalidate();
 }

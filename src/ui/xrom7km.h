@@ -131,5 +131,4 @@ private:
     QString FileName;
     SwitchBank Switches{};
     SwitchBank ShownSwitches{};
-    QImage Picture;
 };

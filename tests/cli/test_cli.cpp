@@ -160,7 +160,11 @@ private Q_SLOTS:
         const Run r = Tool(args);
         QCOMPARE(r.status, 1);
         QVERIFY2(r.err.contains(message), r.err.constData());
-        QCOMPARE(r.err.count('\n'), args.isEmpty() ? r.err.count('\n') : 1);
+        // The usage text for no command at all, else one line.
+        if (args.isEmpty())
+            QVERIFY(r.err.count('\n') > 1);
+        else
+            QCOMPARE(r.err.count('\n'), 1);
         QVERIFY(r.out.isEmpty());
         QVERIFY2(!QFile::exists(tmp->filePath(QStringLiteral("out.om7"))), "nothing is written on error");
     }

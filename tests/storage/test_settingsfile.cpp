@@ -5,17 +5,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "settingsfixture.h"
 #include "filelayout.h"
 #include "settingsfile.h"
 
 namespace {
-
-Configuration Defaults()
-{
-    Configuration c;
-    LoadDefaults(c);
-    return c;
-}
 
 Configuration Changed()
 {

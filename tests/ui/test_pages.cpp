@@ -70,6 +70,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         SetApplicationHelpFile(QStringLiteral("XROM7K.HLP"));
+        installProgramStyle();
         ui.setupUi(&designed);
     }
 

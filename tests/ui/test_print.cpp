@@ -12,6 +12,8 @@
 #include <QTimer>
 #include <QtTest>
 
+#include "bankgeometry.h"
+#include "settingsfixture.h"
 #include "application.h"
 #include "bankpicture.h"
 #include "pdfpages.h"
@@ -28,13 +30,6 @@ namespace {
 const QString kChosen = QStringLiteral("print dialog -> printer");
 const QString kCompleted = QStringLiteral("information [OK] Switch settings printout completed.");
 const QString kFailed = QStringLiteral("error [Cancel] Error printing to Windows printer - printout aborted!");
-
-Configuration Defaults()
-{
-    Configuration c;
-    LoadDefaults(c);
-    return c;
-}
 
 // The sheet of a record whose pages and switches agree.
 QStringList SheetOf(const Configuration& c)
@@ -210,7 +205,7 @@ private Q_SLOTS:
         QFETCH(int, switchNumber);
         QFETCH(QString, row);
         QFETCH(QString, valueLine);
-        const QPoint slot(60 * (position % 8) + 18, 150 * (position / 8) + 7 + 8 * (switchNumber - 1));
+        const QPoint slot = OnSlot(position, switchNumber);
         QTest::mouseRelease(Picture(), Qt::LeftButton, {}, slot);
         QVERIFY(SwitchOn(form->switches(), position, switchNumber) != SwitchOn(form->shownSwitches(), position, switchNumber));
         Print();
