@@ -37,7 +37,8 @@ double BestMillis(int runs, const QString& dir, const QStringList& args, const Q
         timer.start();
         p.start(g_tool, args);
         if (!p.waitForFinished(600000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-            std::fprintf(stderr, "om7tool %s failed: %s\n", qPrintable(args.value(0)), p.readAllStandardError().constData());
+            std::fprintf(stderr, "om7tool %s failed: %s\n", qPrintable(args.value(0)),
+                         p.readAllStandardError().constData());
             std::exit(1);
         }
         best = std::min(best, static_cast<double>(timer.nsecsElapsed()) / 1e6);
@@ -84,7 +85,8 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     // Absolute: every run starts in the fleet's folder.
-    g_tool = QFileInfo(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QCoreApplication::applicationDirPath() + QStringLiteral("/om7tool"))
+    g_tool = QFileInfo(argc > 1 ? QString::fromLocal8Bit(argv[1])
+                                : QCoreApplication::applicationDirPath() + QStringLiteral("/om7tool"))
                  .absoluteFilePath();
     QTemporaryDir tmp;
     if (!tmp.isValid())
@@ -106,8 +108,8 @@ int main(int argc, char** argv)
 
     std::printf("  %-30s %12s %14s\n", "", "total", "per file");
     for (const Figures& f : figures) {
-        std::printf("  %-30s %9.1f ms %11.1f us\n", qPrintable(QStringLiteral("table over %1 files").arg(f.files)), f.tableMs,
-                    f.tableMs * 1000 / f.files);
+        std::printf("  %-30s %9.1f ms %11.1f us\n", qPrintable(QStringLiteral("table over %1 files").arg(f.files)),
+                    f.tableMs, f.tableMs * 1000 / f.files);
         std::printf("  %-30s %9.1f ms %11.1f us\n", qPrintable(QStringLiteral("from-table of %1 rows").arg(f.files)),
                     f.fromTableMs, f.fromTableMs * 1000 / f.files);
     }
@@ -124,8 +126,8 @@ int main(int argc, char** argv)
         const double after = (c.*ms - b.*ms) / (c.files - b.files);
         const double ratio = after / before;
         const bool holds = ratio <= 2.0;
-        std::printf("  %-44s %6.1f us -> %6.1f us per file = %5.2f x  (budget 2 x): %s\n", what, before * 1000, after * 1000,
-                    ratio, holds ? "holds" : "MISSED");
+        std::printf("  %-44s %6.1f us -> %6.1f us per file = %5.2f x  (budget 2 x): %s\n", what, before * 1000,
+                    after * 1000, ratio, holds ? "holds" : "MISSED");
         ok &= holds;
     };
     growth("table, 100..1,000 -> 1,000..10,000", &Figures::tableMs);

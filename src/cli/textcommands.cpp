@@ -77,7 +77,8 @@ std::string JsonValue(const Setting& s, const Configuration& config)
         return s.flagIn(config) ? "true" : "false";
     const int index = s.indexIn(config);
     const bool inList = index >= 0 && index < ChoiceCount(s.list);
-    return "{\"index\": " + std::to_string(index) + ", \"text\": " + (inList ? JsonString(s.textIn(config)) : "null") + "}";
+    return "{\"index\": " + std::to_string(index) + ", \"text\": " + (inList ? JsonString(s.textIn(config)) : "null") +
+           "}";
 }
 
 int Show(const Args& argsIn)
@@ -123,7 +124,8 @@ int Set(const Args& argsIn)
         if (equals == std::string::npos)
             throw CliError("'" + assignment + "' is not NAME=VALUE");
         const Setting& s = SettingNamed(std::string_view(assignment).substr(0, equals));
-        if (const std::string why = SetValueText(s, std::string_view(assignment).substr(equals + 1), config); !why.empty())
+        if (const std::string why = SetValueText(s, std::string_view(assignment).substr(equals + 1), config);
+            !why.empty())
             throw CliError(s.name + ": " + why);
     }
     WriteConfigurationArg(out, config);
@@ -156,7 +158,8 @@ int Diff(const Args& args)
                 const std::string from = SwitchState(bankA, p, sw);
                 const std::string to = SwitchState(bankB, p, sw);
                 if (from != to)
-                    text += std::string("switch ") + "0123456789ABCDEF"[p] + '.' + std::to_string(sw) + ": " + from + " -> " + to + '\n';
+                    text += std::string("switch ") + "0123456789ABCDEF"[p] + '.' + std::to_string(sw) + ": " + from +
+                            " -> " + to + '\n';
             }
         }
         WriteStdout(text);
@@ -217,7 +220,8 @@ fs::path FileInFolder(const fs::path& dir, const std::string& dirArg, const std:
         if (!S_ISREG(st.st_mode))
             throw CliError("'" + name + "' " + (S_ISDIR(st.st_mode) ? "is a folder" : "is not a regular file"));
     } else if (::stat(real.parent_path().c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-        throw CliError("'" + name + "': no folder " + (fs::path(dirArg) / name).lexically_normal().parent_path().string());
+        throw CliError("'" + name + "': no folder " +
+                       (fs::path(dirArg) / name).lexically_normal().parent_path().string());
     }
     return real;
 }
@@ -299,7 +303,8 @@ int FromTable(const Args& argsIn)
             throw CliError(at(record, fileColumn, "file") + e.what());
         }
         if (const auto [first, fresh] = rowOfPath.emplace(row.path, record.row); !fresh)
-            throw CliError(at(record, fileColumn, "file") + "'" + name + "' is also the file of row " + std::to_string(first->second));
+            throw CliError(at(record, fileColumn, "file") + "'" + name + "' is also the file of row " +
+                           std::to_string(first->second));
         row.shown = dirArg == "." ? name : (fs::path(dirArg) / name).string();
         LoadDefaults(row.config);
         for (std::size_t c = 0; c < columns.size(); ++c) {
@@ -327,10 +332,13 @@ const std::vector<Command>& TextCommands()
 {
     static const std::vector<Command> commands = {
         {"show", "[--json] FILE", "print every setting as NAME=VALUE (or one JSON object)", Show},
-        {"set", "FILE NAME=VALUE... [-o OUT]", "change settings by name and write FILE (or OUT); a missing FILE starts from the defaults", Set},
-        {"diff", "A B", "print the settings and switches in which two files differ (status 0 same, 1 different, 2 trouble)", Diff},
+        {"set", "FILE NAME=VALUE... [-o OUT]",
+         "change settings by name and write FILE (or OUT); a missing FILE starts from the defaults", Set},
+        {"diff", "A B",
+         "print the settings and switches in which two files differ (status 0 same, 1 different, 2 trouble)", Diff},
         {"table", "FILE...", "print the settings of many files as one CSV table, a row per file", Table},
-        {"from-table", "TABLE.csv [-d DIR]", "write a settings file for every row of a CSV table, into DIR (default: here)", FromTable},
+        {"from-table", "TABLE.csv [-d DIR]",
+         "write a settings file for every row of a CSV table, into DIR (default: here)", FromTable},
     };
     return commands;
 }

@@ -113,14 +113,22 @@ private Q_SLOTS:
         QTest::addColumn<int>("index");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("json");
-        QTest::newRow("first 600") << "LineACIndex" << 10 << "600" << R"({"index":10,"text":"600"})";
-        QTest::newRow("repeated 600") << "LineACIndex" << 12 << "#12" << R"({"index":12,"text":"600"})";
-        QTest::newRow("CT 50 in the first half") << "CTIndex" << 9 << "50" << R"({"index":9,"text":"50"})";
-        QTest::newRow("CT 50 in the second half") << "CTIndex" << 256 << "#256" << R"({"index":256,"text":"50"})";
-        QTest::newRow("CT past the list") << "CTIndex" << 512 << "#512" << R"({"index":512,"text":null})";
-        QTest::newRow("no selection") << "Alarm2.UnderIndex" << -1 << "#-1" << R"({"index":-1,"text":null})";
-        QTest::newRow("second Invalid") << "PulseParamIndex" << 6 << "#6" << R"({"index":6,"text":"Invalid"})";
-        QTest::newRow("text with a comma") << "LSParamIndex" << 2 << "VA, metered" << R"({"index":2,"text":"VA, metered"})";
+        QTest::newRow("first 600") << "LineACIndex" << 10 << "600"
+                                   << R"({"index":10,"text":"600"})";
+        QTest::newRow("repeated 600") << "LineACIndex" << 12 << "#12"
+                                      << R"({"index":12,"text":"600"})";
+        QTest::newRow("CT 50 in the first half") << "CTIndex" << 9 << "50"
+                                                 << R"({"index":9,"text":"50"})";
+        QTest::newRow("CT 50 in the second half") << "CTIndex" << 256 << "#256"
+                                                  << R"({"index":256,"text":"50"})";
+        QTest::newRow("CT past the list") << "CTIndex" << 512 << "#512"
+                                          << R"({"index":512,"text":null})";
+        QTest::newRow("no selection") << "Alarm2.UnderIndex" << -1 << "#-1"
+                                      << R"({"index":-1,"text":null})";
+        QTest::newRow("second Invalid") << "PulseParamIndex" << 6 << "#6"
+                                        << R"({"index":6,"text":"Invalid"})";
+        QTest::newRow("text with a comma") << "LSParamIndex" << 2 << "VA, metered"
+                                           << R"({"index":2,"text":"VA, metered"})";
     }
 
     void indexValues()
@@ -224,22 +232,42 @@ private Q_SLOTS:
     {
         QTest::addColumn<QStringList>("assignments");
         QTest::addColumn<QByteArray>("message");
-        QTest::newRow("unknown name") << QStringList{"LineAC=600"} << QByteArray("unknown setting 'LineAC' (closest: LineACIndex)");
-        QTest::newRow("alarm field without its alarm") << QStringList{"OverIndex=110"} << QByteArray("unknown setting 'OverIndex' (closest: Alarm1.OverIndex, Alarm2.OverIndex)");
+        QTest::newRow("unknown name") << QStringList{"LineAC=600"}
+                                      << QByteArray("unknown setting 'LineAC' (closest: LineACIndex)");
+        QTest::newRow("alarm field without its alarm")
+            << QStringList{"OverIndex=110"}
+            << QByteArray("unknown setting 'OverIndex' (closest: Alarm1.OverIndex, Alarm2.OverIndex)");
         QTest::newRow("wrong case") << QStringList{"hz50=true"} << QByteArray("unknown setting 'hz50' (closest: Hz50)");
-        QTest::newRow("typo") << QStringList{"KiloUnit=true"} << QByteArray("unknown setting 'KiloUnit' (closest: KiloUnits)");
+        QTest::newRow("typo") << QStringList{"KiloUnit=true"}
+                              << QByteArray("unknown setting 'KiloUnit' (closest: KiloUnits)");
         QTest::newRow("no name") << QStringList{"=5"} << QByteArray("a setting name is missing");
         QTest::newRow("no value given") << QStringList{"CTIndex"} << QByteArray("'CTIndex' is not NAME=VALUE");
-        QTest::newRow("no item") << QStringList{"LineACIndex=999"} << QByteArray("LineACIndex: '999' is no item of the list (16 items: \"110\", \"120\", \"208\", \"220\", ...)");
-        QTest::newRow("empty value") << QStringList{"PTIndex="} << QByteArray("PTIndex: '' is no item of the list (512 items: \"1\", \"1.1\", \"1.2\", \"1.3\", ...)");
-        QTest::newRow("item text of another list") << QStringList{"LSParamIndex=Watts"} << QByteArray("LSParamIndex: 'Watts' is no item of the list (16 items: \"Watts, metered\", \"Watts, demand\", \"VA, metered\", \"VA, demand\", ...)");
-        QTest::newRow("#N past the list") << QStringList{"CTIndex=#512"} << QByteArray("CTIndex: '#512' is outside the list (#0 to #511)");
-        QTest::newRow("#N below the list") << QStringList{"Alarm2.DelayIndex=#-1"} << QByteArray("Alarm2.DelayIndex: '#-1' is outside the list (#0 to #7)");
-        QTest::newRow("#N far past the list") << QStringList{"PTIndex=#99999999999999999999"} << QByteArray("PTIndex: '#99999999999999999999' is outside the list (#0 to #511)");
-        QTest::newRow("#N not a number") << QStringList{"PulseRateIndex=#x"} << QByteArray("PulseRateIndex: '#x' is no item of the list (16 items: \"1\", \"2\", \"3\", \"4\", ...)");
+        QTest::newRow("no item")
+            << QStringList{"LineACIndex=999"}
+            << QByteArray(
+                   "LineACIndex: '999' is no item of the list (16 items: \"110\", \"120\", \"208\", \"220\", ...)");
+        QTest::newRow("empty value")
+            << QStringList{"PTIndex="}
+            << QByteArray("PTIndex: '' is no item of the list (512 items: \"1\", \"1.1\", \"1.2\", \"1.3\", ...)");
+        QTest::newRow("item text of another list")
+            << QStringList{"LSParamIndex=Watts"}
+            << QByteArray("LSParamIndex: 'Watts' is no item of the list (16 items: \"Watts, metered\", \"Watts, "
+                          "demand\", \"VA, metered\", \"VA, demand\", ...)");
+        QTest::newRow("#N past the list")
+            << QStringList{"CTIndex=#512"} << QByteArray("CTIndex: '#512' is outside the list (#0 to #511)");
+        QTest::newRow("#N below the list") << QStringList{"Alarm2.DelayIndex=#-1"}
+                                           << QByteArray("Alarm2.DelayIndex: '#-1' is outside the list (#0 to #7)");
+        QTest::newRow("#N far past the list")
+            << QStringList{"PTIndex=#99999999999999999999"}
+            << QByteArray("PTIndex: '#99999999999999999999' is outside the list (#0 to #511)");
+        QTest::newRow("#N not a number")
+            << QStringList{"PulseRateIndex=#x"}
+            << QByteArray("PulseRateIndex: '#x' is no item of the list (16 items: \"1\", \"2\", \"3\", \"4\", ...)");
         QTest::newRow("not a Boolean") << QStringList{"Hz50=yes"} << QByteArray("Hz50: 'yes' is not true or false");
-        QTest::newRow("good, then bad") << QStringList{"CTIndex=10", "Wire3=1"} << QByteArray("Wire3: '1' is not true or false");
-        QTest::newRow("no assignment") << QStringList{} << QByteArray("expected a settings file and at least one NAME=VALUE");
+        QTest::newRow("good, then bad") << QStringList{"CTIndex=10", "Wire3=1"}
+                                        << QByteArray("Wire3: '1' is not true or false");
+        QTest::newRow("no assignment") << QStringList{}
+                                       << QByteArray("expected a settings file and at least one NAME=VALUE");
     }
 
     void setErrors()
@@ -261,8 +289,8 @@ private Q_SLOTS:
     void diffNamesSettingsAndSwitches()
     {
         Configuration b = Defaults();
-        b.CTIndex = 300;     // 2250: position 1 switch 8, position 3 = 44
-        b.LineACIndex = 12;  // a repeated 600
+        b.CTIndex = 300;    // 2250: position 1 switch 8, position 3 = 44
+        b.LineACIndex = 12; // a repeated 600
         b.Alarm1.Enabled = 1;
         Configuration a = Defaults();
         a.Hz50 = 2; // counts as true, as 1 does
@@ -301,9 +329,13 @@ private Q_SLOTS:
     {
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QByteArray>("message");
-        QTest::newRow("missing file") << QStringList{"@/d.OM7", "@/none.OM7"} << QByteArray("om7tool diff: cannot read @/none.OM7: no such file or directory\n");
-        QTest::newRow("a folder") << QStringList{"@", "@/d.OM7"} << QByteArray("om7tool diff: cannot read @: is a folder\n");
-        QTest::newRow("one file") << QStringList{"@/d.OM7"} << QByteArray("om7tool diff: expected two settings files, got 1 argument(s)\n");
+        QTest::newRow("missing file") << QStringList{"@/d.OM7", "@/none.OM7"}
+                                      << QByteArray(
+                                             "om7tool diff: cannot read @/none.OM7: no such file or directory\n");
+        QTest::newRow("a folder") << QStringList{"@", "@/d.OM7"}
+                                  << QByteArray("om7tool diff: cannot read @: is a folder\n");
+        QTest::newRow("one file") << QStringList{"@/d.OM7"}
+                                  << QByteArray("om7tool diff: expected two settings files, got 1 argument(s)\n");
     }
 
     void diffTroubleIsStatus2()
@@ -349,8 +381,8 @@ private Q_SLOTS:
     {
         QRandomGenerator random(2026);
         QDir dir(tmp->path());
-        QVERIFY(dir.mkdir(QStringLiteral("src")) && dir.mkdir(QStringLiteral("src/sub")) && dir.mkdir(QStringLiteral("out")) &&
-                dir.mkdir(QStringLiteral("out/sub")));
+        QVERIFY(dir.mkdir(QStringLiteral("src")) && dir.mkdir(QStringLiteral("src/sub")) &&
+                dir.mkdir(QStringLiteral("out")) && dir.mkdir(QStringLiteral("out/sub")));
         QStringList names;
         for (int i = 0; i < 40; ++i) {
             const QString name = (i % 4 ? QStringLiteral("m%1.OM7") : QStringLiteral("sub/m%1, east.OM2")).arg(i);
@@ -398,28 +430,55 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("table");
         QTest::addColumn<QByteArray>("message");
         const QByteArray head = "file,LineACIndex,Hz50\r\nok.OM7,600,true\r\n";
-        QTest::newRow("unknown name") << QByteArray("file,LineAC\r\na,600\r\n") << QByteArray("row 1, column B: unknown setting 'LineAC' (closest: LineACIndex)");
-        QTest::newRow("no file column") << QByteArray("name,Hz50\r\na,true\r\n") << QByteArray("row 1, column A: unknown setting 'name' (closest: Hz50, Wire3, Alarm1.Enabled)");
-        QTest::newRow("file column missing") << QByteArray("Hz50\r\ntrue\r\n") << QByteArray("row 1: no column named file");
-        QTest::newRow("a column twice") << QByteArray("file,Hz50,Hz50\r\na,true,true\r\n") << QByteArray("row 1, column C (Hz50): the same name as column B");
-        QTest::newRow("a column without a name") << QByteArray("file,,Hz50\r\na,,true\r\n") << QByteArray("row 1, column B: the column has no name");
-        QTest::newRow("bad value") << head + "b.OM7,999,true\r\n" << QByteArray("row 3, column B (LineACIndex): '999' is no item of the list (16 items: \"110\", \"120\", \"208\", \"220\", ...)");
-        QTest::newRow("bad Boolean") << head + "b.OM7,600,on\r\n" << QByteArray("row 3, column C (Hz50): 'on' is not true or false");
-        QTest::newRow("#N outside the list") << head + "b.OM7,#16,true\r\n" << QByteArray("row 3, column B (LineACIndex): '#16' is outside the list (#0 to #15)");
-        QTest::newRow("parent folder") << head + "../b.OM7,600,true\r\n" << QByteArray("row 3, column A (file): '../b.OM7' leaves the folder @/out");
-        QTest::newRow("out and back in") << head + "sub/../../out2/b.OM7,600,true\r\n" << QByteArray("row 3, column A (file): 'sub/../../out2/b.OM7' leaves the folder @/out");
-        QTest::newRow("absolute path") << head + "/tmp/b.OM7,600,true\r\n" << QByteArray("row 3, column A (file): '/tmp/b.OM7' leaves the folder @/out");
-        QTest::newRow("symlink out") << head + "link/b.OM7,600,true\r\n" << QByteArray("row 3, column A (file): 'link/b.OM7' leaves the folder @/out");
-        QTest::newRow("the folder itself") << head + ".,600,true\r\n" << QByteArray("row 3, column A (file): '.' names a folder, not a file");
-        QTest::newRow("a folder") << head + "sub,600,true\r\n" << QByteArray("row 3, column A (file): 'sub' is a folder");
-        QTest::newRow("missing folder") << head + "none/b.OM7,600,true\r\n" << QByteArray("row 3, column A (file): 'none/b.OM7': no folder @/out/none");
+        QTest::newRow("unknown name") << QByteArray("file,LineAC\r\na,600\r\n")
+                                      << QByteArray("row 1, column B: unknown setting 'LineAC' (closest: LineACIndex)");
+        QTest::newRow("no file column")
+            << QByteArray("name,Hz50\r\na,true\r\n")
+            << QByteArray("row 1, column A: unknown setting 'name' (closest: Hz50, Wire3, Alarm1.Enabled)");
+        QTest::newRow("file column missing")
+            << QByteArray("Hz50\r\ntrue\r\n") << QByteArray("row 1: no column named file");
+        QTest::newRow("a column twice") << QByteArray("file,Hz50,Hz50\r\na,true,true\r\n")
+                                        << QByteArray("row 1, column C (Hz50): the same name as column B");
+        QTest::newRow("a column without a name")
+            << QByteArray("file,,Hz50\r\na,,true\r\n") << QByteArray("row 1, column B: the column has no name");
+        QTest::newRow("bad value") << head + "b.OM7,999,true\r\n"
+                                   << QByteArray("row 3, column B (LineACIndex): '999' is no item of the list (16 "
+                                                 "items: \"110\", \"120\", \"208\", \"220\", ...)");
+        QTest::newRow("bad Boolean") << head + "b.OM7,600,on\r\n"
+                                     << QByteArray("row 3, column C (Hz50): 'on' is not true or false");
+        QTest::newRow("#N outside the list")
+            << head + "b.OM7,#16,true\r\n"
+            << QByteArray("row 3, column B (LineACIndex): '#16' is outside the list (#0 to #15)");
+        QTest::newRow("parent folder") << head + "../b.OM7,600,true\r\n"
+                                       << QByteArray("row 3, column A (file): '../b.OM7' leaves the folder @/out");
+        QTest::newRow("out and back in")
+            << head + "sub/../../out2/b.OM7,600,true\r\n"
+            << QByteArray("row 3, column A (file): 'sub/../../out2/b.OM7' leaves the folder @/out");
+        QTest::newRow("absolute path") << head + "/tmp/b.OM7,600,true\r\n"
+                                       << QByteArray("row 3, column A (file): '/tmp/b.OM7' leaves the folder @/out");
+        QTest::newRow("symlink out") << head + "link/b.OM7,600,true\r\n"
+                                     << QByteArray("row 3, column A (file): 'link/b.OM7' leaves the folder @/out");
+        QTest::newRow("the folder itself") << head + ".,600,true\r\n"
+                                           << QByteArray("row 3, column A (file): '.' names a folder, not a file");
+        QTest::newRow("a folder") << head + "sub,600,true\r\n"
+                                  << QByteArray("row 3, column A (file): 'sub' is a folder");
+        QTest::newRow("missing folder") << head + "none/b.OM7,600,true\r\n"
+                                        << QByteArray("row 3, column A (file): 'none/b.OM7': no folder @/out/none");
         QTest::newRow("no file name") << head + ",600,true\r\n" << QByteArray("row 3, column A (file): no file name");
-        QTest::newRow("one file twice") << head + "b.OM7,600,true\r\nsub/../ok.OM7,600,true\r\n" << QByteArray("row 4, column A (file): 'sub/../ok.OM7' is also the file of row 2");
-        QTest::newRow("too many fields") << head + "b.OM7,600,true,x\r\n" << QByteArray("row 3: 4 fields, but the header has 3");
-        QTest::newRow("too few fields") << head + "b.OM7,600\r\n" << QByteArray("row 3: 2 fields, but the header has 3");
-        QTest::newRow("quote not closed") << head + "b.OM7,\"600,true\r\n" << QByteArray("row 3: a quoted field is not closed");
-        QTest::newRow("quote inside a field") << head + "b.OM7,6\"00,true\r\n" << QByteArray("row 3: a quote inside a field that does not start with one");
-        QTest::newRow("text after a quote") << head + "b.OM7,\"600\"0,true\r\n" << QByteArray("row 3: text after the closing quote of a field");
+        QTest::newRow("one file twice") << head + "b.OM7,600,true\r\nsub/../ok.OM7,600,true\r\n"
+                                        << QByteArray(
+                                               "row 4, column A (file): 'sub/../ok.OM7' is also the file of row 2");
+        QTest::newRow("too many fields") << head + "b.OM7,600,true,x\r\n"
+                                         << QByteArray("row 3: 4 fields, but the header has 3");
+        QTest::newRow("too few fields") << head + "b.OM7,600\r\n"
+                                        << QByteArray("row 3: 2 fields, but the header has 3");
+        QTest::newRow("quote not closed") << head + "b.OM7,\"600,true\r\n"
+                                          << QByteArray("row 3: a quoted field is not closed");
+        QTest::newRow("quote inside a field")
+            << head + "b.OM7,6\"00,true\r\n"
+            << QByteArray("row 3: a quote inside a field that does not start with one");
+        QTest::newRow("text after a quote") << head + "b.OM7,\"600\"0,true\r\n"
+                                            << QByteArray("row 3: text after the closing quote of a field");
         QTest::newRow("empty") << QByteArray("") << QByteArray("is empty: it needs a header row with a file column");
     }
 
@@ -428,7 +487,8 @@ private Q_SLOTS:
         QFETCH(QByteArray, table);
         QFETCH(QByteArray, message);
         QDir dir(tmp->path());
-        QVERIFY(dir.mkdir(QStringLiteral("out")) && dir.mkdir(QStringLiteral("out2")) && dir.mkdir(QStringLiteral("out/sub")));
+        QVERIFY(dir.mkdir(QStringLiteral("out")) && dir.mkdir(QStringLiteral("out2")) &&
+                dir.mkdir(QStringLiteral("out/sub")));
         QVERIFY(QFile::link(path("out2"), path("out/link")));
         const QString csv = path("t.csv");
         QVERIFY(WriteBytes(csv, table));
@@ -446,8 +506,8 @@ private Q_SLOTS:
     {
         const Run r = Tool({"--help"});
         QCOMPARE(r.status, 0);
-        for (const char* usage : {"om7tool show [--json] FILE", "om7tool set FILE NAME=VALUE... [-o OUT]", "om7tool diff A B",
-                                  "om7tool table FILE...", "om7tool from-table TABLE.csv [-d DIR]"})
+        for (const char* usage : {"om7tool show [--json] FILE", "om7tool set FILE NAME=VALUE... [-o OUT]",
+                                  "om7tool diff A B", "om7tool table FILE...", "om7tool from-table TABLE.csv [-d DIR]"})
             QVERIFY2(r.out.contains(usage), usage);
     }
 
