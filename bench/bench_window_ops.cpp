@@ -37,6 +37,7 @@ public:
         printer.setOutputFileName(pdf_);
         return true;
     }
+    bool PreviewSheet(QWidget*, QPrinter&, const std::vector<std::string>&) override { return false; }
     std::unique_ptr<LineSink> PrinterSinkFor(QPrinter& printer) override
     {
         return std::make_unique<PrinterSink>(printer);

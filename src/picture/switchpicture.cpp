@@ -54,9 +54,15 @@ void SwitchPicture::paintEvent(QPaintEvent* event)
     QPainter painter(this);
     if (!picture.rect().contains(event->rect()))
         painter.fillRect(event->rect(), palette().window());
-    const QRect shown = event->rect() & picture.rect();
-    if (!shown.isEmpty())
-        painter.drawImage(shown.topLeft(), picture, shown);
+    // At a whole scale every picture pixel becomes a block of screen pixels,
+    // crisp; at a fractional one, blocks of two sizes would deform the digits,
+    // so the picture is filtered instead. (The device transform holds the
+    // screen's scale, also when the widget is rendered into an image.)
+    const qreal scale = painter.deviceTransform().m11();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, scale != std::floor(scale));
+    // The whole picture, clipped to the update: a filtered part would blur
+    // against its own edges.
+    painter.drawImage(QPoint(0, 0), picture);
 }
 
 void SwitchPicture::mouseReleaseEvent(QMouseEvent* event)

@@ -35,20 +35,37 @@ QString ApplicationHelpFile()
     return QCoreApplication::instance()->property(kHelpFileProperty).toString();
 }
 
-QFont DialogFont(int pixelSize, bool bold)
+namespace {
+
+// Name the stand-in face outright when the original is missing: a family
+// that does not exist sends every lookup through the fallback search.
+QFont FixedFace(const QString& wanted, int pixelSize, bool bold)
 {
-    // Name the stand-in face outright when the original is missing: a family
-    // that does not exist sends every lookup through the fallback search.
-    static const QString family = [] {
-        const QString wanted = u"MS Sans Serif"_s;
-        return QFontDatabase::hasFamily(wanted) ? wanted
-                                                : QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
-    }();
+    const QString family = QFontDatabase::hasFamily(wanted)
+                               ? wanted
+                               : QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
     QFont font(family);
     font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(pixelSize);
     font.setBold(bold);
     return font;
+}
+
+} // namespace
+
+QFont DialogFont(int pixelSize, bool bold)
+{
+    static const QFont face = FixedFace(u"MS Sans Serif"_s, 11, false);
+    QFont font = face;
+    font.setPixelSize(pixelSize);
+    font.setBold(bold);
+    return font;
+}
+
+QFont WindowFont()
+{
+    static const QFont face = FixedFace(u"System"_s, 13, false);
+    return face;
 }
 
 namespace {

@@ -14,6 +14,9 @@ QString ApplicationHelpFile();
 // platform's sans-serif face stands in.
 QFont DialogFont(int pixelSize, bool bold);
 
+// The window's own face, "System" 13 pixels high, with the same stand-in.
+QFont WindowFont();
+
 // The program's style (ProgramStyle): the platform's, with short drop-down
 // lists and standard icons looked up once. Set before any control exists:
 // restyling finished drop-downs one by one costs more than the rest of the

@@ -12,6 +12,7 @@
 #include "bankpicture.h"
 #include "bindings.h"
 #include "controlhabits.h"
+#include "filedrop.h"
 #include "desktop.h"
 #include "settingsfile.h"
 #include "sheet.h"
@@ -56,20 +57,20 @@ TMainForm::TMainForm(Desktop& desktop, QWidget* parent)
     // only as a change, laid out once more; with the face as the default
     // while the form is built, every control is made with it. The program
     // start has set the application's style (installProgramStyle).
-    QFont windowFont = font();
-    windowFont.setResolveMask(QFont::AllPropertiesResolved);
     const QFont dialogFont = DialogFont(11, true);
     const QFont applicationFont = QApplication::font();
     QApplication::setFont(dialogFont);
     setFont(dialogFont);
     ui->setupUi(this);
     QApplication::setFont(applicationFont);
-    menuBar()->setFont(windowFont);
-    ui->GroupBox13->setFont(windowFont);
+    // Fixed faces, whatever the desktop's font: the boxes are laid out in
+    // pixels and would clip a larger face.
+    menuBar()->setFont(WindowFont());
+    ui->GroupBox13->setFont(WindowFont());
     ui->TabbedNotebook1->tabBar()->setFont(DialogFont(11, false));
     const QList<QAction*> fileItems = ui->File1->actions();
     fileItems.at(4)->setObjectName(u"N2"_s);
-    fileItems.at(6)->setObjectName(u"N1"_s);
+    fileItems.at(7)->setObjectName(u"N1"_s);
 
     ui->Image1->setPixmap(QPixmap(u":/banner.png"_s));
 
@@ -86,6 +87,7 @@ TMainForm::TMainForm(Desktop& desktop, QWidget* parent)
         alarms_[a] = AlarmPageFor(static_cast<int>(a));
     Wire();
     ApplyControlHabits(this);
+    AcceptFileDrops(this, [this](const QString& path) { OpenDroppedFile(path); });
 
     FormCreate();
     CentreOnScreen(this);
@@ -130,6 +132,7 @@ void TMainForm::Wire()
     connect(ui->Save1, &QAction::triggered, this, [this] { Save1Click(ui->Save1); });
     connect(ui->SaveAs1, &QAction::triggered, this, [this] { Save1Click(ui->SaveAs1); });
     connect(ui->Print1, &QAction::triggered, this, &TMainForm::Print1Click);
+    connect(ui->PrintPreview1, &QAction::triggered, this, &TMainForm::PrintPreview1Click);
     connect(ui->Exit1, &QAction::triggered, this, &TMainForm::Exit1Click);
     connect(ui->Contents1, &QAction::triggered, this, &TMainForm::Contents1Click);
     connect(ui->UsingHelp1, &QAction::triggered, this, &TMainForm::UsingHelp1Click);
@@ -205,6 +208,12 @@ void TMainForm::Open1Click()
         OpenFile(*path);
 }
 
+void TMainForm::OpenDroppedFile(const QString& path)
+{
+    if (SaveFirst(u"Save changes to configuration?"_s, ui->Open1))
+        OpenFile(path);
+}
+
 void TMainForm::OpenFile(const QString& path)
 {
     FileName = path;
@@ -229,12 +238,17 @@ bool TMainForm::Save1Click(QObject* Sender)
     return WriteFile();
 }
 
-void TMainForm::Print1Click()
+void TMainForm::PreparePrinter()
 {
     if (!printer_)
         printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
     // The queue and the PDF name the job after the settings file.
     printer_->setDocName(u"XR OM7000 switch settings - "_s + QFileInfo(FileName).fileName());
+}
+
+void TMainForm::Print1Click()
+{
+    PreparePrinter();
     if (!desktop_.ChoosePrinter(this, *printer_)) {
         Tell(u"Switch settings printout aborted."_s, QMessageBox::Information, QMessageBox::Ok);
         return;
@@ -249,6 +263,19 @@ void TMainForm::Print1Click()
         return;
     }
     Tell(u"Switch settings printout completed."_s, QMessageBox::Information, QMessageBox::Ok);
+}
+
+void TMainForm::PrintPreview1Click()
+{
+    PreparePrinter();
+    ObjToVar();
+    SetSwitches();
+    Paint();
+    // Printing from the preview is the Print command itself, with its dialog
+    // and its checked outcome.
+    if (desktop_.PreviewSheet(this, *printer_,
+                              BuildSheet(Switches, Config, {ShownLabels(alarms_[0]), ShownLabels(alarms_[1])})))
+        Print1Click();
 }
 
 bool TMainForm::SendToPrinter(const std::vector<std::string>& lines)

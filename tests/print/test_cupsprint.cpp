@@ -2,6 +2,12 @@
 // service received, and the outcome the program reports, through the
 // printer sink, the main window and om7tool print.
 #include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QPushButton>
+#include <QPrintDialog>
+#include "qtdesktop.h"
 #include <QPrinter>
 #include <QtTest>
 
@@ -78,6 +84,7 @@ private Q_SLOTS:
             QSKIP(qPrintable(why));
         QVERIFY(cups.addQueue(QStringLiteral("q")));
         QVERIFY(cups.addQueue(QStringLiteral("other")));
+        QVERIFY2(cups.addQueue(QStringLiteral("letter"), QStringLiteral("Letter")), cups.lastOutput().constData());
         running = true;
     }
 
@@ -206,6 +213,90 @@ private Q_SLOTS:
         const Run none = Tool({QStringLiteral("print"), a, QStringLiteral("-P"), QStringLiteral("nosuchqueue")});
         QCOMPARE(none.status, 1);
         QCOMPARE(none.err.trimmed().count('\n'), 0);
+    }
+
+    // The real dialog lists the service's queues and offers no page range;
+    // the destination chosen, a queue or a file, is where it opens next.
+    void realDialogKeepsTheChoiceForTheRun()
+    {
+        QtDesktop real;
+        QPrinter printer(QPrinter::HighResolution);
+        const QString toFile = QStringLiteral("Print to File (PDF)");
+        const QString pdf = dir->filePath(QStringLiteral("kept.pdf"));
+        QStringList seen;
+        auto answer = [&](const QString& pick, int copies) {
+            QTimer::singleShot(0, this, [&, pick, copies] {
+                auto* d = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+                auto* printers = d ? d->findChild<QComboBox*>(QStringLiteral("printers")) : nullptr;
+                if (!printers) {
+                    seen << QStringLiteral("no dialog");
+                    return;
+                }
+                QStringList items;
+                for (int i = 0; i < printers->count(); ++i)
+                    if (!printers->itemText(i).isEmpty())
+                        items << printers->itemText(i);
+                seen << printers->currentText() + QStringLiteral(" of ") + items.join(u',');
+                // The options shown, nothing of a page range among them.
+                for (QPushButton* b : d->findChildren<QPushButton*>())
+                    if (b->text().startsWith(QStringLiteral("&Options")))
+                        b->click();
+                for (const char* name : {"printRange", "pagesRadioButton", "printCurrentPage", "printSelection", "from"})
+                    if (auto* w = d->findChild<QWidget*>(QString::fromLatin1(name)); !w || w->isVisibleTo(d))
+                        seen << QStringLiteral("page range shown: ") + QString::fromLatin1(name);
+                if (!d->findChild<QSpinBox*>(QStringLiteral("copies"))->isVisibleTo(d))
+                    seen << QStringLiteral("no copies");
+                if (!pick.isEmpty()) { // else as it opened
+                    printers->setCurrentIndex(printers->findText(pick));
+                    if (pick == toFile)
+                        d->findChild<QLineEdit*>(QStringLiteral("filename"))->setText(pdf);
+                    d->findChild<QSpinBox*>(QStringLiteral("copies"))->setValue(copies);
+                }
+                d->accept();
+            });
+            return real.ChoosePrinter(form.get(), printer);
+        };
+        QVERIFY(answer(QStringLiteral("other"), 2));
+        QCOMPARE(printer.printerName(), QStringLiteral("other"));
+        QCOMPARE(printer.copyCount(), 2);
+        QVERIFY(answer(toFile, 1));
+        QCOMPARE(printer.outputFormat(), QPrinter::PdfFormat);
+        QCOMPARE(printer.outputFileName(), pdf);
+        QVERIFY(answer(QString(), 1));
+        QCOMPARE(printer.outputFormat(), QPrinter::PdfFormat);
+        QCOMPARE(printer.outputFileName(), pdf);
+        QVERIFY(answer(QStringLiteral("q"), 1));
+        QCOMPARE(printer.printerName(), QStringLiteral("q"));
+        QCOMPARE(seen, (QStringList{QStringLiteral("q of letter,other,q,Print to File (PDF)"),
+                                    QStringLiteral("other of letter,other,q,Print to File (PDF)"),
+                                    QStringLiteral("Print to File (PDF) of letter,other,q,Print to File (PDF)"),
+                                    QStringLiteral("Print to File (PDF) of letter,other,q,Print to File (PDF)")}));
+    }
+
+    // Without --paper: the paper of the queue, or of the default one, before
+    // the locale's.
+    void toolTakesThePrintersPaper()
+    {
+        if (!HavePdfToText())
+            QSKIP("pdfinfo (poppler-utils) is not installed");
+        const QString a = dir->filePath(QStringLiteral("a.om7"));
+        Configuration c;
+        LoadDefaults(c);
+        QVERIFY(WriteSettingsFile(a, c));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("LC_ALL"), QStringLiteral("de_DE.UTF-8"));
+
+        const Run r = Tool({QStringLiteral("print"), a, QStringLiteral("-P"), QStringLiteral("letter")}, env);
+        QCOMPARE(r.status, 0);
+        const int id = r.out.mid(r.out.lastIndexOf('-') + 1).trimmed().toInt();
+        QCOMPARE(PdfInfo(cups.documentPath(id), "Page size"), QStringLiteral("612 x 792 pts (letter)"));
+
+        QCOMPARE(cups.Run(QStringLiteral("lpadmin"), {QStringLiteral("-d"), QStringLiteral("letter")}), 0);
+        const QString out = dir->filePath(QStringLiteral("sheet.pdf"));
+        const Run pdf = Tool({QStringLiteral("pdf"), a, QStringLiteral("-o"), out}, env);
+        QCOMPARE(cups.Run(QStringLiteral("lpadmin"), {QStringLiteral("-d"), QStringLiteral("q")}), 0);
+        QCOMPARE(pdf.status, 0);
+        QCOMPARE(PdfInfo(out, "Page size"), QStringLiteral("612 x 792 pts (letter)"));
     }
 
     // Last: the service goes away for good.

@@ -17,6 +17,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QMimeData>
 #include <QtTest>
 
 #include "settingsfixture.h"
@@ -698,6 +699,69 @@ private Q_SLOTS:
         QCOMPARE(form->switches(), SetSwitches(c));
         QCOMPARE(form->shownSwitches(), form->switches());
         QCOMPARE(Control<QComboBox>("LineACCB")->currentText(), QStringLiteral("575"));
+    }
+
+    // A file dropped on the window is File/Open with that name; what cannot
+    // be opened is refused while it is dragged.
+    void dropFile_data()
+    {
+        QTest::addColumn<Rows>("dropped");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<bool>("opened");
+        QTest::newRow("a settings file, No") << Rows{"{file}"} << "No" << true << true;
+        QTest::newRow("a settings file, Cancel") << Rows{"{file}"} << "Cancel" << true << false;
+        QTest::newRow("two files") << Rows{"{file}", "{file}"} << "" << false << false;
+        QTest::newRow("a folder") << Rows{"{dir}"} << "" << false << false;
+        QTest::newRow("a web address") << Rows{"https://example.org/site.om7"} << "" << false << false;
+    }
+
+    void dropFile()
+    {
+        QFETCH(Rows, dropped);
+        QFETCH(QString, answer);
+        QFETCH(bool, accepted);
+        QFETCH(bool, opened);
+        const QString file = Path(QStringLiteral("dropped.om7"));
+        Configuration c = Defaults();
+        c.PTIndex = 20;
+        WriteConfig(file, c);
+        QList<QUrl> urls;
+        for (const QString& d : dropped) {
+            if (d == QStringLiteral("{file}"))
+                urls << QUrl::fromLocalFile(file);
+            else if (d == QStringLiteral("{dir}"))
+                urls << QUrl::fromLocalFile(dir->path());
+            else
+                urls << QUrl(d);
+        }
+        QMimeData data;
+        data.setUrls(urls);
+        const QPoint at(100, 100);
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(form.get(), &enter);
+        QCOMPARE(enter.isAccepted(), accepted);
+        QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        if (answer == QStringLiteral("No"))
+            desktop->buttons << Button::No;
+        else if (answer == QStringLiteral("Cancel"))
+            desktop->buttons << Button::Cancel;
+        QApplication::sendEvent(form.get(), &drop);
+        QCOMPARE(drop.isAccepted(), accepted);
+        // The prompt comes once the drop has finished.
+        QCOMPARE(desktop->log, Rows{});
+        QCoreApplication::processEvents();
+
+        Rows log;
+        if (accepted)
+            log << QStringLiteral("warning [Yes No Cancel] Save changes to configuration? -> ") + answer;
+        if (opened)
+            log << QStringLiteral("information [OK] Configuration read from ") + file;
+        QCOMPARE(desktop->log, log);
+        QCOMPARE(form->fileName(), opened ? file : QStringLiteral("UNTITLED.OM7"));
+        QCOMPARE(form->windowTitle(), kTitle + (opened ? QStringLiteral("dropped.om7") : QStringLiteral("UNTITLED.OM7")));
+        QCOMPARE(int(form->config().PTIndex), opened ? 20 : 0);
+        QCOMPARE(form->shownSwitches(), form->switches());
     }
 
     void newKeepsThePage()
