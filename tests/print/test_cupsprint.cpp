@@ -237,9 +237,11 @@ private Q_SLOTS:
                     if (!printers->itemText(i).isEmpty())
                         items << printers->itemText(i);
                 seen << printers->currentText() + QStringLiteral(" of ") + items.join(u',');
-                // The options shown, nothing of a page range among them.
+                // The options shown, nothing of a page range among them. The
+                // dialog is kept for the run, so they may be open already.
                 for (QPushButton* b : d->findChildren<QPushButton*>())
-                    if (b->text().startsWith(QStringLiteral("&Options")))
+                    if (b->text().startsWith(QStringLiteral("&Options"))
+                        && !d->findChild<QSpinBox*>(QStringLiteral("copies"))->isVisibleTo(d))
                         b->click();
                 for (const char* name : {"printRange", "pagesRadioButton", "printCurrentPage", "printSelection", "from"})
                     if (auto* w = d->findChild<QWidget*>(QString::fromLatin1(name)); !w || w->isVisibleTo(d))
