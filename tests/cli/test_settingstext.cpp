@@ -435,6 +435,9 @@ private Q_SLOTS:
         QTest::newRow("no file column")
             << QByteArray("name,Hz50\r\na,true\r\n")
             << QByteArray("row 1, column A: unknown setting 'name' (closest: Hz50, Wire3, Alarm1.Enabled)");
+        QTest::newRow("semicolons") << QByteArray("file;Hz50\r\na;true\r\n")
+                                    << QByteArray(
+                                           "row 1: the columns are separated by ';': save the table with commas");
         QTest::newRow("file column missing")
             << QByteArray("Hz50\r\ntrue\r\n") << QByteArray("row 1: no column named file");
         QTest::newRow("a column twice") << QByteArray("file,Hz50,Hz50\r\na,true,true\r\n")
