@@ -42,6 +42,10 @@ CupsJob::Options JobOptions(const QPrinter& printer)
     case QPrinter::DuplexAuto:
         break;
     }
+    if (printer.pageOrder() == QPrinter::LastPageFirst)
+        options.append({u"outputorder"_s, u"reverse"_s});
+    if (printer.colorMode() == QPrinter::GrayScale)
+        options.append({u"print-color-mode"_s, u"monochrome"_s});
     const QString paper = printer.pageLayout().pageSize().key();
     if (!paper.isEmpty())
         options.append({u"media"_s, paper});
