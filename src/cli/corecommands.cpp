@@ -1,5 +1,4 @@
 #include <cstdio>
-#include <iostream>
 #include <utility>
 
 
@@ -69,7 +68,7 @@ int Encode(const Args& args)
             line += ' ';
         line += word;
     }
-    std::cout << line << '\n';
+    WriteStdout(line + '\n');
     return 0;
 }
 
@@ -107,12 +106,13 @@ int Labels(const Args& args)
 {
     ExpectArgCount(args, 1, "one settings file");
     const Configuration config = ReadConfigurationArg(args[0]);
+    ExpectAlarmInputsInLists(config);
     std::string text;
     for (const auto& [alarm, name] : {std::pair{&config.Alarm1, "Alarm1"}, std::pair{&config.Alarm2, "Alarm2"}}) {
         const TripResetLabels labels = TripResetLabelsFor(config, *alarm, name);
         text += labels.over + '\n' + labels.under + '\n' + labels.unbalance + '\n';
     }
-    std::cout << text;
+    WriteStdout(text);
     return 0;
 }
 

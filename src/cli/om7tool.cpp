@@ -5,12 +5,12 @@
 #include <cstring>
 #include <filesystem>
 #include <iostream>
+#include <sstream>
 
 #include <unistd.h>
 
-#include <QCoreApplication>
-
 #include "commands.h"
+#include "safepath.h"
 
 std::vector<Command> AllCommands()
 {
@@ -22,8 +22,9 @@ std::vector<Command> AllCommands()
 
 namespace {
 
-void Usage(std::ostream& out)
+std::string Usage()
 {
+    std::ostringstream out;
     out << "usage: om7tool COMMAND [ARGS]\n\n"
            "Settings files for the XR OM7000 (.OM7) and XR Omnimet II (.OM2) meters.\n"
            "A FILE read is laid over the default settings, as the program does.\n\n"
@@ -31,6 +32,7 @@ void Usage(std::ostream& out)
     for (const Command& c : AllCommands())
         out << "  om7tool " << c.name << ' ' << c.usage << "\n      " << c.summary << '\n';
     out << "  om7tool --help\n      show this help\n";
+    return out.str();
 }
 
 // Installed, the helper sits in the package's libexec folder; in the build
@@ -68,21 +70,27 @@ int main(int argc, char** argv)
 {
     Args args(argv + 1, argv + argc);
     if (args.empty()) {
-        Usage(std::cerr);
+        std::cerr << Usage();
         return 1;
     }
     if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
-        Usage(std::cout);
+        try {
+            WriteStdout(Usage());
+            CloseStdout();
+        } catch (const CliError& e) {
+            std::cerr << "om7tool: " << e.what() << '\n';
+            return 1;
+        }
         return 0;
     }
+    RemoveTemporaryFilesOnSignals();
     for (const Command& c : AllCommands()) {
         if (args[0] != c.name)
             continue;
         if (!c.run)
             RunInDrawingHelper(argv);
-        // Qt's own options are not ours: the application sees argv[0] only.
-        int appArgc = 1;
-        QCoreApplication app(appArgc, argv);
+        // No Qt application object: the text commands need none, and so
+        // Qt's own options (-platform, -style) never meet one.
         return RunCommand(c, Args(args.begin() + 1, args.end()));
     }
     std::cerr << "om7tool: unknown command '" << args[0] << "' (om7tool --help lists them)\n";

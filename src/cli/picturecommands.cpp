@@ -14,6 +14,10 @@ int PictureCommand(const Args& argsIn)
     const std::string out = TakeOutputOption(args);
     ExpectArgCount(args, 1, "one settings file besides -o OUT.png");
     const SwitchBank bank = SetSwitches(ReadConfigurationArg(args[0]));
+    ReplacementFile file(out);
+    if (!file.status())
+        throw CliError("cannot write " + out + ": " + file.status().cause);
+    StartDrawing();
 
     QImage image = LoadSwitchPicture();
     if (image.isNull())
@@ -29,7 +33,6 @@ int PictureCommand(const Args& argsIn)
     if (!QImageWriter(&buffer, "png").write(image))
         throw CliError("cannot encode the picture as PNG");
 
-    ReplacementFile file(out);
     file.Write(png.constData(), static_cast<std::size_t>(png.size()));
     if (const FileStatus written = file.Commit(); !written)
         throw CliError("cannot write " + out + ": " + written.cause);

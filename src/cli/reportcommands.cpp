@@ -23,6 +23,7 @@ int PdfCommand(const Args& argsIn)
     ReplacementFile file(out);
     if (!file.status())
         throw CliError("cannot write " + out + ": " + file.status().cause);
+    StartDrawing();
 
     bool printed = false;
     {

@@ -1,6 +1,4 @@
 // The switch-setting sheet as text: no drawing, so it runs in om7tool itself.
-#include <iostream>
-
 #include "commands.h"
 
 namespace {
@@ -13,9 +11,7 @@ int SheetCommand(const Args& args)
         text += line;
         text += '\n';
     }
-    std::cout << text << std::flush;
-    if (!std::cout)
-        throw CliError("cannot write to standard output");
+    WriteStdout(text);
     return 0;
 }
 
