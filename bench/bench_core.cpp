@@ -31,7 +31,7 @@ void BM_AlarmLabels(benchmark::State& state)
 {
     const Configuration c = Busy();
     for (auto _ : state) {
-        auto labels = FormatTripResetLabels(ComputeTripReset(TripResetInputsFor(c, c.Alarm1)));
+        auto labels = FormatTripResetLabels(ComputeTripReset(TripResetInputsFor(c, 0)));
         benchmark::DoNotOptimize(labels);
     }
 }

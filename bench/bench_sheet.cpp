@@ -11,9 +11,9 @@ void BM_BuildSheet(benchmark::State& state)
 {
     const Configuration c = Busy();
     const SwitchBank bank = SetSwitches(c);
-    const SheetSources sources = SheetSourcesFor(c);
+    const SheetLabels labels = SheetLabelsFor(c);
     for (auto _ : state)
-        benchmark::DoNotOptimize(BuildSheet(bank, sources));
+        benchmark::DoNotOptimize(BuildSheet(bank, c, labels));
 }
 BENCHMARK(BM_BuildSheet);
 
@@ -22,7 +22,7 @@ void BM_SheetFromRecord(benchmark::State& state)
 {
     const Configuration c = Busy();
     for (auto _ : state)
-        benchmark::DoNotOptimize(BuildSheet(SetSwitches(c), SheetSourcesFor(c)));
+        benchmark::DoNotOptimize(BuildSheet(SetSwitches(c), c, SheetLabelsFor(c)));
 }
 BENCHMARK(BM_SheetFromRecord);
 

@@ -92,9 +92,9 @@ int main(int argc, char** argv)
     ok &= Report("switch flip (hit, decode, push, labels, paint)",
                  MedianMicros(21, 200, [&] { form.MainImageMouseUp(QPoint(78, 15), Qt::LeftButton, {}); }), 2000);
 
-    const SheetSources sources = SheetSourcesFor(form.config());
+    const SheetLabels labels = SheetLabelsFor(form.config());
     ok &= Report("BuildSheet", MedianMicros(21, 2000, [&] {
-                     auto lines = BuildSheet(form.switches(), sources);
+                     auto lines = BuildSheet(form.switches(), form.config(), labels);
                      if (lines.size() < 150)
                          std::abort();
                  }),

@@ -1,20 +1,20 @@
 // What every command shares, in om7tool and in the drawing helper.
 #include <iostream>
-#include <utility>
 
 #include <unistd.h>
 
-#include "choicelists.h"
+#include "catalogue.h"
 #include "commands.h"
 #include "safepath.h"
 #include "sheet.h"
 #include "switchbank.h"
+#include "tripreset.h"
 
 std::vector<std::string> SheetFor(const std::string& path)
 {
     const Configuration config = ReadConfigurationArg(path);
     ExpectAlarmInputsInLists(config);
-    return BuildSheet(SetSwitches(config), SheetSourcesFor(config));
+    return BuildSheet(SetSwitches(config), config, SheetLabelsFor(config));
 }
 
 int RunCommand(const Command& command, const Args& args)
@@ -45,22 +45,19 @@ void CloseStdout()
         throw CliError("cannot write to standard output: " + closed.cause);
 }
 
-void ExpectInList(const std::string& field, int value, ChoiceList list)
+void ExpectInList(const Setting& setting, const Configuration& config)
 {
-    const int count = ChoiceCount(list);
+    const int value = setting.indexIn(config);
+    const int count = ChoiceCount(setting.list);
     if (value < 0 || value >= count)
-        throw CliError(field + ' ' + std::to_string(value) + " is outside its list (0.." + std::to_string(count - 1) + ')');
+        throw CliError(setting.name + ' ' + std::to_string(value) + " is outside its list (0.." + std::to_string(count - 1)
+                       + ')');
 }
 
 void ExpectAlarmInputsInLists(const Configuration& config)
 {
-    ExpectInList("LineACIndex", config.LineACIndex, ChoiceList::LineAC);
-    ExpectInList("PTIndex", config.PTIndex, ChoiceList::PT);
-    for (const auto& [alarm, name] : {std::pair{&config.Alarm1, "Alarm1."}, std::pair{&config.Alarm2, "Alarm2."}}) {
-        const std::string prefix = name;
-        ExpectInList(prefix + "OverIndex", alarm->OverIndex, ChoiceList::OverDetect);
-        ExpectInList(prefix + "UnderIndex", alarm->UnderIndex, ChoiceList::UnderDetect);
-        ExpectInList(prefix + "UnbalanceIndex", alarm->UnbalanceIndex, ChoiceList::Unbalance);
-        ExpectInList(prefix + "ResetThresholdIndex", alarm->ResetThresholdIndex, ChoiceList::ResetThreshold);
+    for (int alarm = 0; alarm < 2; ++alarm) {
+        for (const Setting* setting : TripResetSettings(alarm))
+            ExpectInList(*setting, config);
     }
 }

@@ -61,10 +61,10 @@ void WriteStdout(const std::string& text);
 // Throws CliError with the cause.
 void CloseStdout();
 
-// "PTIndex 600 is outside its list (0..511)": throws unless `value` is an
-// item of `list`.
-enum class ChoiceList;
-void ExpectInList(const std::string& field, int value, ChoiceList list);
+// "PTIndex 600 is outside its list (0..511)": throws unless the record's
+// index for `setting` is an item of its list.
+struct Setting;
+void ExpectInList(const Setting& setting, const Configuration& config);
 // The indexes an alarm's trip and reset labels read, in the order they are
 // read, each checked as above.
 void ExpectAlarmInputsInLists(const Configuration& config);

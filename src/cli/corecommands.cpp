@@ -108,8 +108,8 @@ int Labels(const Args& args)
     const Configuration config = ReadConfigurationArg(args[0]);
     ExpectAlarmInputsInLists(config);
     std::string text;
-    for (const auto& [alarm, name] : {std::pair{&config.Alarm1, "Alarm1"}, std::pair{&config.Alarm2, "Alarm2"}}) {
-        const TripResetLabels labels = TripResetLabelsFor(config, *alarm, name);
+    for (int alarm = 0; alarm < 2; ++alarm) {
+        const TripResetLabels labels = TripResetLabelsFor(config, alarm);
         text += labels.over + '\n' + labels.under + '\n' + labels.unbalance + '\n';
     }
     WriteStdout(text);

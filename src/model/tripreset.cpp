@@ -26,16 +26,21 @@ TripReset ComputeTripReset(const TripResetInputs& in)
     return r;
 }
 
-TripResetInputs TripResetInputsFor(const Configuration& config, const AlarmSettings& alarm)
+std::array<const Setting*, 6> TripResetSettings(int alarm)
 {
-    return {
-        ChoiceText(ChoiceList::LineAC, config.LineACIndex),
-        ChoiceText(ChoiceList::PT, config.PTIndex),
-        ChoiceText(ChoiceList::OverDetect, alarm.OverIndex),
-        ChoiceText(ChoiceList::UnderDetect, alarm.UnderIndex),
-        ChoiceText(ChoiceList::Unbalance, alarm.UnbalanceIndex),
-        ChoiceText(ChoiceList::ResetThreshold, alarm.ResetThresholdIndex),
-    };
+    return {FindSetting("LineACIndex"),
+            FindSetting("PTIndex"),
+            &AlarmSetting(alarm, "OverIndex"),
+            &AlarmSetting(alarm, "UnderIndex"),
+            &AlarmSetting(alarm, "UnbalanceIndex"),
+            &AlarmSetting(alarm, "ResetThresholdIndex")};
+}
+
+TripResetInputs TripResetInputsFor(const Configuration& config, int alarm)
+{
+    const std::array<const Setting*, 6> s = TripResetSettings(alarm);
+    return {s[0]->textIn(config), s[1]->textIn(config), s[2]->textIn(config),
+            s[3]->textIn(config), s[4]->textIn(config), s[5]->textIn(config)};
 }
 
 namespace {
@@ -63,12 +68,12 @@ TripResetLabels FormatTripResetLabels(const TripReset& v)
     };
 }
 
-TripResetLabels TripResetLabelsFor(const Configuration& config, const AlarmSettings& alarm,
-                                   std::string_view alarmName)
+TripResetLabels TripResetLabelsFor(const Configuration& config, int alarm)
 {
     try {
         return FormatTripResetLabels(ComputeTripReset(TripResetInputsFor(config, alarm)));
     } catch (const NumberFormatError& e) {
-        throw std::runtime_error(std::string(alarmName) + ": an index lies outside its list (" + e.what() + ")");
+        const std::string_view name = AlarmPages().at(static_cast<std::size_t>(alarm)).name;
+        throw std::runtime_error(std::string(name) + ": an index lies outside its list (" + e.what() + ")");
     }
 }

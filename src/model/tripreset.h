@@ -1,8 +1,10 @@
 #pragma once
 
+#include <array>
 #include <string>
 #include <string_view>
 
+#include "catalogue.h"
 #include "configuration.h"
 #include "decimal.h"
 
@@ -29,8 +31,12 @@ struct TripResetInputs {
 // Throws NumberFormatError when a text does not convert (an empty selection).
 TripReset ComputeTripReset(const TripResetInputs& inputs);
 
-// The same with the texts taken from the choice lists at the record's indexes.
-TripResetInputs TripResetInputsFor(const Configuration& config, const AlarmSettings& alarm);
+// The six settings the labels of alarm `alarm` (0 for Alarm1, 1 for Alarm2)
+// are computed from, in the order of TripResetInputs.
+std::array<const Setting*, 6> TripResetSettings(int alarm);
+
+// The inputs as the record holds them: the choice-list items at its indexes.
+TripResetInputs TripResetInputsFor(const Configuration& config, int alarm);
 
 // "Trip: 528.0V   Reset: 523.2V"; no decimals once the trip reaches 1000.
 std::string FormatTripReset(Decimal trip, Decimal reset);
@@ -46,5 +52,4 @@ TripResetLabels FormatTripResetLabels(const TripReset& values);
 // The labels of one alarm from the record's indexes, for callers without
 // drop-downs. Throws std::runtime_error naming the alarm ("Alarm1: ...") when
 // an index lies outside its list.
-TripResetLabels TripResetLabelsFor(const Configuration& config, const AlarmSettings& alarm,
-                                   std::string_view alarmName);
+TripResetLabels TripResetLabelsFor(const Configuration& config, int alarm);

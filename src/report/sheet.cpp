@@ -5,118 +5,161 @@
 #include <stdexcept>
 #include <string_view>
 
-#include "choicelists.h"
+#include "catalogue.h"
 #include "tripreset.h"
 
 namespace {
 
-// One line of the setting-value pages: a fixed label, then either a selected
-// text with its suffix or one of two words for a Boolean of the record.
-// `onlyWhen` names the one Boolean that can leave a line out.
-template <class Texts, class Record>
+// One line of the setting-value pages: a fixed label, then the selected text
+// of an index setting with its suffix, one of two words for a Boolean, or a
+// trip/reset label text. `field` names the setting; in an alarm block it is
+// the alarm's field ("DelayIndex"). `onlyWhen` names the one Boolean that can
+// leave a line out.
 struct ValueLine {
     std::string_view label{};
-    std::string Texts::*text = nullptr;
+    std::string_view field{};
     std::string_view suffix{};
-    std::uint8_t Record::*flag = nullptr;
     std::string_view whenTrue{};
     std::string_view whenFalse{};
-    std::uint8_t Record::*onlyWhen = nullptr;
+    std::string_view onlyWhen{};
+    std::string TripResetLabels::*tripLabel = nullptr;
 };
 
-template <class Texts, class Record>
-struct Lines {
-    using Line = ValueLine<Texts, Record>;
-    static constexpr Line Fixed(std::string_view label) { return {.label = label}; }
-    static constexpr Line Choice(std::string_view label, std::string Texts::*text, std::string_view suffix = {})
-    {
-        return {.label = label, .text = text, .suffix = suffix};
-    }
-    static constexpr Line TwoWay(std::string_view label, std::uint8_t Record::*flag, std::string_view whenTrue,
-                                 std::string_view whenFalse, std::uint8_t Record::*onlyWhen = nullptr)
-    {
-        return {.label = label, .flag = flag, .whenTrue = whenTrue, .whenFalse = whenFalse, .onlyWhen = onlyWhen};
-    }
-};
+constexpr ValueLine Fixed(std::string_view label)
+{
+    return {.label = label};
+}
 
-using Main = Lines<SheetSources, Configuration>;
-using Alarm = Lines<SheetAlarmTexts, AlarmSettings>;
+constexpr ValueLine Choice(std::string_view label, std::string_view field, std::string_view suffix = {})
+{
+    return {.label = label, .field = field, .suffix = suffix};
+}
+
+constexpr ValueLine TwoWay(std::string_view label, std::string_view field, std::string_view whenTrue,
+                           std::string_view whenFalse, std::string_view onlyWhen = {})
+{
+    return {.label = label, .field = field, .whenTrue = whenTrue, .whenFalse = whenFalse, .onlyWhen = onlyWhen};
+}
+
+constexpr ValueLine TripLabel(std::string TripResetLabels::*label)
+{
+    return {.label = "         ", .tripLabel = label};
+}
 
 constexpr std::string_view kEnabled = "Enabled";
 constexpr std::string_view kDisabled = "Disabled";
 
 // Page 2 down to the first alarm block: Metering and Configuration.
-const Main::Line kMeteringAndConfiguration[] = {
-    Main::Fixed("Metering Settings:"),
-    Main::Fixed(""),
-    Main::Fixed("   Line Settings:"),
-    Main::Choice("      Current Transformer Primary:  ", &SheetSources::ct, ":5"),
-    Main::Choice("      Voltage Transformer Ratio:    ", &SheetSources::pt, ":1"),
-    Main::Choice("      Nominal AC Line Voltage:      ", &SheetSources::lineAC, "VAC (Line-Line)"),
-    Main::TwoWay("      Frequency Selection:          ", &Configuration::Hz50, "50 Hertz", "60 Hertz"),
-    Main::Fixed("   Demand Settings:"),
-    Main::Choice("      Current Demand Time Interval: ", &SheetSources::currentDmd, " min."),
-    Main::Choice("      Power Demand Time Interval:   ", &SheetSources::powerDmd, " min."),
-    Main::TwoWay("      Power Demand Window:          ", &Configuration::FixedWindow, "Fixed", "Sliding"),
-    Main::Fixed(""),
-    Main::Fixed("Configuration Settings:"),
-    Main::Fixed(""),
-    Main::TwoWay("   Operating Mode:               ", &Configuration::ModeOM7K, "XR OM-7000", "XR Omnimet II"),
-    Main::TwoWay("   ZARNET Programmable:          ", &Configuration::NetworkProgrammable, kEnabled, kDisabled),
-    Main::TwoWay("   Phase Sequence:               ", &Configuration::PhaseABC, "ABC", "CBA"),
-    Main::TwoWay("   System Wiring:                ", &Configuration::Wire3, "3-Wire", "4-Wire"),
-    Main::TwoWay("   Reset Energy from Faceplate:  ", &Configuration::ResetEnergyEnabled, kEnabled, kDisabled),
-    Main::TwoWay("   VAR/P.F. Sign Convention:     ", &Configuration::VarSignNegative,
-                 "Negative (Inductive -, Capacitive +)", "Positive (Inductive +, Capacitive -)"),
+constexpr ValueLine kMeteringAndConfiguration[] = {
+    Fixed("Metering Settings:"),
+    Fixed(""),
+    Fixed("   Line Settings:"),
+    Choice("      Current Transformer Primary:  ", "CTIndex", ":5"),
+    Choice("      Voltage Transformer Ratio:    ", "PTIndex", ":1"),
+    Choice("      Nominal AC Line Voltage:      ", "LineACIndex", "VAC (Line-Line)"),
+    TwoWay("      Frequency Selection:          ", "Hz50", "50 Hertz", "60 Hertz"),
+    Fixed("   Demand Settings:"),
+    Choice("      Current Demand Time Interval: ", "CurrentDmdIndex", " min."),
+    Choice("      Power Demand Time Interval:   ", "PowerDmdIndex", " min."),
+    TwoWay("      Power Demand Window:          ", "FixedWindow", "Fixed", "Sliding"),
+    Fixed(""),
+    Fixed("Configuration Settings:"),
+    Fixed(""),
+    TwoWay("   Operating Mode:               ", "ModeOM7K", "XR OM-7000", "XR Omnimet II"),
+    TwoWay("   ZARNET Programmable:          ", "NetworkProgrammable", kEnabled, kDisabled),
+    TwoWay("   Phase Sequence:               ", "PhaseABC", "ABC", "CBA"),
+    TwoWay("   System Wiring:                ", "Wire3", "3-Wire", "4-Wire"),
+    TwoWay("   Reset Energy from Faceplate:  ", "ResetEnergyEnabled", kEnabled, kDisabled),
+    TwoWay("   VAR/P.F. Sign Convention:     ", "VarSignNegative", "Negative (Inductive -, Capacitive +)",
+           "Positive (Inductive +, Capacitive -)"),
     // MegaUnits is not read: the word follows KiloUnits alone.
-    Main::TwoWay("   Display Units:                ", &Configuration::KiloUnits, "Kilo", "Mega",
-                 &Configuration::Version104),
-    Main::Fixed(""),
+    TwoWay("   Display Units:                ", "KiloUnits", "Kilo", "Mega", "Version104"),
+    Fixed(""),
 };
 
 // An alarm block after its heading; both alarms print the same lines.
-const Alarm::Line kAlarmBlock[] = {
-    Alarm::Fixed(""),
-    Alarm::Fixed("   Alarm Activation:"),
-    Alarm::TwoWay("      Current Phase Loss:     ", &AlarmSettings::CurrentLoss, kEnabled, kDisabled),
-    Alarm::TwoWay("      Overvoltage:            ", &AlarmSettings::Overvoltage, kEnabled, kDisabled),
-    Alarm::TwoWay("      Undervoltage:           ", &AlarmSettings::Undervoltage, kEnabled, kDisabled),
-    Alarm::TwoWay("      Voltage Phase Loss:     ", &AlarmSettings::VoltageLoss, kEnabled, kDisabled),
-    Alarm::TwoWay("      Voltage Phase Reversal: ", &AlarmSettings::VoltageReversal, kEnabled, kDisabled),
-    Alarm::TwoWay("      Voltage Unbalance:      ", &AlarmSettings::VoltageUnbalance, kEnabled, kDisabled),
-    Alarm::TwoWay("   Alarm Enabled:             ", &AlarmSettings::Enabled, kEnabled, kDisabled),
-    Alarm::TwoWay("   Alarm Latched:             ", &AlarmSettings::Latched, "Latched", "Unlatched"),
-    Alarm::TwoWay("   Alarm Mode:                ", &AlarmSettings::Mode1, "Mode 1", "Mode 2"),
-    Alarm::Fixed("   Alarm Delay/Reset:"),
-    Alarm::Choice("      Alarm Delay:            ", &SheetAlarmTexts::delay, " sec."),
-    Alarm::Choice("      Reset Delay:            ", &SheetAlarmTexts::resetDelay, " sec."),
-    Alarm::Choice("      Reset Threshhold:       ", &SheetAlarmTexts::resetThreshold, "%"),
-    Alarm::Fixed("   Alarm Detection:"),
-    Alarm::Choice("      Overvoltage:            ", &SheetAlarmTexts::over, "%"),
-    Alarm::Choice("         ", &SheetAlarmTexts::overLabel),
-    Alarm::Choice("      Undervoltage:           ", &SheetAlarmTexts::under, "%"),
-    Alarm::Choice("         ", &SheetAlarmTexts::underLabel),
-    Alarm::Choice("      Phase Unbalance:        ", &SheetAlarmTexts::unbalance, "%"),
-    Alarm::Choice("         ", &SheetAlarmTexts::unbalanceLabel),
+constexpr ValueLine kAlarmBlock[] = {
+    Fixed(""),
+    Fixed("   Alarm Activation:"),
+    TwoWay("      Current Phase Loss:     ", "CurrentLoss", kEnabled, kDisabled),
+    TwoWay("      Overvoltage:            ", "Overvoltage", kEnabled, kDisabled),
+    TwoWay("      Undervoltage:           ", "Undervoltage", kEnabled, kDisabled),
+    TwoWay("      Voltage Phase Loss:     ", "VoltageLoss", kEnabled, kDisabled),
+    TwoWay("      Voltage Phase Reversal: ", "VoltageReversal", kEnabled, kDisabled),
+    TwoWay("      Voltage Unbalance:      ", "VoltageUnbalance", kEnabled, kDisabled),
+    TwoWay("   Alarm Enabled:             ", "Enabled", kEnabled, kDisabled),
+    TwoWay("   Alarm Latched:             ", "Latched", "Latched", "Unlatched"),
+    TwoWay("   Alarm Mode:                ", "Mode1", "Mode 1", "Mode 2"),
+    Fixed("   Alarm Delay/Reset:"),
+    Choice("      Alarm Delay:            ", "DelayIndex", " sec."),
+    Choice("      Reset Delay:            ", "ResetDelayIndex", " sec."),
+    Choice("      Reset Threshhold:       ", "ResetThresholdIndex", "%"),
+    Fixed("   Alarm Detection:"),
+    Choice("      Overvoltage:            ", "OverIndex", "%"),
+    TripLabel(&TripResetLabels::over),
+    Choice("      Undervoltage:           ", "UnderIndex", "%"),
+    TripLabel(&TripResetLabels::under),
+    Choice("      Phase Unbalance:        ", "UnbalanceIndex", "%"),
+    TripLabel(&TripResetLabels::unbalance),
 };
 
 // Page 3 after the second alarm block. Both the pulse and the load-shed lines
 // print whichever output is chosen.
-const Main::Line kInputOutput[] = {
-    Main::Fixed(""),
-    Main::Fixed("I/O Settings:"),
-    Main::Fixed(""),
-    Main::TwoWay("   Discrete Input:     ", &Configuration::InputSync, "Sync Pulse", "Alarm Reset"),
-    Main::TwoWay("   Discrete Output:    ", &Configuration::OutputPulse, "Pulse Initiator", "Load Shed"),
-    Main::TwoWay("   Demand Calculation: ", &Configuration::DemandSyncInput, "Sync Pulse Input", "Time Interval"),
-    Main::Fixed("   Pulse Initiator:"),
-    Main::Choice("      Parameter:       ", &SheetSources::pulseParam),
-    Main::Choice("      Rate:            ", &SheetSources::pulseRate),
-    Main::Fixed("   Load Shed:"),
-    Main::Choice("      Parameter:       ", &SheetSources::lsParam),
-    Main::Choice("      Shed Load:       ", &SheetSources::lsShed, "%"),
-    Main::Choice("      Restore Load:    ", &SheetSources::lsRestore, "%"),
+constexpr ValueLine kInputOutput[] = {
+    Fixed(""),
+    Fixed("I/O Settings:"),
+    Fixed(""),
+    TwoWay("   Discrete Input:     ", "InputSync", "Sync Pulse", "Alarm Reset"),
+    TwoWay("   Discrete Output:    ", "OutputPulse", "Pulse Initiator", "Load Shed"),
+    TwoWay("   Demand Calculation: ", "DemandSyncInput", "Sync Pulse Input", "Time Interval"),
+    Fixed("   Pulse Initiator:"),
+    Choice("      Parameter:       ", "PulseParamIndex"),
+    Choice("      Rate:            ", "PulseRateIndex"),
+    Fixed("   Load Shed:"),
+    Choice("      Parameter:       ", "LSParamIndex"),
+    Choice("      Shed Load:       ", "LSShedIndex", "%"),
+    Choice("      Restore Load:    ", "LSRestoreIndex", "%"),
 };
+
+// A line with its settings looked up in the catalogue, once per run.
+struct BoundLine {
+    const ValueLine* line;
+    const Setting* setting;
+    const Setting* onlyWhen;
+};
+using BoundLines = std::vector<BoundLine>;
+
+// `alarm` is -1 for lines naming settings of the whole record.
+BoundLines Bind(std::span<const ValueLine> lines, int alarm)
+{
+    auto find = [alarm](std::string_view field) -> const Setting* {
+        if (field.empty())
+            return nullptr;
+        return alarm < 0 ? FindSetting(field) : &AlarmSetting(alarm, field);
+    };
+    BoundLines bound;
+    for (const ValueLine& line : lines)
+        bound.push_back({&line, find(line.field), line.onlyWhen.empty() ? nullptr : FindSetting(line.onlyWhen)});
+    return bound;
+}
+
+const BoundLines& MeteringAndConfiguration()
+{
+    static const BoundLines lines = Bind(kMeteringAndConfiguration, -1);
+    return lines;
+}
+
+const BoundLines& AlarmBlock(int alarm)
+{
+    static const std::array<BoundLines, 2> blocks = {Bind(kAlarmBlock, 0), Bind(kAlarmBlock, 1)};
+    return blocks.at(static_cast<std::size_t>(alarm));
+}
+
+const BoundLines& InputOutput()
+{
+    static const BoundLines lines = Bind(kInputOutput, -1);
+    return lines;
+}
 
 const std::string_view kInstructions[] = {
     "  1:  Turn Select Switch to Position 1.",
@@ -143,19 +186,21 @@ const std::string_view kInstructions[] = {
     "  9:  Turn Select Switch to Position 0.",
 };
 
-template <class Texts, class Record>
-void AppendValueLines(std::vector<std::string>& out, std::span<const ValueLine<Texts, Record>> lines,
-                      const Texts& texts, const Record& record)
+void AppendValueLines(std::vector<std::string>& out, const BoundLines& lines, const Configuration& config,
+                      const TripResetLabels* labels = nullptr)
 {
-    for (const auto& line : lines) {
-        if (line.onlyWhen && !(record.*line.onlyWhen))
+    for (const BoundLine& bound : lines) {
+        if (bound.onlyWhen && !bound.onlyWhen->flagIn(config))
             continue;
+        const ValueLine& line = *bound.line;
         std::string text(line.label);
-        if (line.text) {
-            text += texts.*line.text;
+        if (line.tripLabel) {
+            text += labels->*line.tripLabel;
+        } else if (bound.setting && bound.setting->kind == SettingKind::Index) {
+            text += bound.setting->textIn(config);
             text += line.suffix;
-        } else if (line.flag) {
-            text += (record.*line.flag) ? line.whenTrue : line.whenFalse;
+        } else if (bound.setting) {
+            text += bound.setting->flagIn(config) ? line.whenTrue : line.whenFalse;
         }
         out.push_back(std::move(text));
     }
@@ -185,51 +230,21 @@ std::string SwitchRow(int position, std::uint16_t word)
     return row;
 }
 
-void AppendAlarm(std::vector<std::string>& out, std::string_view heading, const SheetAlarmTexts& texts,
-                 const AlarmSettings& alarm)
+void AppendAlarm(std::vector<std::string>& out, std::string_view heading, int alarm, const Configuration& config,
+                 const SheetLabels& labels)
 {
     out.emplace_back(heading);
-    AppendValueLines<SheetAlarmTexts, AlarmSettings>(out, kAlarmBlock, texts, alarm);
-}
-
-SheetAlarmTexts AlarmTextsFor(const Configuration& config, const AlarmSettings& alarm, const char* name)
-{
-    const TripResetLabels labels = TripResetLabelsFor(config, alarm, name);
-    return {
-        ChoiceText(ChoiceList::AlarmDelay, alarm.DelayIndex),
-        ChoiceText(ChoiceList::ResetDelay, alarm.ResetDelayIndex),
-        ChoiceText(ChoiceList::ResetThreshold, alarm.ResetThresholdIndex),
-        ChoiceText(ChoiceList::OverDetect, alarm.OverIndex),
-        ChoiceText(ChoiceList::UnderDetect, alarm.UnderIndex),
-        ChoiceText(ChoiceList::Unbalance, alarm.UnbalanceIndex),
-        labels.over,
-        labels.under,
-        labels.unbalance,
-    };
+    AppendValueLines(out, AlarmBlock(alarm), config, &labels[static_cast<std::size_t>(alarm)]);
 }
 
 } // namespace
 
-SheetSources SheetSourcesFor(const Configuration& config)
+SheetLabels SheetLabelsFor(const Configuration& config)
 {
-    SheetSources s;
-    s.ct = ChoiceText(ChoiceList::CT, config.CTIndex);
-    s.pt = ChoiceText(ChoiceList::PT, config.PTIndex);
-    s.lineAC = ChoiceText(ChoiceList::LineAC, config.LineACIndex);
-    s.currentDmd = ChoiceText(ChoiceList::Demand, config.CurrentDmdIndex);
-    s.powerDmd = ChoiceText(ChoiceList::Demand, config.PowerDmdIndex);
-    s.alarm1 = AlarmTextsFor(config, config.Alarm1, "Alarm1");
-    s.alarm2 = AlarmTextsFor(config, config.Alarm2, "Alarm2");
-    s.pulseParam = ChoiceText(ChoiceList::PulseParam, config.PulseParamIndex);
-    s.pulseRate = ChoiceText(ChoiceList::PulseRate, config.PulseRateIndex);
-    s.lsParam = ChoiceText(ChoiceList::LSParam, config.LSParamIndex);
-    s.lsShed = ChoiceText(ChoiceList::LSLevel, config.LSShedIndex);
-    s.lsRestore = ChoiceText(ChoiceList::LSLevel, config.LSRestoreIndex);
-    s.config = config;
-    return s;
+    return {TripResetLabelsFor(config, 0), TripResetLabelsFor(config, 1)};
 }
 
-std::vector<std::string> BuildSheet(const SwitchBank& switches, const SheetSources& sources)
+std::vector<std::string> BuildSheet(const SwitchBank& switches, const Configuration& config, const SheetLabels& labels)
 {
     std::vector<std::string> out;
     out.reserve(160);
@@ -247,13 +262,13 @@ std::vector<std::string> BuildSheet(const SwitchBank& switches, const SheetSourc
     out.push_back(kFormFeedLine);
 
     AppendPageTop(out, "Section 3: Setting Values");
-    AppendValueLines<SheetSources, Configuration>(out, kMeteringAndConfiguration, sources, sources.config);
-    AppendAlarm(out, "Alarm 1 Settings:", sources.alarm1, sources.config.Alarm1);
+    AppendValueLines(out, MeteringAndConfiguration(), config);
+    AppendAlarm(out, "Alarm 1 Settings:", 0, config, labels);
     out.push_back(kFormFeedLine);
 
     AppendPageTop(out, "Section 3: Setting Values, cont.");
-    AppendAlarm(out, "Alarm 2 Settings:", sources.alarm2, sources.config.Alarm2);
-    AppendValueLines<SheetSources, Configuration>(out, kInputOutput, sources, sources.config);
+    AppendAlarm(out, "Alarm 2 Settings:", 1, config, labels);
+    AppendValueLines(out, InputOutput(), config);
     out.push_back(kFormFeedLine);
     return out;
 }

@@ -3,15 +3,12 @@
 #include <cstdint>
 #include <vector>
 
-#include "choicelists.h"
+#include "catalogue.h"
 #include "configuration.h"
 
 class QAbstractButton;
 class QComboBox;
-
-namespace Ui {
-class TMainForm;
-}
+class QWidget;
 
 // How one field of the settings is shown on the pages.
 enum class BindingKind {
@@ -22,22 +19,20 @@ enum class BindingKind {
 };
 
 struct Binding {
-    const char* field; // "Alarm1.OverIndex": names the row in messages and tests
+    const Setting* setting; // names the row in messages and tests
     BindingKind kind;
-    std::int16_t* index = nullptr;   // DropDown
-    std::uint8_t* flag = nullptr;    // every other kind
-    QComboBox* list = nullptr;       // DropDown
-    ChoiceList choices = ChoiceList::CT; // DropDown: the items of `list`
+    QComboBox* list = nullptr;         // DropDown
     QAbstractButton* button = nullptr; // CheckBox, RadioPair (first), OwnButton
     QAbstractButton* second = nullptr; // RadioPair
 };
 
-// The one table between the settings record and the controls of the pages,
-// in the order in which the record is written to the controls. Both
-// directions walk it.
+// The controls of the settings pages bound to the record, one row per
+// setting of the catalogue, found by the control names it gives, in the
+// order in which the record is written to the controls. Both directions
+// walk it.
 class BindingTable {
 public:
-    BindingTable(Configuration& config, Ui::TMainForm& ui);
+    BindingTable(Configuration& config, QWidget& window);
 
     // Gives every drop-down its items, with none selected.
     void FillChoiceLists() const;
@@ -49,8 +44,11 @@ public:
     void ObjToVar() const;
 
     const std::vector<Binding>& rows() const { return rows_; }
+    // The drop-down bound to `setting`; every index setting has one.
+    QComboBox* listFor(const Setting& setting) const;
 
 private:
+    Configuration& config_;
     std::vector<Binding> rows_;
 };
 

@@ -15,7 +15,6 @@
 #include "desktop.h"
 #include "settingsfile.h"
 #include "sheet.h"
-#include "sheetsources.h"
 #include "tripreset.h"
 #include "ui_xrom7km.h"
 #include "xrom7ka.h"
@@ -96,13 +95,11 @@ TMainForm::TMainForm(Desktop& desktop, QWidget* parent)
     ui->ClientArea->setFixedSize(505, 373);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 
-    alarm1_ = {ui->OverDetectCB1, ui->UnderDetectCB1, ui->PUCB1, ui->ResetThresholdCB1,
-               ui->OVDetectLbl1, ui->UVDetectLbl1, ui->PUDetectLbl1};
-    alarm2_ = {ui->OverDetectCB, ui->UnderDetectCB, ui->PUCB, ui->ResetThresholdCB,
-               ui->OVDetectLbl, ui->UVDetectLbl, ui->PUDetectLbl};
     Picture = LoadSwitchPicture();
-    bindings_ = std::make_unique<BindingTable>(Config, *ui);
+    bindings_ = std::make_unique<BindingTable>(Config, *this);
     bindings_->FillChoiceLists();
+    for (std::size_t a = 0; a < alarms_.size(); ++a)
+        alarms_[a] = AlarmPageFor(static_cast<int>(a));
     Wire();
 
     FormCreate();
@@ -113,16 +110,31 @@ TMainForm::~TMainForm() = default;
 
 
 
+TMainForm::AlarmPage TMainForm::AlarmPageFor(int alarm) const
+{
+    AlarmPage page;
+    const std::array<const Setting*, 6> inputs = TripResetSettings(alarm);
+    for (std::size_t i = 0; i < inputs.size(); ++i)
+        page.inputs[i] = bindings_->listFor(*inputs[i]);
+    const AlarmPageFacts& facts = AlarmPages()[static_cast<std::size_t>(alarm)];
+    auto label = [this](std::string_view name) {
+        return findChild<QLabel*>(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
+    };
+    page.labels = {label(facts.overLabel), label(facts.underLabel), label(facts.unbalanceLabel)};
+    return page;
+}
+
 void TMainForm::Wire()
 {
     // Only the user's picks recompute labels: the program's own selections
-    // raise currentIndexChanged, never activated.
-    for (QComboBox* list : {ui->PTCB, ui->LineACCB})
-        connect(list, &QComboBox::activated, this, &TMainForm::LineACCBChange);
-    for (QComboBox* list : {ui->OverDetectCB1, ui->UnderDetectCB1, ui->PUCB1, ui->ResetThresholdCB1})
-        connect(list, &QComboBox::activated, this, &TMainForm::OverDetectCB1Change);
-    for (QComboBox* list : {ui->OverDetectCB, ui->UnderDetectCB, ui->PUCB, ui->ResetThresholdCB})
-        connect(list, &QComboBox::activated, this, &TMainForm::OverDetectCBChange);
+    // raise currentIndexChanged, never activated. The line voltage and the
+    // ratio feed both alarms; the rest of the inputs their own alarm only.
+    for (std::size_t i = 0; i < 2; ++i)
+        connect(alarms_[0].inputs[i], &QComboBox::activated, this, &TMainForm::LineACCBChange);
+    for (std::size_t i = 2; i < alarms_[0].inputs.size(); ++i) {
+        connect(alarms_[0].inputs[i], &QComboBox::activated, this, &TMainForm::OverDetectCB1Change);
+        connect(alarms_[1].inputs[i], &QComboBox::activated, this, &TMainForm::OverDetectCBChange);
+    }
     // toggled also fires when VarToObj changes the box, as it should.
     connect(ui->VerCB, &QCheckBox::toggled, this, &TMainForm::VerCBClick);
     connect(ui->TabbedNotebook1, &QTabWidget::currentChanged, this, &TMainForm::TabbedNotebook1Change);
@@ -245,7 +257,7 @@ void TMainForm::Print1Click()
     ObjToVar();
     SetSwitches();
     Paint();
-    if (!SendToPrinter(BuildSheet(Switches, SheetSourcesFromPages(*ui, Config)))) {
+    if (!SendToPrinter(BuildSheet(Switches, Config, {ShownLabels(alarms_[0]), ShownLabels(alarms_[1])}))) {
         Tell(u"Error printing to Windows printer - printout aborted!"_s, QMessageBox::Critical, QMessageBox::Cancel);
         return;
     }
@@ -318,9 +330,9 @@ void TMainForm::VerCBClick()
 
 bool TMainForm::RefreshAlarm(const AlarmPage& page)
 {
-    const TripResetInputs inputs{SelectedText(ui->LineACCB), SelectedText(ui->PTCB), SelectedText(page.over),
-                                 SelectedText(page.under),   SelectedText(page.unbalance),
-                                 SelectedText(page.threshold)};
+    const auto& in = page.inputs;
+    const TripResetInputs inputs{SelectedText(in[0]), SelectedText(in[1]), SelectedText(in[2]),
+                                 SelectedText(in[3]), SelectedText(in[4]), SelectedText(in[5])};
     TripResetLabels labels;
     try {
         labels = FormatTripResetLabels(ComputeTripReset(inputs));
@@ -328,20 +340,26 @@ bool TMainForm::RefreshAlarm(const AlarmPage& page)
         Tell(QString::fromStdString(error.what()), QMessageBox::Critical, QMessageBox::Cancel);
         return false;
     }
-    page.overLabel->setText(QString::fromStdString(labels.over));
-    page.underLabel->setText(QString::fromStdString(labels.under));
-    page.unbalanceLabel->setText(QString::fromStdString(labels.unbalance));
+    page.labels[0]->setText(QString::fromStdString(labels.over));
+    page.labels[1]->setText(QString::fromStdString(labels.under));
+    page.labels[2]->setText(QString::fromStdString(labels.unbalance));
     return true;
+}
+
+TripResetLabels TMainForm::ShownLabels(const AlarmPage& page)
+{
+    return {page.labels[0]->text().toStdString(), page.labels[1]->text().toStdString(),
+            page.labels[2]->text().toStdString()};
 }
 
 bool TMainForm::OverDetectCBChange()
 {
-    return RefreshAlarm(alarm2_);
+    return RefreshAlarm(alarms_[1]);
 }
 
 bool TMainForm::OverDetectCB1Change()
 {
-    return RefreshAlarm(alarm1_);
+    return RefreshAlarm(alarms_[0]);
 }
 
 bool TMainForm::LineACCBChange()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 
 #include "configuration.h"
 #include "switchbank.h"
+#include "tripreset.h"
 
 class BindingTable;
 class Desktop;
@@ -96,10 +98,14 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // The drop-downs an alarm's labels are computed from, in the order of
+    // the inputs, and its three labels: over, under, unbalance.
     struct AlarmPage {
-        QComboBox *over, *under, *unbalance, *threshold;
-        QLabel *overLabel, *underLabel, *unbalanceLabel;
+        std::array<QComboBox*, 6> inputs{};
+        std::array<QLabel*, 3> labels{};
     };
+    AlarmPage AlarmPageFor(int alarm) const;
+    static TripResetLabels ShownLabels(const AlarmPage& page);
 
     void Wire();
     void RemoveMaximizeButton();
@@ -115,8 +121,7 @@ private:
     Desktop& desktop_;
     TAboutBox* aboutBox_ = nullptr;
     std::unique_ptr<BindingTable> bindings_;
-    AlarmPage alarm1_;
-    AlarmPage alarm2_;
+    std::array<AlarmPage, 2> alarms_; // Alarm1, Alarm2
     bool exitAnswered_ = false;
     // One printer for the run, so the one chosen stays chosen; made on the
     // first Print.

@@ -240,7 +240,7 @@ private Q_SLOTS:
     {
         Configuration config;
         LoadDefaults(config);
-        const std::vector<std::string> sheet = BuildSheet(SetSwitches(config), SheetSourcesFor(config));
+        const std::vector<std::string> sheet = BuildSheet(SetSwitches(config), config, SheetLabelsFor(config));
         static const QRegularExpression step(QStringLiteral("^  ([1-9]):  (.*)$"));
         static const QRegularExpression spaces(QStringLiteral("\\s+"));
         QStringList expected;

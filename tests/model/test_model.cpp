@@ -539,7 +539,7 @@ void TestModel::everyListCombinationFormats()
 {
     // Every line voltage, ratio and percentage together: nothing throws or
     // overflows, and the 1000 V rule holds on every exact trip.
-    const TripResetInputs base = TripResetInputsFor(Defaults(), Defaults().Alarm1);
+    const TripResetInputs base = TripResetInputsFor(Defaults(), 0);
     int combinations = 0;
     for (const std::string& line : ChoiceItems(ChoiceList::LineAC))
         for (const std::string& ratio : ChoiceItems(ChoiceList::PT))

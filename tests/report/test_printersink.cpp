@@ -26,7 +26,7 @@ Lines DefaultSheet()
 {
     Configuration c;
     LoadDefaults(c);
-    return BuildSheet(SetSwitches(c), SheetSourcesFor(c));
+    return BuildSheet(SetSwitches(c), c, SheetLabelsFor(c));
 }
 
 // The line (from 1) on its page at which a word was printed.

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "linesink.h"
+#include "catalogue.h"
 #include "sheet.h"
 
 using Setup = std::function<void(Configuration&)>;
@@ -13,6 +14,11 @@ using Page = std::vector<std::string>;
 
 Q_DECLARE_METATYPE(Setup)
 Q_DECLARE_METATYPE(SwitchBank)
+// What the setting-value pages are printed from.
+struct SheetSources {
+    Configuration config;
+    SheetLabels labels;
+};
 Q_DECLARE_METATYPE(SheetSources)
 
 namespace {
@@ -28,7 +34,7 @@ Configuration Defaults(const Setup& setup = {})
 
 Sheet SheetFor(const Configuration& c)
 {
-    return BuildSheet(SetSwitches(c), SheetSourcesFor(c));
+    return BuildSheet(SetSwitches(c), c, SheetLabelsFor(c));
 }
 
 // The pages without their closing form-feed lines; fails the test unless
@@ -56,12 +62,21 @@ QStringList ToList(const std::vector<std::string>& lines, std::size_t from = 0, 
     return list;
 }
 
+SheetSources SheetSourcesFor(const Configuration& c)
+{
+    return {c, SheetLabelsFor(c)};
+}
+
 // Every drop-down without a selection and every label blank, as the window
 // would hand them over after a file with indexes outside their lists.
 SheetSources EmptySources()
 {
     SheetSources s;
     s.config = Defaults();
+    for (const Setting& setting : Settings()) {
+        if (setting.kind == SettingKind::Index)
+            setting.indexIn(s.config) = -1;
+    }
     return s;
 }
 
@@ -228,7 +243,7 @@ private Q_SLOTS:
         QFETCH(SwitchBank, bank);
         QFETCH(int, position);
         QFETCH(QString, row);
-        const Sheet sheet = BuildSheet(bank, SheetSourcesFor(Defaults()));
+        const Sheet sheet = BuildSheet(bank, Defaults(), SheetLabelsFor(Defaults()));
         // Lines 13 to 27 of page 1 hold positions 1 to F.
         QCOMPARE(QString::fromStdString(sheet.at(static_cast<std::size_t>(11 + position))), row);
         QCOMPARE(row.size(), 55);
@@ -238,7 +253,7 @@ private Q_SLOTS:
     {
         SwitchBank bank{};
         bank[0] = 0xFFFF;
-        const std::vector<Page> pages = Pages(BuildSheet(bank, SheetSourcesFor(Defaults())));
+        const std::vector<Page> pages = Pages(BuildSheet(bank, Defaults(), SheetLabelsFor(Defaults())));
         QCOMPARE(pages.size(), 3u);
         QStringList rows;
         for (const char* digit : {"1", "2", "3", "4", "5", "6", "7", "8", "9", "A", "B", "C", "D", "E", "F"})
@@ -477,7 +492,7 @@ private Q_SLOTS:
         QFETCH(int, page);
         QFETCH(int, line);
         QFETCH(QString, text);
-        const std::vector<Page> pages = Pages(BuildSheet(SetSwitches(sources.config), sources));
+        const std::vector<Page> pages = Pages(BuildSheet(SetSwitches(sources.config), sources.config, sources.labels));
         QCOMPARE(pages.size(), 3u);
         QCOMPARE(QString::fromStdString(pages[static_cast<std::size_t>(page - 1)].at(static_cast<std::size_t>(line - 1))),
                  text);

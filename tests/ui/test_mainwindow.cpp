@@ -187,7 +187,7 @@ private:
         const Configuration shown = form->config();
         form->config() = saved;
         const TripResetLabels l =
-            FormatTripResetLabels(ComputeTripReset(TripResetInputsFor(shown, alarm1 ? shown.Alarm1 : shown.Alarm2)));
+            FormatTripResetLabels(ComputeTripReset(TripResetInputsFor(shown, alarm1 ? 0 : 1)));
         return {QString::fromStdString(l.over), QString::fromStdString(l.under), QString::fromStdString(l.unbalance)};
     }
     QStringList Labels(const char* const (&names)[3])
@@ -289,7 +289,7 @@ private Q_SLOTS:
     {
         QStringList table, expected;
         for (const Binding& row : form->bindings().rows())
-            table << QString::fromLatin1(row.field);
+            table << QString::fromStdString(row.setting->name);
         for (const FieldRow& row : Fields())
             expected << QString::fromLatin1(row.field);
         QCOMPARE(table.size(), 54);

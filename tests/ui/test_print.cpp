@@ -40,7 +40,7 @@ Configuration Defaults()
 QStringList SheetOf(const Configuration& c)
 {
     QStringList lines;
-    for (const std::string& line : BuildSheet(SetSwitches(c), SheetSourcesFor(c)))
+    for (const std::string& line : BuildSheet(SetSwitches(c), c, SheetLabelsFor(c)))
         lines << QString::fromStdString(line);
     return lines;
 }

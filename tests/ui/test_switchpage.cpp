@@ -101,7 +101,7 @@ QStringList LabelTexts(TMainForm& form, bool alarm1)
 
 QStringList LabelsFor(const Configuration& c, bool alarm1)
 {
-    const TripResetLabels l = FormatTripResetLabels(ComputeTripReset(TripResetInputsFor(c, alarm1 ? c.Alarm1 : c.Alarm2)));
+    const TripResetLabels l = FormatTripResetLabels(ComputeTripReset(TripResetInputsFor(c, alarm1 ? 0 : 1)));
     return {QString::fromStdString(l.over), QString::fromStdString(l.under), QString::fromStdString(l.unbalance)};
 }
 
