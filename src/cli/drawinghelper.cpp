@@ -31,11 +31,9 @@ void StartDrawing()
     // exit and on a signal.
     static std::string runtime;
     if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
-        std::string name = (qEnvironmentVariableIsEmpty("TMPDIR") ? std::string("/tmp") : qgetenv("TMPDIR").toStdString())
-                           + "/om7tool-XXXXXX";
-        if (::mkdtemp(name.data())) {
-            runtime = name;
-            RegisterTemporaryPath(runtime);
+        runtime = (qEnvironmentVariableIsEmpty("TMPDIR") ? std::string("/tmp") : qgetenv("TMPDIR").toStdString())
+                  + "/om7tool-XXXXXX";
+        if (MakeTemporaryFolder(runtime) >= 0) {
             std::atexit([] { ::rmdir(runtime.c_str()); });
             qputenv("XDG_RUNTIME_DIR", runtime.c_str());
         }

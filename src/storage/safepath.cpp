@@ -64,6 +64,26 @@ extern "C" void RemoveTemporariesAndDie(int sig)
     ::raise(sig);
 }
 
+// Holds the cleanup signals while a temporary path is made and registered,
+// so that none can strike in between and leave the path behind.
+class SignalsHeld {
+public:
+    SignalsHeld()
+    {
+        sigset_t held;
+        sigemptyset(&held);
+        for (int sig : {SIGINT, SIGTERM, SIGHUP})
+            sigaddset(&held, sig);
+        ::sigprocmask(SIG_BLOCK, &held, &old_);
+    }
+    ~SignalsHeld() { ::sigprocmask(SIG_SETMASK, &old_, nullptr); }
+    SignalsHeld(const SignalsHeld&) = delete;
+    SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+private:
+    sigset_t old_;
+};
+
 } // namespace
 
 FileStatus FileStatus::FromErrno(int error)
@@ -194,13 +214,14 @@ ReplacementFile::ReplacementFile(const std::string& path)
         return;
     }
 
-    std::string name = target_ + ".XXXXXX";
-    fd_ = ::mkostemp(name.data(), O_CLOEXEC);
+    const SignalsHeld held;
+    temp_ = target_ + ".XXXXXX";
+    fd_ = ::mkostemp(temp_.data(), O_CLOEXEC);
     if (fd_ < 0) {
         status_ = FileStatus::FromErrno(errno);
+        temp_.clear();
         return;
     }
-    temp_ = name;
     slot_ = RegisterTemporaryPath(temp_);
 }
 
@@ -317,6 +338,14 @@ int RegisterTemporaryPath(const std::string& path)
             return i;
     }
     return -1;
+}
+
+int MakeTemporaryFolder(std::string& pathTemplate)
+{
+    const SignalsHeld held;
+    if (!::mkdtemp(pathTemplate.data()))
+        return -1;
+    return RegisterTemporaryPath(pathTemplate);
 }
 
 void UnregisterTemporaryPath(int slot)

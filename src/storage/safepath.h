@@ -98,3 +98,7 @@ void RemoveTemporaryFilesOnSignals();
 // string must stay alive and unchanged until it is unregistered.
 int RegisterTemporaryPath(const std::string& path);
 void UnregisterTemporaryPath(int slot);
+
+// mkdtemp, registered as above with no gap for a signal to strike; returns
+// the slot, or -1 with errno set when the folder could not be made.
+int MakeTemporaryFolder(std::string& pathTemplate);
