@@ -12,6 +12,7 @@
 #include <QPrinter>
 #include <QTemporaryDir>
 
+#include "application.h"
 #include "desktop.h"
 #include "printersink.h"
 #include "sheet.h"
@@ -36,6 +37,7 @@ public:
         printer.setOutputFileName(pdf_);
         return true;
     }
+    bool PreviewSheet(QWidget*, QPrinter&, const std::vector<std::string>&) override { return false; }
     std::unique_ptr<LineSink> PrinterSinkFor(QPrinter& printer) override
     {
         return std::make_unique<PrinterSink>(printer);
@@ -80,6 +82,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QTemporaryDir tmp;
     BenchDesktop desktop(tmp.filePath(QStringLiteral("sheet.pdf")));
+    installProgramStyle();
     TMainForm form(desktop);
     form.show();
     QApplication::processEvents();

@@ -17,6 +17,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "pairs.h"
+
 namespace {
 
 struct Sample {
@@ -71,13 +73,6 @@ Sample RunOnce(const std::vector<std::string>& argv)
     return s;
 }
 
-template <typename T>
-T Median(std::vector<T> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -98,6 +93,7 @@ int main(int argc, char** argv)
     }
     const std::string widgets = census.output.substr(at + 7, census.output.find('\n', at) - at - 7);
 
+    const double load = pairs::LoadAverage();
     // One warm-up each, so that both start from a warm file cache.
     RunOnce({program});
     RunOnce({reference, widgets});
@@ -117,15 +113,11 @@ int main(int argc, char** argv)
         referenceKb.push_back(r.maxRssKb);
     }
 
-    const double pMs = Median(programMs), rMs = Median(referenceMs);
-    const long pKb = Median(programKb), rKb = Median(referenceKb);
-    const double timeRatio = pMs / rMs, memRatio = static_cast<double>(pKb) / static_cast<double>(rKb);
-    const bool timeOk = timeRatio <= 1.25, memOk = memRatio <= 1.25;
     std::printf("start-up [%s], median of %d interleaved runs; reference widgets: %s\n",
                 platform ? platform : "default", runs, widgets.c_str());
-    std::printf("  start to first painted window: program %.1f ms, reference %.1f ms, ratio %.2f (budget 1.25): %s\n",
-                pMs, rMs, timeRatio, timeOk ? "holds" : "MISSED");
-    std::printf("  peak resident memory:          program %ld KiB, reference %ld KiB, ratio %.2f (budget 1.25): %s\n",
-                pKb, rKb, memRatio, memOk ? "holds" : "MISSED");
+    const bool timeOk = pairs::Verdict("start to first painted window:", pairs::Median(programMs),
+                                       pairs::Median(referenceMs), "ms", 1.10, load);
+    const bool memOk = pairs::Verdict("peak resident memory:", pairs::Median(programKb) / 1024.0,
+                                      pairs::Median(referenceKb) / 1024.0, "MiB", 1.25, load);
     return timeOk && memOk ? 0 : 1;
 }

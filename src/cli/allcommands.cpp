@@ -17,6 +17,17 @@ std::vector<std::string> SheetFor(const std::string& path)
     return BuildSheet(SetSwitches(config), config, SheetLabelsFor(config));
 }
 
+std::vector<std::vector<std::string>> SheetsFor(const Args& files)
+{
+    if (files.empty())
+        throw CliError("expected at least one settings file");
+    std::vector<std::vector<std::string>> sheets;
+    sheets.reserve(files.size());
+    for (const std::string& file : files)
+        sheets.push_back(SheetFor(file));
+    return sheets;
+}
+
 int RunCommand(const Command& command, const Args& args)
 {
     try {

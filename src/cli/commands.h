@@ -44,6 +44,9 @@ void ExpectArgCount(const Args& args, std::size_t count, const char* what);
 // The sheet's lines as the program would print them right after opening the
 // file: the switches encoded from the record, the texts from its indexes.
 std::vector<std::string> SheetFor(const std::string& path);
+// The sheets of several files, all made before anything is written, so a bad
+// file stops a command with nothing printed; throws when there is none.
+std::vector<std::vector<std::string>> SheetsFor(const Args& files);
 
 // Runs one command and turns an error into the tool's one line on stderr.
 // A command that succeeded still fails when its output could not be written

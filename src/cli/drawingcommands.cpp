@@ -7,6 +7,7 @@
 #ifdef OM7_DRAWING_HELPER
 int PictureCommand(const Args& args);
 int PdfCommand(const Args& args);
+int PrintCommand(const Args& args);
 #define OM7_DRAWING(function) function
 #else
 #define OM7_DRAWING(function) nullptr
@@ -16,7 +17,11 @@ const std::vector<Command>& DrawingCommands()
 {
     static const std::vector<Command> commands = {
         {"picture", "FILE -o OUT.png", "draw the switch banks of a settings file as a PNG", OM7_DRAWING(PictureCommand)},
-        {"pdf", "FILE -o OUT.pdf", "print the switch-setting sheet into a PDF", OM7_DRAWING(PdfCommand)},
+        {"pdf", "FILE... -o OUT.pdf [--paper A4|Letter|Legal]",
+         "print the switch-setting sheets into one PDF, each starting on a new page", OM7_DRAWING(PdfCommand)},
+        {"print", "FILE... [-P QUEUE] [--paper A4|Letter|Legal]",
+         "print each sheet as a job on a print queue (default: the system's) and show its job id",
+         OM7_DRAWING(PrintCommand)},
     };
     return commands;
 }

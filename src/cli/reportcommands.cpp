@@ -1,45 +1,138 @@
-// om7tool pdf: the switch-setting sheet printed into a PDF through the same
-// sink as the program's Print command.
-#include <cerrno>
+// om7tool pdf and print: switch-setting sheets into one PDF, or as jobs on a
+// print queue, through the same sink as the program's Print command.
+#include <iostream>
+#include <optional>
 
-#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QPageSize>
 #include <QPrinter>
+#include <QPrinterInfo>
 
 #include "commands.h"
+#include "cupsjob.h"
 #include "printersink.h"
-#include "safepath.h"
+#include "sheet.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// Removes "OPTION VALUE" from args; the value, or nothing when absent.
+std::optional<std::string> TakeOption(Args& args, const std::string& option)
+{
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] != option)
+            continue;
+        if (i + 1 >= args.size())
+            throw CliError(option + " needs a value");
+        std::string value = args[i + 1];
+        args.erase(args.begin() + static_cast<std::ptrdiff_t>(i), args.begin() + static_cast<std::ptrdiff_t>(i) + 2);
+        return value;
+    }
+    return std::nullopt;
+}
+
+std::optional<QPageSize> TakePaperOption(Args& args)
+{
+    const std::optional<std::string> paper = TakeOption(args, "--paper");
+    if (!paper)
+        return std::nullopt;
+    const QString name = QString::fromStdString(*paper).toLower();
+    if (name == u"a4")
+        return QPageSize(QPageSize::A4);
+    if (name == u"letter")
+        return QPageSize(QPageSize::Letter);
+    if (name == u"legal")
+        return QPageSize(QPageSize::Legal);
+    throw CliError("--paper must be A4, Letter or Legal, not '" + *paper + "'");
+}
+
+// Where nothing says otherwise: the paper of the given queue, or of the
+// default one, else the locale's.
+QPageSize DefaultPaper(const QString& queue)
+{
+    const QPrinterInfo info = queue.isEmpty() ? QPrinterInfo::defaultPrinter() : QPrinterInfo::printerInfo(queue);
+    if (!info.isNull() && info.defaultPageSize().isValid())
+        return info.defaultPageSize();
+    return QLocale::system().measurementSystem() == QLocale::ImperialUSSystem ? QPageSize(QPageSize::Letter)
+                                                                               : QPageSize(QPageSize::A4);
+}
+
+QString TitleFor(const std::string& file)
+{
+    return u"XR OM7000 switch settings - "_s + QFileInfo(QString::fromStdString(file)).fileName();
+}
+
+bool WriteSheets(PrinterSink& sink, const std::vector<std::vector<std::string>>& sheets)
+{
+    if (!sink.open())
+        return false;
+    for (const std::vector<std::string>& sheet : sheets) {
+        sink.startSheet();
+        for (const std::string& line : sheet) {
+            if (!sink.writeLine(line))
+                return false;
+        }
+    }
+    return sink.close();
+}
+
+} // namespace
 
 int PdfCommand(const Args& argsIn)
 {
     Args args = argsIn;
     const std::string out = TakeOutputOption(args);
-    ExpectArgCount(args, 1, "one settings file besides -o FILE");
-    // Everything that can go wrong before printing is settled first.
-    const std::vector<std::string> lines = SheetFor(args[0]);
-
-    // Print beside the target and move the result into place only when the
-    // whole job worked: a failure leaves neither a partial PDF nor a damaged
-    // earlier one.
-    ReplacementFile file(out);
-    if (!file.status())
-        throw CliError("cannot write " + out + ": " + file.status().cause);
+    const std::optional<QPageSize> paper = TakePaperOption(args);
+    const std::vector<std::vector<std::string>> sheets = SheetsFor(args);
     StartDrawing();
 
-    bool printed = false;
-    {
-        QPrinter printer(QPrinter::HighResolution);
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(QFile::decodeName(file.tempPath().c_str()));
-        PrinterSink sink(printer);
-        printed = WriteSheet(sink, lines);
-    }
-    if (!printed) {
-        // Qt's PDF writer gives no cause; a full disk is the one we can tell.
-        if (file.diskFull())
-            throw CliError("cannot write " + out + ": " + CauseOf(ENOSPC));
-        throw CliError("cannot print the sheet to " + out);
-    }
-    if (const FileStatus written = file.Commit(); !written)
-        throw CliError("cannot write " + out + ": " + written.cause);
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QFileInfo(QString::fromStdString(out)).absoluteFilePath());
+    printer.setPageSize(paper ? *paper : DefaultPaper({}));
+    QString title = TitleFor(args[0]);
+    if (args.size() > 1)
+        title += u" and %1 more"_s.arg(args.size() - 1);
+    printer.setDocName(title);
+
+    // The sink writes beside the target and renames only a complete PDF.
+    PrinterSink sink(printer);
+    if (!WriteSheets(sink, sheets))
+        throw CliError("cannot write " + out + ": " + sink.error().toStdString());
     return 0;
+}
+
+int PrintCommand(const Args& argsIn)
+{
+    Args args = argsIn;
+    const std::optional<QPageSize> paper = TakePaperOption(args);
+    QString queue = QString::fromStdString(TakeOption(args, "-P").value_or(std::string()));
+    const std::vector<std::vector<std::string>> sheets = SheetsFor(args);
+    StartDrawing();
+    if (queue.isEmpty()) {
+        queue = DefaultCupsQueue();
+        if (queue.isEmpty())
+            throw CliError("no default print queue: name one with -P QUEUE");
+    }
+
+    const QPageSize pageSize = paper ? *paper : DefaultPaper(queue);
+    int status = 0;
+    for (std::size_t i = 0; i < sheets.size(); ++i) {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setPrinterName(queue);
+        printer.setPageSize(pageSize);
+        printer.setDocName(TitleFor(args[i]));
+        PrinterSink sink(printer);
+        sink.sendTo(queue);
+        if (WriteSheets(sink, {sheets[i]})) {
+            WriteStdout(args[i] + ": " + queue.section(u'/', 0, 0).toStdString() + '-' + std::to_string(sink.jobId())
+                        + '\n');
+        } else {
+            std::cerr << "om7tool print: " << args[i] << ": " << sink.error().toStdString() << '\n';
+            status = 1;
+        }
+    }
+    return status;
 }

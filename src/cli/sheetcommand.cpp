@@ -1,16 +1,22 @@
-// The switch-setting sheet as text: no drawing, so it runs in om7tool itself.
+// The switch-setting sheets as text: no drawing, so it runs in om7tool itself.
 #include "commands.h"
+#include "sheet.h"
 
 namespace {
 
 int SheetCommand(const Args& args)
 {
-    ExpectArgCount(args, 1, "one settings file");
     std::string text;
-    for (const std::string& line : SheetFor(args[0])) {
-        text += line;
-        text += '\n';
+    for (const std::vector<std::string>& sheet : SheetsFor(args)) {
+        for (const std::string& line : sheet) {
+            text += line;
+            text += '\n';
+        }
     }
+    // The last form feed would make a printer eject a blank page.
+    const std::string lastFeed = kFormFeedLine + '\n';
+    if (text.ends_with(lastFeed))
+        text.resize(text.size() - lastFeed.size());
     WriteStdout(text);
     return 0;
 }
@@ -20,7 +26,7 @@ int SheetCommand(const Args& args)
 const std::vector<Command>& SheetCommands()
 {
     static const std::vector<Command> commands = {
-        {"sheet", "FILE", "print the switch-setting sheet as text (pages end in a form feed)", SheetCommand},
+        {"sheet", "FILE...", "print the switch-setting sheets as text, a form feed between pages", SheetCommand},
     };
     return commands;
 }

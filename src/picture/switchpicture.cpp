@@ -17,8 +17,30 @@ SwitchPicture::SwitchPicture(QWidget* parent)
 
 void SwitchPicture::setImage(const QImage& image)
 {
-    m_image = image;
+    image_ = image;
+    stale_ = false;
     update();
+}
+
+void SwitchPicture::setPainter(std::function<void(QImage&)> painter)
+{
+    painter_ = std::move(painter);
+    invalidate();
+}
+
+void SwitchPicture::invalidate()
+{
+    stale_ = true;
+    update(); // nothing happens while the picture is hidden
+}
+
+const QImage& SwitchPicture::image() const
+{
+    if (stale_ && painter_) {
+        stale_ = false;
+        painter_(image_);
+    }
+    return image_;
 }
 
 QSize SwitchPicture::sizeHint() const
@@ -28,12 +50,19 @@ QSize SwitchPicture::sizeHint() const
 
 void SwitchPicture::paintEvent(QPaintEvent* event)
 {
+    const QImage& picture = image();
     QPainter painter(this);
-    if (!m_image.rect().contains(event->rect()))
+    if (!picture.rect().contains(event->rect()))
         painter.fillRect(event->rect(), palette().window());
-    const QRect shown = event->rect() & m_image.rect();
-    if (!shown.isEmpty())
-        painter.drawImage(shown.topLeft(), m_image, shown);
+    // At a whole scale every picture pixel becomes a block of screen pixels,
+    // crisp; at a fractional one, blocks of two sizes would deform the digits,
+    // so the picture is filtered instead. (The device transform holds the
+    // screen's scale, also when the widget is rendered into an image.)
+    const qreal scale = painter.deviceTransform().m11();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, scale != std::floor(scale));
+    // The whole picture, clipped to the update: a filtered part would blur
+    // against its own edges.
+    painter.drawImage(QPoint(0, 0), picture);
 }
 
 void SwitchPicture::mouseReleaseEvent(QMouseEvent* event)

@@ -1,13 +1,16 @@
 #pragma once
 
+#include <functional>
+
 #include <QImage>
 #include <QPoint>
 #include <QWidget>
 
 // Shows the switch-bank picture unscaled at its top-left corner, so widget
 // and picture coordinates are the same, and reports every mouse-button
-// release on it. The owner draws into its own QImage and hands it over with
-// setImage; the widget keeps a shallow (implicitly shared) copy.
+// release on it. The owner either hands over a finished image (setImage), or
+// gives a drawing of its own (setPainter) that runs on the widget's image
+// only when the picture is about to be seen or read after invalidate().
 class SwitchPicture : public QWidget {
     Q_OBJECT
 
@@ -15,7 +18,11 @@ public:
     explicit SwitchPicture(QWidget* parent = nullptr);
 
     void setImage(const QImage& image);
-    const QImage& image() const { return m_image; }
+    // Draws over the current image; runs at most once per invalidate().
+    void setPainter(std::function<void(QImage&)> painter);
+    void invalidate();
+    // The picture as it would be shown now.
+    const QImage& image() const;
 
     QSize sizeHint() const override;
 
@@ -28,5 +35,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    QImage m_image;
+    mutable QImage image_;
+    std::function<void(QImage&)> painter_;
+    mutable bool stale_ = false;
 };

@@ -1,12 +1,52 @@
 #include "printersink.h"
 
-#include <algorithm>
-
-#include <QFile>
-#include <QFontMetricsF>
+#include <QFileInfo>
+#include <QPrintEngine>
 #include <QPrinter>
 
-#include "sheet.h"
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// Where Qt's print dialog keeps the queue's own options (name, value, name,
+// value, ...) on a printer going to a print queue.
+constexpr auto kCupsOptionsKey = QPrintEngine::PrintEnginePropertyKey(0xfe00);
+
+} // namespace
+
+bool PdfComplete(const QByteArray& pdf)
+{
+    const qsizetype tail = 16;
+    return pdf.startsWith("%PDF-") && pdf.size() > tail && pdf.right(tail).contains("%%EOF");
+}
+
+CupsJob::Options JobOptions(const QPrinter& printer)
+{
+    CupsJob::Options options;
+    const QStringList queueOptions = printer.printEngine()->property(kCupsOptionsKey).toStringList();
+    for (qsizetype i = 0; i + 1 < queueOptions.size(); i += 2)
+        options.append({queueOptions[i], queueOptions[i + 1]});
+    options.append({u"copies"_s, QString::number(std::max(1, printer.copyCount()))});
+    options.append({u"multiple-document-handling"_s, printer.collateCopies() ? u"separate-documents-collated-copies"_s
+                                                                              : u"separate-documents-uncollated-copies"_s});
+    switch (printer.duplex()) {
+    case QPrinter::DuplexNone:
+        options.append({u"sides"_s, u"one-sided"_s});
+        break;
+    case QPrinter::DuplexLongSide:
+        options.append({u"sides"_s, u"two-sided-long-edge"_s});
+        break;
+    case QPrinter::DuplexShortSide:
+        options.append({u"sides"_s, u"two-sided-short-edge"_s});
+        break;
+    case QPrinter::DuplexAuto:
+        break;
+    }
+    const QString paper = printer.pageLayout().pageSize().key();
+    if (!paper.isEmpty())
+        options.append({u"media"_s, paper});
+    return options;
+}
 
 PrinterSink::PrinterSink(QPrinter& printer) : printer_(printer) {}
 
@@ -15,144 +55,95 @@ PrinterSink::~PrinterSink()
     dropInterruptedJob();
 }
 
-void PrinterSink::dropInterruptedJob()
+bool PrinterSink::toFile() const
 {
-    if (!painter_.isActive())
-        return;
-    // A half-printed sheet is of no use: discard it where the printer can,
-    // and end the job in any case so the printer is free again.
-    printer_.abort();
-    painter_.end();
+    return queue_.isEmpty() && printer_.outputFormat() == QPrinter::PdfFormat;
 }
 
-bool PrinterSink::healthy() const
+bool PrinterSink::fail(const QString& why)
 {
-    return painter_.isActive() && printer_.printerState() != QPrinter::Error
-           && printer_.printerState() != QPrinter::Aborted;
+    error_ = why;
+    dropInterruptedJob();
+    return false;
+}
+
+void PrinterSink::dropInterruptedJob()
+{
+    // A half-made sheet is of no use: the painting, the temporary file and
+    // a job still waiting for its document all go.
+    pages_.abandon();
+    writer_.reset();
+    buffer_.reset();
+    file_.reset(); // the temporary file goes, the target stays
+    job_.reset();
+    pdf_.clear();
 }
 
 bool PrinterSink::open()
 {
     dropInterruptedJob();
-    pendingPages_ = 0;
-    y_ = 0;
-    if (!painter_.begin(&printer_))
-        return false;
-    if (!chooseFont()) {
-        dropInterruptedJob();
-        return false;
+    error_.clear();
+    acceptedJob_ = 0;
+    const QString title = printer_.docName();
+
+    if (toFile()) {
+        const QString target = printer_.outputFileName();
+        if (target.isEmpty())
+            return fail(u"no file to print to"_s);
+        // Refuses a target that is not a regular file without opening it.
+        file_ = std::make_unique<ReplacementFile>(QFile::encodeName(target).toStdString());
+        if (!file_->status())
+            return fail(QString::fromStdString(file_->status().cause));
+    } else {
+        job_ = std::make_unique<CupsJob>();
+        if (!job_->create(queue_.isEmpty() ? printer_.printerName() : queue_, title, JobOptions(printer_)))
+            return fail(job_->error());
     }
-    return healthy();
-}
 
-bool PrinterSink::chooseFont()
-{
-    // The painter's coordinates start at the top left of the printable area
-    // and cover it exactly, so the margins are already taken off.
-    width_ = printer_.width();
-    height_ = printer_.height();
-    if (width_ <= 0 || height_ <= 0)
-        return false;
-
-    QFont font(QStringLiteral("Courier"));
-    font.setStyleHint(QFont::TypeWriter);
-    font.setFixedPitch(true);
-    const QString fullLine(kPageColumns, QLatin1Char('M'));
-
-    // Metrics grow almost linearly with the size: scale from a probe, then
-    // step down while hinting still makes the page overflow.
-    const qreal probeSize = 10;
-    font.setPointSizeF(probeSize);
-    QFontMetricsF probe(font, &printer_);
-    qreal size = probeSize * std::min(width_ / probe.horizontalAdvance(fullLine),
-                                      height_ / (kPageLines * probe.lineSpacing()));
-    for (int attempt = 0; attempt < 100 && size > 0.5; ++attempt, size *= 0.99) {
-        font.setPointSizeF(size);
-        const QFontMetricsF metrics(font, &printer_);
-        if (metrics.horizontalAdvance(fullLine) <= width_ && kPageLines * metrics.lineSpacing() <= height_) {
-            font_ = font;
-            lineHeight_ = metrics.lineSpacing();
-            ascent_ = metrics.ascent();
-            painter_.setFont(font_);
-            return true;
-        }
-    }
-    return false;
-}
-
-bool PrinterSink::beginPendingPages()
-{
-    for (; pendingPages_ > 0; --pendingPages_) {
-        if (!printer_.newPage())
-            return false;
-    }
+    buffer_ = std::make_unique<QBuffer>(&pdf_);
+    buffer_->open(QIODevice::WriteOnly);
+    writer_ = std::make_unique<QPdfWriter>(buffer_.get());
+    writer_->setTitle(title);
+    writer_->setCreator(u"XR OM7000 Configuration Utility"_s);
+    writer_->setResolution(printer_.resolution());
+    if (!writer_->setPageLayout(printer_.pageLayout()))
+        return fail(u"the printer's page cannot be laid out"_s);
+    if (!pages_.begin(*writer_))
+        return fail(u"the sheet does not fit the printer's page"_s);
     return true;
-}
-
-bool PrinterSink::printText(const QString& text)
-{
-    // A line that no longer fits starts the next page; the page itself is
-    // only begun once there is ink for it.
-    if (y_ + lineHeight_ > height_ * (1 + 1e-9)) {
-        ++pendingPages_;
-        y_ = 0;
-    }
-    if (!text.isEmpty()) {
-        if (!beginPendingPages())
-            return false;
-        painter_.drawText(QPointF(0, y_ + ascent_), text);
-    }
-    y_ += lineHeight_;
-    return healthy();
 }
 
 bool PrinterSink::writeLine(const std::string& line)
 {
-    if (!healthy())
+    if (!pages_.active())
         return false;
-    if (line == kFormFeedLine) {
-        // The form feed's own line end takes the first line of the new page.
-        ++pendingPages_;
-        y_ = lineHeight_;
-        return true;
-    }
-
-    QString rest = QString::fromUtf8(line);
-    const QFontMetricsF metrics(font_, &printer_);
-    do {
-        // The longest start of the rest that fits the width, at least one
-        // character; what is left goes on in the next line.
-        qsizetype n = rest.size();
-        while (n > 1 && metrics.horizontalAdvance(rest.left(n)) > width_)
-            --n;
-        if (!printText(rest.left(n)))
-            return false;
-        rest.remove(0, n);
-    } while (!rest.isEmpty());
-    return true;
+    return pages_.writeLine(line) || fail(u"cannot draw the sheet"_s);
 }
 
 bool PrinterSink::close()
 {
-    if (!healthy())
+    if (!pages_.active())
         return false;
-    // The last form feed asks for a page that never receives text: leave it
-    // out rather than eject a blank sheet.
-    pendingPages_ = 0;
-    const bool ended = painter_.end();
-    return ended && printer_.printerState() != QPrinter::Error && printer_.printerState() != QPrinter::Aborted
-           && pdfComplete();
-}
+    if (!pages_.end())
+        return fail(u"cannot finish the sheet"_s);
+    writer_.reset();
+    buffer_.reset();
+    if (!PdfComplete(pdf_))
+        return fail(u"the PDF is incomplete"_s);
 
-bool PrinterSink::pdfComplete() const
-{
-    // Qt's PDF writer ignores write errors: on a full disk every step still
-    // succeeds. A PDF file counts as printed only when its end made it out.
-    if (printer_.outputFormat() != QPrinter::PdfFormat || printer_.outputFileName().isEmpty())
-        return true;
-    QFile file(printer_.outputFileName());
-    const qint64 tail = 16;
-    if (!file.open(QIODevice::ReadOnly) || file.size() < tail || !file.seek(file.size() - tail))
-        return false;
-    return file.read(tail).contains("%%EOF");
+    if (file_) {
+        if (FileStatus written = file_->Write(pdf_.constData(), static_cast<std::size_t>(pdf_.size())); !written)
+            return fail(QString::fromStdString(written.cause));
+        if (FileStatus committed = file_->Commit(); !committed)
+            return fail(QString::fromStdString(committed.cause));
+        file_.reset();
+    } else {
+        const QString document = printer_.docName().isEmpty() ? u"sheet"_s : printer_.docName();
+        if (!job_->submit(pdf_, document))
+            return fail(job_->error());
+        acceptedJob_ = job_->id();
+        job_.reset();
+    }
+    pdf_.clear();
+    return true;
 }

@@ -1,24 +1,36 @@
 #pragma once
 
-#include <QFont>
-#include <QPainter>
+#include <memory>
+#include <optional>
 
+#include <QBuffer>
+#include <QByteArray>
+#include <QPdfWriter>
+
+#include "cupsjob.h"
 #include "linesink.h"
+#include "pagewriter.h"
+#include "safepath.h"
 
 class QPrinter;
 
-// Prints lines of fixed-pitch text on a printer: one job per open/close, in
-// "Courier" (or the best fixed-pitch face standing in for it), sized so that
-// a page holds kPageLines lines of kPageColumns columns within the printer's
-// margins.
+// Prints lines of fixed-pitch text (see PageWriter) on the printer chosen in
+// a QPrinter: one job per open/close, titled with the printer's document
+// name. The pages are made as a PDF in memory, laid out on the printer's
+// page; close() then hands it over and says whether it arrived:
+// - a print queue gets it through CupsJob, and the job must be accepted;
+// - "Print to File" writes a temporary file beside the target and renames
+//   it over the target only when the PDF is complete, so a failure leaves
+//   an earlier file as it was. A target that is not a regular file is
+//   refused, never opened.
 class PrinterSink : public LineSink {
 public:
-    static constexpr int kPageLines = 56;
-    static constexpr int kPageColumns = 69;
+    static constexpr int kPageLines = PageWriter::kPageLines;
+    static constexpr int kPageColumns = PageWriter::kPageColumns;
 
     // `printer` must outlive the sink.
     explicit PrinterSink(QPrinter& printer);
-    // Ends a job that a failure left open.
+    // Discards a job that a failure left open.
     ~PrinterSink() override;
 
     PrinterSink(const PrinterSink&) = delete;
@@ -28,26 +40,42 @@ public:
     bool writeLine(const std::string& line) override;
     bool close() override;
 
+    // Jobs go to this print queue, whatever the printer names; its page
+    // layout and options still count.
+    void sendTo(const QString& queue) { queue_ = queue; }
+
+    // Several sheets in one job: the next one starts on a fresh page.
+    void startSheet() { pages_.startSheet(); }
+
     // The face and size of the current or last job, and its line pitch in
     // device pixels.
-    QFont font() const { return font_; }
-    qreal lineHeight() const { return lineHeight_; }
+    QFont font() const { return pages_.font(); }
+    qreal lineHeight() const { return pages_.lineHeight(); }
+    // The print system's id of the last job that a queue accepted.
+    int jobId() const { return acceptedJob_; }
+    // What went wrong in the last failed job, in a few words.
+    const QString& error() const { return error_; }
 
 private:
-    bool chooseFont();
-    bool printText(const QString& text);
-    bool beginPendingPages();
-    bool healthy() const;
-    bool pdfComplete() const;
+    bool fail(const QString& why);
     void dropInterruptedJob();
+    bool toFile() const;
 
     QPrinter& printer_;
-    QPainter painter_;
-    QFont font_;
-    qreal width_ = 0;
-    qreal height_ = 0;
-    qreal lineHeight_ = 0;
-    qreal ascent_ = 0;
-    qreal y_ = 0;          // top of the next line on the current page
-    int pendingPages_ = 0; // page breaks not yet made: made before the next ink
+    PageWriter pages_;
+    QByteArray pdf_;
+    std::unique_ptr<QBuffer> buffer_;
+    std::unique_ptr<QPdfWriter> writer_;
+    std::unique_ptr<ReplacementFile> file_;
+    std::unique_ptr<CupsJob> job_;
+    QString queue_;
+    int acceptedJob_ = 0;
+    QString error_;
 };
+
+// The job's options as the print dialog set them on `printer`: copies,
+// collation, sides, paper and the queue's own options from its properties.
+CupsJob::Options JobOptions(const QPrinter& printer);
+// True when `pdf` is a whole PDF file: Qt's writer reports success whatever
+// became of its output, so the end marker is checked.
+bool PdfComplete(const QByteArray& pdf);

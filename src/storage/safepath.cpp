@@ -11,7 +11,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace {
@@ -292,12 +291,6 @@ FileStatus ReplacementFile::Commit()
     slot_ = -1;
     temp_.clear();
     return status_;
-}
-
-bool ReplacementFile::diskFull() const
-{
-    struct statvfs fs;
-    return fd_ >= 0 && ::fstatvfs(fd_, &fs) == 0 && fs.f_bavail == 0;
 }
 
 void ReplacementFile::Discard()

@@ -70,9 +70,6 @@ public:
     // Flushes the temporary file to disk, gives it the mode and renames it
     // over the target.
     FileStatus Commit();
-    // Whether the temporary file's filesystem has no room left, for a
-    // writer that does not say why it failed.
-    bool diskFull() const;
     // Drops the temporary file; the target stays as it was.
     void Discard();
 

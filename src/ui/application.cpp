@@ -2,15 +2,27 @@
 
 #include <QFontDatabase>
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QEvent>
 #include <QScreen>
 #include <QVariant>
 #include <QWidget>
 
+#include "programstyle.h"
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
+
 constexpr char kHelpFileProperty[] = "om7HelpFile";
+
+} // namespace
+
+void installProgramStyle()
+{
+    if (!dynamic_cast<ProgramStyle*>(QApplication::style()))
+        QApplication::setStyle(new ProgramStyle);
 }
 
 void SetApplicationHelpFile(const QString& helpFile)
@@ -23,15 +35,15 @@ QString ApplicationHelpFile()
     return QCoreApplication::instance()->property(kHelpFileProperty).toString();
 }
 
-QFont DialogFont(int pixelSize, bool bold)
+namespace {
+
+// Name the stand-in face outright when the original is missing: a family
+// that does not exist sends every lookup through the fallback search.
+QFont FixedFace(const QString& wanted, int pixelSize, bool bold)
 {
-    // Name the stand-in face outright when the original is missing: a family
-    // that does not exist sends every lookup through the fallback search.
-    static const QString family = [] {
-        const QString wanted = u"MS Sans Serif"_s;
-        return QFontDatabase::hasFamily(wanted) ? wanted
-                                                : QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
-    }();
+    const QString family = QFontDatabase::hasFamily(wanted)
+                               ? wanted
+                               : QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
     QFont font(family);
     font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(pixelSize);
@@ -39,7 +51,26 @@ QFont DialogFont(int pixelSize, bool bold)
     return font;
 }
 
-void CentreOnScreen(QWidget* window)
+} // namespace
+
+QFont DialogFont(int pixelSize, bool bold)
+{
+    static const QFont face = FixedFace(u"MS Sans Serif"_s, 11, false);
+    QFont font = face;
+    font.setPixelSize(pixelSize);
+    font.setBold(bold);
+    return font;
+}
+
+QFont WindowFont()
+{
+    static const QFont face = FixedFace(u"System"_s, 13, false);
+    return face;
+}
+
+namespace {
+
+void CentreNow(QWidget* window)
 {
     // A window given a size of its own keeps it.
     if (!window->testAttribute(Qt::WA_Resized))
@@ -48,5 +79,32 @@ void CentreOnScreen(QWidget* window)
     if (!screen)
         return;
     const QRect area = screen->availableGeometry();
-    window->move(area.center() - QPoint(window->width() / 2, window->height() / 2));
+    window->move(area.x() + (area.width() - window->width()) / 2, area.y() + (area.height() - window->height()) / 2);
+}
+
+// Centres its window when it is first shown: only then is its size final
+// (the menu bar, for one, has its height once it is polished). The show
+// event comes before the window is mapped, so it appears in its place.
+class CentreAtShow : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && watched == parent()) {
+            CentreNow(static_cast<QWidget*>(watched));
+            deleteLater();
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+void CentreOnScreen(QWidget* window)
+{
+    if (window->isVisible()) {
+        CentreNow(window);
+        return;
+    }
+    window->installEventFilter(new CentreAtShow(window));
 }

@@ -14,5 +14,15 @@ QString ApplicationHelpFile();
 // platform's sans-serif face stands in.
 QFont DialogFont(int pixelSize, bool bold);
 
-// Places a top-level window in the middle of its screen.
+// The window's own face, "System" 13 pixels high, with the same stand-in.
+QFont WindowFont();
+
+// The program's style (ProgramStyle): the platform's, with short drop-down
+// lists and standard icons looked up once. Set before any control exists:
+// restyling finished drop-downs one by one costs more than the rest of the
+// start. Idempotent.
+void installProgramStyle();
+
+// Places a top-level window in the middle of its screen, by its final size:
+// a window not shown yet is placed when it is first shown.
 void CentreOnScreen(QWidget* window);

@@ -2,6 +2,8 @@
 
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include <QMessageBox>
 #include <QString>
@@ -33,6 +35,10 @@ public:
 
     // The print dialog on `printer`; false when the user made no choice.
     virtual bool ChoosePrinter(QWidget* parent, QPrinter& printer) = 0;
+    // The print preview of `lines` as they print on `printer`; true when the
+    // user asked to print from it (the caller then prints, so every print
+    // takes the same path).
+    virtual bool PreviewSheet(QWidget* parent, QPrinter& printer, const std::vector<std::string>& lines) = 0;
     // Where the lines of a sheet go on `printer` (which outlives the sink); no
     // job is begun until the sink is opened.
     virtual std::unique_ptr<LineSink> PrinterSinkFor(QPrinter& printer) = 0;

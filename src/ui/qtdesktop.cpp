@@ -1,13 +1,20 @@
 #include "qtdesktop.h"
 
+#include <QComboBox>
 #include <QCoreApplication>
+#include <QLineEdit>
 #include <QDir>
+#include <QEvent>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QFileInfo>
+#include <QAction>
 #include <QPrintDialog>
+#include <QPrintPreviewDialog>
 #include <QPrinter>
 
 #include "helpviewer.h"
+#include "pagewriter.h"
 #include "printersink.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -25,6 +32,42 @@ QString KindTitle(QMessageBox::Icon kind)
         return QCoreApplication::translate("QtDesktop", "Information");
     }
 }
+
+// What Qt's print dialog gets wrong for us, put right once it is shown
+// (showing it lays the widgets out anew): it shows a page range although the
+// options leave it out, and after "Print to File" it opens on the default
+// printer again, while the destination chosen should stay chosen for the run.
+class PrintDialogFixes : public QObject {
+public:
+    // Made before the dialog, which sets the printer to its first choice.
+    explicit PrintDialogFixes(const QPrinter& printer)
+        : toFile_(printer.outputFormat() == QPrinter::PdfFormat ? printer.outputFileName() : QString())
+    {
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* dialog = qobject_cast<QWidget*>(watched);
+        if (event->type() != QEvent::Show || !dialog)
+            return false;
+        if (auto* range = dialog->findChild<QWidget*>(u"gbPrintRange"_s))
+            range->hide();
+        if (!toFile_.isEmpty()) {
+            auto* printers = dialog->findChild<QComboBox*>(u"printers"_s);
+            auto* fileName = dialog->findChild<QLineEdit*>(u"filename"_s);
+            const int toFile =
+                printers ? printers->findText(QCoreApplication::translate("QPrintDialog", "Print to File (PDF)")) : -1;
+            if (toFile >= 0 && fileName) {
+                printers->setCurrentIndex(toFile);
+                fileName->setText(toFile_);
+            }
+        }
+        return false;
+    }
+
+private:
+    QString toFile_;
+};
 
 } // namespace
 
@@ -47,6 +90,19 @@ void QtDesktop::ConfigureFileDialog(QFileDialog& dialog, bool forSaving, const Q
     if (!nameFilters.isEmpty())
         dialog.selectNameFilter(nameFilters.first());
     dialog.setDefaultSuffix(defaultSuffix);
+    // "*.*" matched every file where these filters were first written; here
+    // it would hide names without a dot. The filter keeps its text, and the
+    // list shows every file. Connected after the dialog's own handling of a
+    // pick, so it has the last word.
+    if (auto* types = dialog.findChild<QComboBox*>(u"fileTypeCombo"_s)) {
+        QObject::connect(types, &QComboBox::activated, &dialog, [&dialog](int index) {
+            if (index < 0 || index >= dialog.nameFilters().size() ||
+                !dialog.nameFilters().at(index).endsWith(u"(*.*)"_s))
+                return;
+            if (auto* model = dialog.findChild<QFileSystemModel*>())
+                model->setNameFilters({u"*"_s});
+        });
+    }
 }
 
 std::optional<QString> QtDesktop::RunFileDialog(QWidget* parent, bool forSaving, const QStringList& nameFilters,
@@ -77,13 +133,48 @@ std::optional<QString> QtDesktop::SaveFileName(QWidget* parent, const QStringLis
 
 bool QtDesktop::ChoosePrinter(QWidget* parent, QPrinter& printer)
 {
+    PrintDialogFixes fixes(printer);
     QPrintDialog dialog(&printer, parent);
     dialog.setObjectName(u"PrintDialog1"_s);
     // The sheet is printed whole: no page range, selection or current page.
     // PrintToFile stays, as it brings the "Print to File (PDF)" destination.
     dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintShowPageSize
                       | QAbstractPrintDialog::PrintCollateCopies);
+    dialog.installEventFilter(&fixes);
     return dialog.exec() == QDialog::Accepted;
+}
+
+bool QtDesktop::PreviewSheet(QWidget* parent, QPrinter& printer, const std::vector<std::string>& lines)
+{
+    QPrintPreviewDialog dialog(&printer, parent);
+    dialog.setObjectName(u"PrintPreview"_s);
+    dialog.setWindowTitle(printer.docName());
+    // The same layout as the job itself: PageWriter on the printer's page.
+    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&lines](QPrinter* target) {
+        PageWriter pages;
+        if (!pages.begin(*target))
+            return;
+        for (const std::string& line : lines) {
+            if (!pages.writeLine(line))
+                return;
+        }
+        pages.end();
+    });
+    // The preview's own Print button would print through Qt's path, which
+    // does not say whether the job was taken: it hands over to the caller.
+    bool print = false;
+    const QString printText = QCoreApplication::translate("QPrintPreviewDialog", "Print");
+    for (QAction* action : dialog.findChildren<QAction*>()) {
+        if (action->text() != printText)
+            continue;
+        action->disconnect(&dialog);
+        QObject::connect(action, &QAction::triggered, &dialog, [&] {
+            print = true;
+            dialog.accept();
+        });
+    }
+    dialog.exec();
+    return print;
 }
 
 std::unique_ptr<LineSink> QtDesktop::PrinterSinkFor(QPrinter& printer)

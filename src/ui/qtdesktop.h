@@ -18,6 +18,7 @@ public:
     std::optional<QString> SaveFileName(QWidget* parent, const QStringList& nameFilters,
                                         const QString& defaultSuffix) override;
     bool ChoosePrinter(QWidget* parent, QPrinter& printer) override;
+    bool PreviewSheet(QWidget* parent, QPrinter& printer, const std::vector<std::string>& lines) override;
     std::unique_ptr<LineSink> PrinterSinkFor(QPrinter& printer) override;
     bool HelpContents(QWidget* parent, const QString& helpFile) override;
     bool HelpJumpId(QWidget* parent, const QString& helpFile, const QString& context) override;

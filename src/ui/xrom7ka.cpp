@@ -14,15 +14,9 @@ TAboutBox::TAboutBox(QWidget* parent)
       ui(std::make_unique<Ui::TAboutBox>())
 {
     ui->setupUi(this);
-    setFixedSize(271, 145);
     setFont(DialogFont(11, true));
-    QPalette black = ui->Panel1->palette();
-    black.setColor(QPalette::WindowText, Qt::black);
-    ui->Panel1->setPalette(black);
 
-    const QPixmap icon(u":/icons/xrom7k-32.png"_s);
-    if (!icon.isNull())
-        ui->ProgramIcon->setPixmap(icon);
+    ui->ProgramIcon->setPixmap(QPixmap(u":/icons/xrom7k-32.png"_s));
     connect(ui->OKButton, &QPushButton::clicked, this, &TAboutBox::OKButtonClick);
     CentreOnScreen(this);
 }

@@ -6,12 +6,13 @@
 #include <QPixmap>
 #include <QPrinter>
 #include <QApplication>
-#include <QProxyStyle>
 #include <QTabBar>
 
 #include "application.h"
 #include "bankpicture.h"
 #include "bindings.h"
+#include "controlhabits.h"
+#include "filedrop.h"
 #include "desktop.h"
 #include "settingsfile.h"
 #include "sheet.h"
@@ -32,17 +33,6 @@ QString Short(const QString& text)
 {
     return text.left(255);
 }
-
-class ShortListStyle : public QProxyStyle {
-public:
-    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
-                  QStyleHintReturn* returnData) const override
-    {
-        if (hint == SH_ComboBox_Popup)
-            return 0;
-        return QProxyStyle::styleHint(hint, option, widget, returnData);
-    }
-};
 
 std::string SelectedText(const QComboBox* list)
 {
@@ -65,42 +55,39 @@ TMainForm::TMainForm(Desktop& desktop, QWidget* parent)
     // The form builds each page on its own before it joins the notebook, so
     // a face set on the window alone would reach every control of a page
     // only as a change, laid out once more; with the face as the default
-    // while the form is built, every control is made with it.
-    // Drop-downs open as a list of a fixed number of items (5, or 8 for
-    // UnderDetectCB); the platform style would show the whole list at once.
-    // Set for the application before any control exists: restyling the
-    // finished drop-downs one by one costs more than the rest of the start.
-    if (!dynamic_cast<ShortListStyle*>(QApplication::style()))
-        QApplication::setStyle(new ShortListStyle);
-    QFont windowFont = font();
-    windowFont.setResolveMask(QFont::AllPropertiesResolved);
+    // while the form is built, every control is made with it. The program
+    // start has set the application's style (installProgramStyle).
     const QFont dialogFont = DialogFont(11, true);
     const QFont applicationFont = QApplication::font();
     QApplication::setFont(dialogFont);
     setFont(dialogFont);
     ui->setupUi(this);
     QApplication::setFont(applicationFont);
-    menuBar()->setFont(windowFont);
-    ui->GroupBox13->setFont(windowFont);
+    // Fixed faces, whatever the desktop's font: the boxes are laid out in
+    // pixels and would clip a larger face.
+    menuBar()->setFont(WindowFont());
+    ui->GroupBox13->setFont(WindowFont());
     ui->TabbedNotebook1->tabBar()->setFont(DialogFont(11, false));
     const QList<QAction*> fileItems = ui->File1->actions();
     fileItems.at(4)->setObjectName(u"N2"_s);
-    fileItems.at(6)->setObjectName(u"N1"_s);
+    fileItems.at(7)->setObjectName(u"N1"_s);
 
-    const QPixmap banner(u":/banner.png"_s);
-    if (!banner.isNull())
-        ui->Image1->setPixmap(banner);
+    ui->Image1->setPixmap(QPixmap(u":/banner.png"_s));
 
-    // The client area has a fixed size; the window follows it.
-    ui->ClientArea->setFixedSize(505, 373);
+    // The client area has a fixed size (the form's); the window follows it.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 
-    Picture = LoadSwitchPicture();
+    // The banks are drawn when the picture is about to be seen, not on
+    // every change of page while it is hidden.
+    ui->MainImage->setImage(LoadSwitchPicture());
+    ui->MainImage->setPainter([this](QImage& image) { PaintBanks(image, Switches, ShownSwitches); });
     bindings_ = std::make_unique<BindingTable>(Config, *this);
     bindings_->FillChoiceLists();
     for (std::size_t a = 0; a < alarms_.size(); ++a)
         alarms_[a] = AlarmPageFor(static_cast<int>(a));
     Wire();
+    ApplyControlHabits(this);
+    AcceptFileDrops(this, [this](const QString& path) { OpenDroppedFile(path); });
 
     FormCreate();
     CentreOnScreen(this);
@@ -145,6 +132,7 @@ void TMainForm::Wire()
     connect(ui->Save1, &QAction::triggered, this, [this] { Save1Click(ui->Save1); });
     connect(ui->SaveAs1, &QAction::triggered, this, [this] { Save1Click(ui->SaveAs1); });
     connect(ui->Print1, &QAction::triggered, this, &TMainForm::Print1Click);
+    connect(ui->PrintPreview1, &QAction::triggered, this, &TMainForm::PrintPreview1Click);
     connect(ui->Exit1, &QAction::triggered, this, &TMainForm::Exit1Click);
     connect(ui->Contents1, &QAction::triggered, this, &TMainForm::Contents1Click);
     connect(ui->UsingHelp1, &QAction::triggered, this, &TMainForm::UsingHelp1Click);
@@ -220,6 +208,12 @@ void TMainForm::Open1Click()
         OpenFile(*path);
 }
 
+void TMainForm::OpenDroppedFile(const QString& path)
+{
+    if (SaveFirst(u"Save changes to configuration?"_s, ui->Open1))
+        OpenFile(path);
+}
+
 void TMainForm::OpenFile(const QString& path)
 {
     FileName = path;
@@ -244,10 +238,17 @@ bool TMainForm::Save1Click(QObject* Sender)
     return WriteFile();
 }
 
-void TMainForm::Print1Click()
+void TMainForm::PreparePrinter()
 {
     if (!printer_)
         printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    // The queue and the PDF name the job after the settings file.
+    printer_->setDocName(u"XR OM7000 switch settings - "_s + QFileInfo(FileName).fileName());
+}
+
+void TMainForm::Print1Click()
+{
+    PreparePrinter();
     if (!desktop_.ChoosePrinter(this, *printer_)) {
         Tell(u"Switch settings printout aborted."_s, QMessageBox::Information, QMessageBox::Ok);
         return;
@@ -262,6 +263,19 @@ void TMainForm::Print1Click()
         return;
     }
     Tell(u"Switch settings printout completed."_s, QMessageBox::Information, QMessageBox::Ok);
+}
+
+void TMainForm::PrintPreview1Click()
+{
+    PreparePrinter();
+    ObjToVar();
+    SetSwitches();
+    Paint();
+    // Printing from the preview is the Print command itself, with its dialog
+    // and its checked outcome.
+    if (desktop_.PreviewSheet(this, *printer_,
+                              BuildSheet(Switches, Config, {ShownLabels(alarms_[0]), ShownLabels(alarms_[1])})))
+        Print1Click();
 }
 
 bool TMainForm::SendToPrinter(const std::vector<std::string>& lines)
@@ -423,6 +437,5 @@ void TMainForm::MainImageMouseUp(QPoint at, Qt::MouseButton, Qt::KeyboardModifie
 
 void TMainForm::Paint()
 {
-    PaintBanks(Picture, Switches, ShownSwitches);
-    ui->MainImage->setImage(Picture);
+    ui->MainImage->invalidate();
 }

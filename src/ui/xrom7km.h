@@ -52,11 +52,16 @@ public:
     void Contents1Click();
     void UsingHelp1Click();
     void Print1Click();
+    // The sheet as Print would print it on the chosen printer; printing from
+    // the preview runs Print1Click.
+    void PrintPreview1Click();
 
     // Open without the prompt and the dialog: read `path` with its messages,
     // encode, take the snapshot, redraw, set the title. File/Open after its
     // dialog, and a file named on the command line.
     void OpenFile(const QString& path);
+    // A settings file dropped on the window: File/Open with that name.
+    void OpenDroppedFile(const QString& path);
 
     // The settings pages.
     void VarToObj();
@@ -112,6 +117,7 @@ private:
     // The save prompt; true when the command goes on (No, or Yes and stored).
     bool SaveFirst(const QString& question, QObject* sender);
     bool RefreshAlarm(const AlarmPage& page);
+    void PreparePrinter();
     bool SendToPrinter(const std::vector<std::string>& lines);
     void SetTitle(const QString& name);
     QMessageBox::StandardButton Tell(const QString& text, QMessageBox::Icon kind,
@@ -131,5 +137,4 @@ private:
     QString FileName;
     SwitchBank Switches{};
     SwitchBank ShownSwitches{};
-    QImage Picture;
 };

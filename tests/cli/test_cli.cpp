@@ -155,7 +155,7 @@ private Q_SLOTS:
         QTest::newRow("a FIFO") << QStringList{"encode", "@/fifo"} << QByteArray("om7tool encode: cannot read @/fifo: is not a regular file\n");
         QTest::newRow("a symlink loop") << QStringList{"encode", "@/loop"} << QByteArray("cannot read @/loop: too many levels of symbolic links\n");
         QTest::newRow("Qt's -platform to a text command") << QStringList{"encode", "-platform", "xcb", "@/bad.om7"} << QByteArray("om7tool encode: expected one settings file, got 3 argument(s)\n");
-        QTest::newRow("Qt's -platform to pdf") << QStringList{"pdf", "@/bad.om7", "-platform", "xcb", "-o", "@/out.pdf"} << QByteArray("om7tool pdf: expected one settings file besides -o FILE, got 3 argument(s)\n");
+        QTest::newRow("Qt's -platform to pdf") << QStringList{"pdf", "@/good.om7", "-platform", "xcb", "-o", "@/out.pdf"} << QByteArray("om7tool pdf: cannot read -platform: no such file or directory\n");
         QTest::newRow("Qt's -style to picture") << QStringList{"picture", "-style", "fusion", "@/bad.om7", "-o", "@/out.png"} << QByteArray("om7tool picture: expected one settings file besides -o OUT.png, got 3 argument(s)\n");
     }
 
@@ -168,6 +168,7 @@ private Q_SLOTS:
         c.Alarm2.UnderIndex = 9;
         QVERIFY(WriteSettingsFile(tmp->filePath(QStringLiteral("bad.om7")), c));
         LoadDefaults(c);
+        QVERIFY(WriteSettingsFile(tmp->filePath(QStringLiteral("good.om7")), c));
         c.PTIndex = 600;
         QVERIFY(WriteSettingsFile(tmp->filePath(QStringLiteral("bad-pt.om7")), c));
         QCOMPARE(::mkfifo(QFile::encodeName(tmp->filePath(QStringLiteral("fifo"))).constData(), 0600), 0);
@@ -178,7 +179,11 @@ private Q_SLOTS:
         const Run r = Tool(args);
         QCOMPARE(r.status, 1);
         QVERIFY2(r.err.contains(message), r.err.constData());
-        QCOMPARE(r.err.count('\n'), args.isEmpty() ? r.err.count('\n') : 1);
+        // The usage text for no command at all, else one line.
+        if (args.isEmpty())
+            QVERIFY(r.err.count('\n') > 1);
+        else
+            QCOMPARE(r.err.count('\n'), 1);
         QVERIFY(r.out.isEmpty());
         for (const char* out : {"out.om7", "out.pdf", "out.png"})
             QVERIFY2(!QFile::exists(tmp->filePath(QLatin1String(out))), "nothing is written on error");

@@ -37,3 +37,15 @@ inline Run Tool(const QStringList& args, const QProcessEnvironment& env = QProce
     return Launch(QStringLiteral(OM7TOOL_PATH), args, env);
 }
 #endif
+
+// The tool's own lines on stderr; Qt may add its own warnings about the
+// environment (a missing XDG_RUNTIME_DIR when run as root).
+inline QList<QByteArray> ToolLines(const QByteArray& err)
+{
+    QList<QByteArray> lines;
+    for (const QByteArray& line : err.split('\n')) {
+        if (line.startsWith("om7tool"))
+            lines << line;
+    }
+    return lines;
+}

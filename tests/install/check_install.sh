@@ -72,10 +72,10 @@ done
 # what the tool really prints.
 man=$share/man/man1/om7tool.1.gz
 [ -f "$man" ] || fail "om7tool man page not installed"
-if command -v groff >/dev/null 2>&1; then
-  warnings=$(gzip -dc "$man" | groff -man -ww -z -Tutf8 2>&1)
-  [ -z "$warnings" ] || fail "man page: $warnings"
-fi
+for page in "$man" "$share/man/man1/xrom7k.1.gz"; do
+  warnings=$(gzip -dc "$page" | groff -man -ww -z -Tutf8 2>&1)
+  [ -z "$warnings" ] || fail "man page $(basename "$page"): $warnings"
+done
 "$prefix/bin/om7tool" defaults -o "$prefix/defaults.om7"
 encoded=$("$prefix/bin/om7tool" encode "$prefix/defaults.om7")
 gzip -dc "$man" | grep -qxF "$encoded" || fail "man page example differs from: $encoded"

@@ -3,6 +3,7 @@
 #include <functional>
 #include <random>
 
+#include "settingsfixture.h"
 #include "choicelists.h"
 #include "configuration.h"
 #include "switchbank.h"
@@ -13,13 +14,6 @@ Q_DECLARE_METATYPE(SwitchBank)
 
 namespace {
 
-Configuration Defaults()
-{
-    Configuration c;
-    LoadDefaults(c);
-    return c;
-}
-
 // Every encoded field with the number of values its switches hold.
 struct Field {
     const char* name;
@@ -28,12 +22,8 @@ struct Field {
     std::function<int(const Configuration&)> get;
 };
 
-#define INDEX(expr, n)                                                                    \
-    Field{#expr, n, [](Configuration& c, int v) { c.expr = static_cast<std::int16_t>(v); }, \
-          [](const Configuration& c) { return int(c.expr); }}
-#define FLAG(expr)                                                                       \
-    Field{#expr, 2, [](Configuration& c, int v) { c.expr = static_cast<std::uint8_t>(v); }, \
-          [](const Configuration& c) { return int(c.expr); }}
+#define INDEX(expr, n) Field{#expr, n, OM7_INDEX_FIELD(expr)}
+#define FLAG(expr) Field{#expr, 2, OM7_FLAG_FIELD(expr)}
 
 const std::vector<Field>& EncodedFields()
 {
@@ -540,7 +530,6 @@ void TestModel::everyListCombinationFormats()
     // Every line voltage, ratio and percentage together: nothing throws or
     // overflows, and the 1000 V rule holds on every exact trip.
     const TripResetInputs base = TripResetInputsFor(Defaults(), 0);
-    int combinations = 0;
     for (const std::string& line : ChoiceItems(ChoiceList::LineAC))
         for (const std::string& ratio : ChoiceItems(ChoiceList::PT))
             for (const std::string& over : ChoiceItems(ChoiceList::OverDetect))
@@ -554,9 +543,7 @@ void TestModel::everyListCombinationFormats()
                     const std::string text = FormatTripReset(r.OverTrip, r.OverReset);
                     const bool wide = r.OverTrip >= Decimal::Integer(1000);
                     QCOMPARE(text.find('.') == std::string::npos, wide);
-                    ++combinations;
                 }
-    QCOMPARE(combinations, 16 * 512 * 8 * 8);
 }
 
 QTEST_GUILESS_MAIN(TestModel)

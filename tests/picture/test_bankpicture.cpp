@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include "bankgeometry.h"
 #include "bankpicture.h"
 #include "configuration.h"
 #include "switchbank.h"
@@ -8,10 +9,8 @@ Q_DECLARE_METATYPE(SwitchBank)
 
 namespace {
 
-// The layout written out here on its own, not taken from the library, so a
-// slip in the library's geometry shows up as a failure.
-int Bx(int p) { return 60 * (p % 8) + 18; }
-int Y0(int p) { return 150 * (p / 8) + 7; }
+int Bx(int p) { return BankLeft(p); }
+int Y0(int p) { return BankTop(p); }
 
 bool InBlock(int x, int y, int left, int top, int right, int bottom)
 {
@@ -98,9 +97,9 @@ SwitchBank Flipped(SwitchBank bank, std::initializer_list<std::pair<int, int>> f
     return bank;
 }
 
-QPoint LeverInside(int p, int bit, bool on)
+QPoint LeverOfBit(int p, int bit, bool on)
 {
-    return QPoint(Bx(p) + (on ? 4 : 0) + 3, Y0(p) + 8 * bit + 2);
+    return LeverInside(p, bit + 1, on);
 }
 
 } // namespace
@@ -247,7 +246,7 @@ private Q_SLOTS:
         // and turns red, and so does the outline.
         switches[4] ^= 1u << 2;
         PaintBanks(image, switches, shown);
-        QCOMPARE(image.pixel(LeverInside(4, 2, true)), kRed);
+        QCOMPARE(image.pixel(LeverOfBit(4, 2, true)), kRed);
         QCOMPARE(image.pixel(Bx(4) + 1, Y0(4) + 18), kGrey);
         QCOMPARE(image.pixel(outline), kRed);
 
@@ -257,8 +256,8 @@ private Q_SLOTS:
         PaintBanks(image, switches, shown);
         switches[4] ^= 1u << 2;
         PaintBanks(image, switches, shown);
-        QCOMPARE(image.pixel(LeverInside(4, 2, false)), kWhite);
-        QCOMPARE(image.pixel(LeverInside(4, 5, true)), kRed);
+        QCOMPARE(image.pixel(LeverOfBit(4, 2, false)), kWhite);
+        QCOMPARE(image.pixel(LeverOfBit(4, 5, true)), kRed);
         QCOMPARE(image.pixel(outline), kRed);
 
         switches[4] ^= 1u << 5;

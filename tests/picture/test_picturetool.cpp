@@ -13,17 +13,6 @@
 
 namespace {
 
-// The tool's own lines on stderr; Qt may add its own warnings about the
-// environment (a missing XDG_RUNTIME_DIR when run as root).
-QList<QByteArray> ToolLines(const QByteArray& err)
-{
-    QList<QByteArray> lines;
-    for (const QByteArray& line : err.split('\n'))
-        if (line.startsWith("om7tool"))
-            lines << line;
-    return lines;
-}
-
 } // namespace
 
 class TestPictureTool : public QObject {

@@ -39,6 +39,20 @@ inline QByteArray PdfToText(const QStringList& options, const QString& path)
     return p.readAllStandardOutput();
 }
 
+// The document title that pdfinfo reads from the file.
+inline QString PdfTitle(const QString& path)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdfinfo"), {path});
+    if (!p.waitForFinished(30000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return {};
+    for (const QByteArray& line : p.readAllStandardOutput().split('\n')) {
+        if (line.startsWith("Title:"))
+            return QString::fromUtf8(line.mid(6).trimmed());
+    }
+    return {};
+}
+
 struct PdfWord {
     int page = 0; // from 1
     double xMin = 0;

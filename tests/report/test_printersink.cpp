@@ -6,7 +6,11 @@
 
 #include <memory>
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
 #include "pdfpages.h"
+#include "smallfs.h"
 #include "printersink.h"
 #include "sheet.h"
 
@@ -253,18 +257,96 @@ private Q_SLOTS:
         QCOMPARE(PdfPageCount(pdf), 1);
     }
 
-    void fullDiskIsAFailure()
+    // Onto a full disk: Qt's PDF writer itself reports success there. The
+    // earlier file stays byte for byte and no temporary file is left.
+    void fullDiskKeepsTheEarlierFile()
     {
-        // Qt's PDF writer itself reports success here.
-        if (!QFile::exists(QStringLiteral("/dev/full")))
-            QSKIP("no /dev/full");
-        auto printer = PdfPrinter(QStringLiteral("/dev/full"));
+        SmallFilesystem disk(1024);
+        if (!disk.isMounted())
+            QSKIP(qPrintable(disk.why()));
+        const QString target = disk.filePath(QStringLiteral("sheet.pdf"));
+        auto printer = PdfPrinter(target);
         PrinterSink sink(*printer);
-        QVERIFY(!WriteSheet(sink, DefaultSheet()));
+        QVERIFY(WriteSheet(sink, {"an earlier sheet"}));
+        QFile earlier(target);
+        QVERIFY(earlier.open(QIODevice::ReadOnly));
+        const QByteArray before = earlier.readAll();
+        earlier.close();
+        QVERIFY(disk.fill());
 
-        printer->setOutputFileName(pdf);
+        QVERIFY(!WriteSheet(sink, DefaultSheet()));
+        QVERIFY(earlier.open(QIODevice::ReadOnly));
+        QCOMPARE(earlier.readAll(), before);
+        QCOMPARE(QDir(disk.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 (QStringList{QStringLiteral("filler"), QStringLiteral("sheet.pdf")}));
+
+        // Room again, the same sink prints.
+        QVERIFY(QFile::remove(disk.filePath(QStringLiteral("filler"))));
         QVERIFY(WriteSheet(sink, DefaultSheet()));
-        QCOMPARE(PdfPageCount(pdf), 3);
+        QCOMPARE(PdfPageCount(target), 3);
+    }
+
+    void targetThatIsNoRegularFileIsRefused_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("FIFO") << "fifo";
+        QTest::newRow("character device") << "device";
+        QTest::newRow("folder") << "folder";
+        QTest::newRow("symbolic link to a FIFO") << "link";
+    }
+
+    // Refused at once, never opened: a FIFO would block the window for good.
+    void targetThatIsNoRegularFileIsRefused()
+    {
+        QFETCH(QString, kind);
+        const QString target = tmp->filePath(QStringLiteral("target"));
+        const QByteArray path = QFile::encodeName(target);
+        if (kind == QLatin1String("fifo") || kind == QLatin1String("link")) {
+            const QString fifo = kind == QLatin1String("link") ? tmp->filePath(QStringLiteral("fifo")) : target;
+            QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
+            if (kind == QLatin1String("link"))
+                QVERIFY(QFile::link(fifo, target));
+        } else if (kind == QLatin1String("device")) {
+            // The same device as /dev/null, made here.
+            if (::mknod(path.constData(), S_IFCHR | 0666, makedev(1, 3)) != 0)
+                QSKIP("mknod needs root");
+        } else {
+            QVERIFY(QDir(tmp->path()).mkdir(QStringLiteral("target")));
+        }
+        struct stat before {};
+        QCOMPARE(::stat(path.constData(), &before), 0);
+
+        auto printer = PdfPrinter(target);
+        PrinterSink sink(*printer);
+        QVERIFY(!sink.open());
+        QVERIFY(!WriteSheet(sink, DefaultSheet()));
+        struct stat after {};
+        QCOMPARE(::stat(path.constData(), &after), 0);
+        QCOMPARE(after.st_ino, before.st_ino);
+        QCOMPARE(after.st_mode, before.st_mode);
+        QCOMPARE(QDir(tmp->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System).size(),
+                 kind == QLatin1String("link") ? 2 : 1);
+    }
+
+    void pdfKeepsTheModeOfTheFileItReplaces()
+    {
+        {
+            QFile old(pdf);
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            old.write("earlier");
+        }
+        QVERIFY(QFile::setPermissions(pdf, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+        auto printer = PdfPrinter(pdf);
+        printer->setDocName(QStringLiteral("XR OM7000 switch settings - site.om7"));
+        PrinterSink sink(*printer);
+        QVERIFY(WriteSheet(sink, DefaultSheet()));
+        QCOMPARE(QFileInfo(pdf).permissions() & 0x7077, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
+        QFile file(pdf);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        QVERIFY(bytes.trimmed().endsWith("%%EOF"));
+        if (HavePdfToText())
+            QCOMPARE(PdfTitle(pdf), QStringLiteral("XR OM7000 switch settings - site.om7"));
     }
 
 private:

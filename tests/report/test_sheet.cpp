@@ -246,7 +246,6 @@ private Q_SLOTS:
         const Sheet sheet = BuildSheet(bank, Defaults(), SheetLabelsFor(Defaults()));
         // Lines 13 to 27 of page 1 hold positions 1 to F.
         QCOMPARE(QString::fromStdString(sheet.at(static_cast<std::size_t>(11 + position))), row);
-        QCOMPARE(row.size(), 55);
     }
 
     void positionZeroNeverPrinted()

@@ -28,17 +28,6 @@ QByteArray TrimRight(QByteArray line)
     return line;
 }
 
-// stderr without the platform plugin's own notes.
-QList<QByteArray> ErrorLines(const QByteArray& err)
-{
-    QList<QByteArray> lines;
-    for (const QByteArray& line : err.split('\n')) {
-        if (line.startsWith("om7tool"))
-            lines << line;
-    }
-    return lines;
-}
-
 } // namespace
 
 class TestSheetCli : public QObject {
@@ -56,7 +45,9 @@ private Q_SLOTS:
         const QString file = settings([](Configuration&) {});
         const Run r = Tool({"sheet", file});
         QCOMPARE(r.status, 0);
-        QCOMPARE(r.out, Fixture());
+        // Without the last form feed, which would eject a blank page.
+        QVERIFY(Fixture().endsWith("\n\f\n"));
+        QCOMPARE(r.out, Fixture().chopped(2));
     }
 
     void sheetPrintsAnEmptyValueOutsideAList()
@@ -97,7 +88,7 @@ private Q_SLOTS:
         const Run r = Tool(args);
         QCOMPARE(r.status, 1);
         QCOMPARE(r.out, QByteArray());
-        const QList<QByteArray> errors = ErrorLines(r.err);
+        const QList<QByteArray> errors = ToolLines(r.err);
         QCOMPARE(errors.size(), 1);
         QCOMPARE(errors[0], "om7tool " + command.toUtf8() + ": " + message);
         QCOMPARE(QDir(tmp->path()).entryList(QDir::Files), QStringList{QFileInfo(file).fileName()});
@@ -120,7 +111,7 @@ private Q_SLOTS:
         const QString unreachable = tmp->filePath(QStringLiteral("no-such-dir/out.pdf"));
         const Run r = Tool({"pdf", settings([](Configuration&) {}), "-o", unreachable});
         QCOMPARE(r.status, 1);
-        QCOMPARE(ErrorLines(r.err).size(), 1);
+        QCOMPARE(ToolLines(r.err).size(), 1);
         QVERIFY(!QFileInfo::exists(QFileInfo(unreachable).path()));
     }
 
@@ -173,7 +164,7 @@ private Q_SLOTS:
         const QList<QByteArray> pdfPages =
             PdfToText({"-layout", "-fixed", QString::number(column, 'f', 4)}, out).split('\f');
         const QList<QByteArray> sheetPages = Tool({"sheet", file}).out.split('\f');
-        QVERIFY(pdfPages.size() >= 3 && sheetPages.size() == 4);
+        QVERIFY(pdfPages.size() >= 3 && sheetPages.size() == 3);
         for (int page = 0; page < 3; ++page) {
             auto printed = [](const QByteArray& text) {
                 QList<QByteArray> lines;

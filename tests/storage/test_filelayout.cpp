@@ -1,16 +1,10 @@
 #include <QtTest>
 
+#include "settingsfixture.h"
 #include "filelayout.h"
 #include "switchbank.h"
 
 namespace {
-
-Configuration Defaults()
-{
-    Configuration c;
-    LoadDefaults(c);
-    return c;
-}
 
 QByteArray Hex(const SettingsBytes& bytes)
 {

@@ -5,18 +5,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "settingsfixture.h"
 #include "filelayout.h"
 #include "settingsfile.h"
 #include "unprivileged.h"
 
 namespace {
-
-Configuration Defaults()
-{
-    Configuration c;
-    LoadDefaults(c);
-    return c;
-}
 
 Configuration Changed()
 {

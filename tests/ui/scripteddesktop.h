@@ -26,6 +26,10 @@ public:
     QList<std::optional<QString>> openNames;
     QList<std::optional<QString>> saveNames;
     QList<bool> printerChoices;
+    // For each print preview: whether the user prints from it.
+    QList<bool> previewAnswers;
+    // The lines of the last preview.
+    QStringList previewed;
     bool helpAccepts = true;
     // Runs on the printer when the print dialog is confirmed.
     std::function<void(QPrinter&)> onPrinterChosen;
@@ -128,6 +132,16 @@ public:
         if (chosen && onPrinterChosen)
             onPrinterChosen(printer);
         return chosen;
+    }
+
+    bool PreviewSheet(QWidget*, QPrinter&, const std::vector<std::string>& lines) override
+    {
+        previewed.clear();
+        for (const std::string& line : lines)
+            previewed << QString::fromStdString(line);
+        const bool print = !previewAnswers.isEmpty() && previewAnswers.takeFirst();
+        log << QStringLiteral("print preview -> ") + (print ? QStringLiteral("print") : QStringLiteral("closed"));
+        return print;
     }
 
     class ScriptedSink : public LineSink {

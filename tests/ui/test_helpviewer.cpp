@@ -216,6 +216,34 @@ private Q_SLOTS:
         dialog.close();
     }
 
+    // "All Files (*.*)" keeps its text and lists names without a dot too.
+    void allFilesMeansEveryFile()
+    {
+        QTemporaryDir dir;
+        for (const char* name : {"site.om7", "README", "notes.txt"}) {
+            QFile f(dir.filePath(QString::fromLatin1(name)));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        QFileDialog dialog;
+        QtDesktop::ConfigureFileDialog(dialog, false, TMainForm::FileFilters(), QStringLiteral("om7"));
+        dialog.setDirectory(dir.path());
+        dialog.show();
+        auto* types = dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+        QVERIFY(types);
+        QCOMPARE(types->itemText(2), QStringLiteral("All Files (*.*)"));
+        types->setCurrentIndex(2);
+        Q_EMIT types->activated(2);
+        auto* model = dialog.findChild<QFileSystemModel*>();
+        const QModelIndex root = model->index(dir.path());
+        QTRY_COMPARE(model->rowCount(root), 3);
+        QCOMPARE(dialog.selectedNameFilter(), QStringLiteral("All Files (*.*)"));
+        // Back to the first filter: only the settings file.
+        types->setCurrentIndex(0);
+        Q_EMIT types->activated(0);
+        QTRY_COMPARE(model->rowCount(root), 1);
+        dialog.close();
+    }
+
     void saveDialogAddsTheExtension()
     {
         QTemporaryDir dir;

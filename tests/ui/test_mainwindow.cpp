@@ -11,12 +11,16 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QMenuBar>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QMimeData>
 #include <QtTest>
 
+#include "settingsfixture.h"
 #include "application.h"
 #include "bindings.h"
 #include "commandline.h"
@@ -38,13 +42,6 @@ const QString kPromptNew = QStringLiteral("warning [Yes No Cancel] Save configur
 const QString kPromptOpen = QStringLiteral("warning [Yes No Cancel] Save changes to configuration?");
 const QString kStale = QStringLiteral("stale");
 
-Configuration Defaults()
-{
-    Configuration c;
-    LoadDefaults(c);
-    return c;
-}
-
 // One row per field of the settings, in the order the pages show them.
 struct FieldRow {
     const char* field;
@@ -55,10 +52,8 @@ struct FieldRow {
     std::function<int(const Configuration&)> get;
 };
 
-#define INDEX(path)                                                                                                \
-    [](Configuration& c, int v) { c.path = static_cast<std::int16_t>(v); }, [](const Configuration& c) { return int(c.path); }
-#define FLAG(path)                                                                                                 \
-    [](Configuration& c, int v) { c.path = static_cast<std::uint8_t>(v); }, [](const Configuration& c) { return int(c.path); }
+#define INDEX(path) OM7_INDEX_FIELD(path)
+#define FLAG(path) OM7_FLAG_FIELD(path)
 #define ALARM_ROWS(A, S)                                                                                           \
     {#A ".CurrentLoss", "CurrentLossChB" S, nullptr, 1, FLAG(A.CurrentLoss)},                                      \
     {#A ".Overvoltage", "OvervoltageChB" S, nullptr, 1, FLAG(A.Overvoltage)},                                      \
@@ -225,6 +220,15 @@ private Q_SLOTS:
         QCOMPARE(form->switches(), SetSwitches(Defaults()));
         QCOMPARE(form->shownSwitches(), form->switches());
         QCOMPARE(desktop->log, Rows{});
+    }
+
+    // Centred by the size it is shown with, menu bar included.
+    void centredOnItsScreen()
+    {
+        const QRect area = form->screen()->availableGeometry();
+        QCOMPARE(form->height(), form->menuBar()->height() + 373);
+        QCOMPARE(form->pos(), QPoint(area.x() + (area.width() - form->width()) / 2,
+                                     area.y() + (area.height() - form->height()) / 2));
     }
 
     void startUpControls_data()
@@ -478,38 +482,6 @@ private Q_SLOTS:
         QCOMPARE(Labels(kAlarm2Labels), ExpectedLabels(false));
     }
 
-    // A list left without a selection by an index from a file stops the
-    // refresh that reads it; Alarm2 goes first, so its stop skips Alarm1.
-    void emptySelectionStopsRefresh_data()
-    {
-        QTest::addColumn<QString>("field");
-        QTest::addColumn<int>("value");
-        QTest::addColumn<QString>("emptyList");
-        QTest::addColumn<QString>("refreshed");
-        QTest::newRow("Alarm1 over index 9: Alarm2 done, Alarm1 stopped") << "Alarm1.OverIndex" << 9 << "OverDetectCB1" << "alarm2";
-        QTest::newRow("Alarm2 threshold index 8: stopped before Alarm1") << "Alarm2.ResetThresholdIndex" << 8 << "ResetThresholdCB" << "none";
-        QTest::newRow("line index 16: stopped in Alarm2") << "LineACIndex" << 16 << "LineACCB" << "none";
-        QTest::newRow("ratio index -1: stopped in Alarm2") << "PTIndex" << -1 << "PTCB" << "none";
-    }
-
-    void emptySelectionStopsRefresh()
-    {
-        QFETCH(QString, field);
-        QFETCH(int, value);
-        QFETCH(QString, emptyList);
-        QFETCH(QString, refreshed);
-        const auto row = std::find_if(Fields().begin(), Fields().end(),
-                                      [&](const FieldRow& f) { return QLatin1String(f.field) == field; });
-        QVERIFY(row != Fields().end());
-        row->set(form->config(), value);
-        form->VarToObj();
-        QCOMPARE(Control<QComboBox>(emptyList)->currentIndex(), -1);
-        SetLabels(kStale);
-        QVERIFY(!form->LineACCBChange());
-        QCOMPARE(RefreshedLabels(), refreshed);
-        QCOMPARE(desktop->log, Rows{QStringLiteral("error [Cancel] '' is not a valid number")});
-    }
-
     // Each command with each answer. Before the command the user has picked
     // CT item 5 on the Metering page ("edited"). Paths: {known} a file saved
     // before, {new} a fresh name, {bad} a name in a missing folder, {other}
@@ -729,6 +701,69 @@ private Q_SLOTS:
         QCOMPARE(Control<QComboBox>("LineACCB")->currentText(), QStringLiteral("575"));
     }
 
+    // A file dropped on the window is File/Open with that name; what cannot
+    // be opened is refused while it is dragged.
+    void dropFile_data()
+    {
+        QTest::addColumn<Rows>("dropped");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<bool>("opened");
+        QTest::newRow("a settings file, No") << Rows{"{file}"} << "No" << true << true;
+        QTest::newRow("a settings file, Cancel") << Rows{"{file}"} << "Cancel" << true << false;
+        QTest::newRow("two files") << Rows{"{file}", "{file}"} << "" << false << false;
+        QTest::newRow("a folder") << Rows{"{dir}"} << "" << false << false;
+        QTest::newRow("a web address") << Rows{"https://example.org/site.om7"} << "" << false << false;
+    }
+
+    void dropFile()
+    {
+        QFETCH(Rows, dropped);
+        QFETCH(QString, answer);
+        QFETCH(bool, accepted);
+        QFETCH(bool, opened);
+        const QString file = Path(QStringLiteral("dropped.om7"));
+        Configuration c = Defaults();
+        c.PTIndex = 20;
+        WriteConfig(file, c);
+        QList<QUrl> urls;
+        for (const QString& d : dropped) {
+            if (d == QStringLiteral("{file}"))
+                urls << QUrl::fromLocalFile(file);
+            else if (d == QStringLiteral("{dir}"))
+                urls << QUrl::fromLocalFile(dir->path());
+            else
+                urls << QUrl(d);
+        }
+        QMimeData data;
+        data.setUrls(urls);
+        const QPoint at(100, 100);
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(form.get(), &enter);
+        QCOMPARE(enter.isAccepted(), accepted);
+        QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        if (answer == QStringLiteral("No"))
+            desktop->buttons << Button::No;
+        else if (answer == QStringLiteral("Cancel"))
+            desktop->buttons << Button::Cancel;
+        QApplication::sendEvent(form.get(), &drop);
+        QCOMPARE(drop.isAccepted(), accepted);
+        // The prompt comes once the drop has finished.
+        QCOMPARE(desktop->log, Rows{});
+        QCoreApplication::processEvents();
+
+        Rows log;
+        if (accepted)
+            log << QStringLiteral("warning [Yes No Cancel] Save changes to configuration? -> ") + answer;
+        if (opened)
+            log << QStringLiteral("information [OK] Configuration read from ") + file;
+        QCOMPARE(desktop->log, log);
+        QCOMPARE(form->fileName(), opened ? file : QStringLiteral("UNTITLED.OM7"));
+        QCOMPARE(form->windowTitle(), kTitle + (opened ? QStringLiteral("dropped.om7") : QStringLiteral("UNTITLED.OM7")));
+        QCOMPARE(int(form->config().PTIndex), opened ? 20 : 0);
+        QCOMPARE(form->shownSwitches(), form->switches());
+    }
+
     void newKeepsThePage()
     {
         auto* notebook = Control<QTabWidget>("TabbedNotebook1");
@@ -740,23 +775,37 @@ private Q_SLOTS:
         QVERIFY(form->isVisible());
     }
 
-    // A file whose index lies outside its list: the read is reported, the
-    // list shows no selection, the label refresh reports its error, and the
-    // window still names the file and shows its switches.
-    void openIndexOutsideList_data()
+    // An index outside its list, pushed to the pages from the record or
+    // read from a file: its list shows no selection, and the label refresh
+    // that reads that list stops with its error. Alarm2 goes first, so its
+    // stop skips Alarm1. Through a file, the read is reported and the window
+    // still names the file and shows its switches.
+    void indexOutsideList_data()
     {
+        QTest::addColumn<bool>("fromFile");
         QTest::addColumn<QString>("field");
         QTest::addColumn<int>("value");
         QTest::addColumn<QString>("emptyList");
         QTest::addColumn<QString>("refreshed");
         QTest::addColumn<bool>("labelError");
-        QTest::newRow("Alarm1 over index 9") << "Alarm1.OverIndex" << 9 << "OverDetectCB1" << "alarm2" << true;
-        QTest::newRow("Alarm2 under index 300") << "Alarm2.UnderIndex" << 300 << "UnderDetectCB" << "none" << true;
-        QTest::newRow("CT index 600, not read by the labels") << "CTIndex" << 600 << "CTCB" << "both" << false;
+        QTest::newRow("pushed: Alarm1 over index 9: Alarm2 done, Alarm1 stopped")
+            << false << "Alarm1.OverIndex" << 9 << "OverDetectCB1" << "alarm2" << true;
+        QTest::newRow("pushed: Alarm2 threshold index 8: stopped before Alarm1")
+            << false << "Alarm2.ResetThresholdIndex" << 8 << "ResetThresholdCB" << "none" << true;
+        QTest::newRow("pushed: line index 16: stopped in Alarm2")
+            << false << "LineACIndex" << 16 << "LineACCB" << "none" << true;
+        QTest::newRow("pushed: ratio index -1: stopped in Alarm2")
+            << false << "PTIndex" << -1 << "PTCB" << "none" << true;
+        QTest::newRow("read: Alarm1 over index 9") << true << "Alarm1.OverIndex" << 9 << "OverDetectCB1" << "alarm2" << true;
+        QTest::newRow("read: Alarm2 under index 300")
+            << true << "Alarm2.UnderIndex" << 300 << "UnderDetectCB" << "none" << true;
+        QTest::newRow("read: CT index 600, not read by the labels")
+            << true << "CTIndex" << 600 << "CTCB" << "both" << false;
     }
 
-    void openIndexOutsideList()
+    void indexOutsideList()
     {
+        QFETCH(bool, fromFile);
         QFETCH(QString, field);
         QFETCH(int, value);
         QFETCH(QString, emptyList);
@@ -765,6 +814,18 @@ private Q_SLOTS:
         const auto row = std::find_if(Fields().begin(), Fields().end(),
                                       [&](const FieldRow& f) { return QLatin1String(f.field) == field; });
         QVERIFY(row != Fields().end());
+        const QString labelErrorRow = QStringLiteral("error [Cancel] '' is not a valid number");
+        if (!fromFile) {
+            row->set(form->config(), value);
+            form->VarToObj();
+            QCOMPARE(Control<QComboBox>(emptyList)->currentIndex(), -1);
+            SetLabels(kStale);
+            QVERIFY(!form->LineACCBChange());
+            QCOMPARE(RefreshedLabels(), refreshed);
+            QCOMPARE(desktop->log, Rows{labelErrorRow});
+            return;
+        }
+
         Configuration c = Defaults();
         row->set(c, value);
         c.LSShedIndex = 4;
@@ -778,7 +839,7 @@ private Q_SLOTS:
         Rows log = {kPromptOpen + QStringLiteral(" -> No"), QStringLiteral("open dialog -> ") + path,
                     QStringLiteral("information [OK] Configuration read from ") + path};
         if (labelError)
-            log << QStringLiteral("error [Cancel] '' is not a valid number");
+            log << labelErrorRow;
         QCOMPARE(desktop->log, log);
         QCOMPARE(Control<QComboBox>(emptyList)->currentIndex(), -1);
         QCOMPARE(Control<QComboBox>("LSShedCB")->currentIndex(), 4);

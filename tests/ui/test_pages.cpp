@@ -70,6 +70,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         SetApplicationHelpFile(QStringLiteral("XROM7K.HLP"));
+        installProgramStyle();
         ui.setupUi(&designed);
     }
 
@@ -136,7 +137,7 @@ private Q_SLOTS:
                 menu << (item->isSeparator() ? QStringLiteral("-") : item->text() + u'=' + item->objectName());
         }
         QCOMPARE(menu, (QStringList{"&File:", "&New=New1", "&Open...=Open1", "&Save=Save1", "Save &As...=SaveAs1", "-",
-                                    "&Print...=Print1", "-", "E&xit=Exit1", "&Help:", "&Contents=Contents1",
+                                    "&Print...=Print1", "Print Pre&view...=PrintPreview1", "-", "E&xit=Exit1", "&Help:", "&Contents=Contents1",
                                     "&Using Help=UsingHelp1", "&About...=About1"}));
         for (QAction* a : designed.findChildren<QAction*>())
             QVERIFY2(a->shortcut().isEmpty(), qPrintable(a->objectName()));
@@ -286,9 +287,10 @@ private Q_SLOTS:
         for (QGroupBox* box : form.findChildren<QGroupBox*>()) {
             const QFontInfo info(box->font());
             if (box->objectName() == QStringLiteral("GroupBox13")) {
-                // The window's own face: the platform's default, not bold.
-                QCOMPARE(box->font(), QApplication::font());
-                QCOMPARE(box->findChild<QWidget*>(QStringLiteral("VerCB"))->font(), QApplication::font());
+                // The window's own face, 13 pixels high, not bold.
+                QVERIFY(!info.bold() && info.pixelSize() == 13);
+                for (QWidget* child : box->findChildren<QWidget*>())
+                    QCOMPARE(child->font(), box->font());
             } else {
                 QVERIFY2(info.bold() && info.pixelSize() == 11, qPrintable(box->objectName()));
                 for (QWidget* child : box->findChildren<QWidget*>())

@@ -4,6 +4,8 @@
 #include <QAction>
 #include <QComboBox>
 #include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QRadioButton>
 #include <QTabBar>
@@ -12,9 +14,14 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <sys/stat.h>
+
+#include "bankgeometry.h"
+#include "settingsfixture.h"
 #include "application.h"
 #include "bankpicture.h"
 #include "pdfpages.h"
+#include "smallfs.h"
 #include "printersink.h"
 #include "qtdesktop.h"
 #include "scripteddesktop.h"
@@ -28,13 +35,6 @@ namespace {
 const QString kChosen = QStringLiteral("print dialog -> printer");
 const QString kCompleted = QStringLiteral("information [OK] Switch settings printout completed.");
 const QString kFailed = QStringLiteral("error [Cancel] Error printing to Windows printer - printout aborted!");
-
-Configuration Defaults()
-{
-    Configuration c;
-    LoadDefaults(c);
-    return c;
-}
 
 // The sheet of a record whose pages and switches agree.
 QStringList SheetOf(const Configuration& c)
@@ -210,7 +210,7 @@ private Q_SLOTS:
         QFETCH(int, switchNumber);
         QFETCH(QString, row);
         QFETCH(QString, valueLine);
-        const QPoint slot(60 * (position % 8) + 18, 150 * (position / 8) + 7 + 8 * (switchNumber - 1));
+        const QPoint slot = OnSlot(position, switchNumber);
         QTest::mouseRelease(Picture(), Qt::LeftButton, {}, slot);
         QVERIFY(SwitchOn(form->switches(), position, switchNumber) != SwitchOn(form->shownSwitches(), position, switchNumber));
         Print();
@@ -271,6 +271,118 @@ private Q_SLOTS:
         QCOMPARE(printers.size(), 2);
         QCOMPARE(printers[0], printers[1]);
         QCOMPARE(printers[1]->outputFileName(), dir->filePath(QStringLiteral("first.pdf")));
+    }
+
+    // Print to File where it cannot work: the error box, at once, and the
+    // earlier file or the special file as it was.
+    void printToFileFailure_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::newRow("a full disk") << "full";
+        QTest::newRow("a FIFO") << "fifo";
+    }
+
+    void printToFileFailure()
+    {
+        QFETCH(QString, target);
+        SmallFilesystem disk(1024);
+        QString path = dir->filePath(QStringLiteral("fifo"));
+        if (target == QLatin1String("full")) {
+            if (!disk.isMounted())
+                QSKIP(qPrintable(disk.why()));
+            path = disk.filePath(QStringLiteral("sheet.pdf"));
+        } else {
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0644), 0);
+        }
+        desktop->onPrinterChosen = [&](QPrinter& printer) {
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(path);
+        };
+        desktop->makeSink = [](QPrinter& printer) -> std::unique_ptr<LineSink> {
+            return std::make_unique<PrinterSink>(printer);
+        };
+        QByteArray before;
+        if (target == QLatin1String("full")) {
+            Print();
+            QCOMPARE(desktop->log, (QStringList{kChosen, kCompleted}));
+            QFile earlier(path);
+            QVERIFY(earlier.open(QIODevice::ReadOnly));
+            before = earlier.readAll();
+            QVERIFY(disk.fill());
+            // A setting changed, so the new sheet differs from the earlier one.
+            List("CTCB")->setCurrentIndex(300);
+            desktop->log.clear();
+        }
+        Print();
+        QCOMPARE(desktop->log, (QStringList{kChosen, kFailed}));
+        if (target == QLatin1String("full")) {
+            QFile earlier(path);
+            QVERIFY(earlier.open(QIODevice::ReadOnly));
+            QCOMPARE(earlier.readAll(), before);
+            QCOMPARE(QDir(disk.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                     (QStringList{QStringLiteral("filler"), QStringLiteral("sheet.pdf")}));
+        } else {
+            QVERIFY(QFileInfo(path).isFile() == false && QFileInfo::exists(path));
+        }
+    }
+
+    // The preview shows the sheet of the pages as they stand; printing from
+    // it is the Print command, failures and all.
+    void previewShowsWhatPrintPrints_data()
+    {
+        QTest::addColumn<bool>("print");
+        QTest::addColumn<QStringList>("log");
+        QTest::newRow("closed") << false << QStringList{"print preview -> closed"};
+        QTest::newRow("printed, the job refused")
+            << true << QStringList{"print preview -> print", kChosen, kFailed};
+    }
+
+    void previewShowsWhatPrintPrints()
+    {
+        QFETCH(bool, print);
+        QFETCH(QStringList, log);
+        ClickTab(1);
+        List("CTCB")->setCurrentIndex(300);
+        desktop->previewAnswers << print;
+        desktop->printerChoices << true;
+        desktop->sinkFailures = {QStringLiteral("close")};
+        form->findChild<QAction*>(QStringLiteral("PrintPreview1"))->trigger();
+        QCOMPARE(desktop->log, log);
+        QCOMPARE(desktop->previewed, SheetOf(form->config()));
+        QVERIFY(desktop->previewed.contains(QStringLiteral("      Current Transformer Primary:  2250:5")));
+        QCOMPARE(desktop->sinksMade, print ? 1 : 0);
+    }
+
+    // The real preview: three pages; its Print button prints nothing itself.
+    void realPreview()
+    {
+        QtDesktop real;
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        const QString pdf = dir->filePath(QStringLiteral("preview.pdf"));
+        printer.setOutputFileName(pdf);
+        printer.setDocName(QStringLiteral("XR OM7000 switch settings - UNTITLED.OM7"));
+        int pages = -1;
+        QString title;
+        QTimer::singleShot(0, this, [&] {
+            auto* dialog = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            title = dialog->windowTitle();
+            if (auto* widget = dialog->findChild<QPrintPreviewWidget*>())
+                pages = widget->pageCount();
+            for (QAction* action : dialog->findChildren<QAction*>())
+                if (action->text() == QStringLiteral("Print"))
+                    action->trigger();
+        });
+        QStringList sheet = SheetOf(Defaults());
+        std::vector<std::string> lines;
+        for (const QString& line : sheet)
+            lines.push_back(line.toStdString());
+        QVERIFY(real.PreviewSheet(form.get(), printer, lines));
+        QCOMPARE(pages, 3);
+        QCOMPARE(title, printer.docName());
+        QVERIFY(!QFileInfo::exists(pdf));
     }
 
     // The real dialog: no page range, selection or current page; the PDF

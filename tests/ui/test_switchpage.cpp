@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "bankgeometry.h"
+#include "settingsfixture.h"
 #include "application.h"
 #include "bankpicture.h"
 #include "scripteddesktop.h"
@@ -24,13 +26,6 @@ Q_DECLARE_METATYPE(Qt::KeyboardModifiers)
 
 namespace {
 
-Configuration Defaults()
-{
-    Configuration c;
-    LoadDefaults(c);
-    return c;
-}
-
 // The picture as it must look for these two banks.
 QImage Drawn(const SwitchBank& switches, const SwitchBank& shown)
 {
@@ -43,25 +38,6 @@ SwitchBank Flipped(SwitchBank bank, int position, int switchNumber)
 {
     bank[static_cast<std::size_t>(position)] ^= static_cast<std::uint16_t>(1u << (switchNumber - 1));
     return bank;
-}
-
-// A picture pixel inside the lever of a switch where it stands, and the top
-// left corner of its bank's outline.
-QPoint LeverInside(int position, int switchNumber, bool on)
-{
-    const int bx = 60 * (position % 8) + 18;
-    const int y0 = 150 * (position / 8) + 7;
-    return {bx + (on ? 4 : 0) + 3, y0 + 8 * (switchNumber - 1) + 2};
-}
-QPoint OutlineCorner(int position)
-{
-    return {60 * (position % 8) + 18 - 9, 150 * (position / 8) + 7 - 4};
-}
-
-// A point on the slot of a switch (its top left pixel).
-QPoint OnSlot(int position, int switchNumber)
-{
-    return {60 * (position % 8) + 18, 150 * (position / 8) + 7 + 8 * (switchNumber - 1)};
 }
 
 // Where two pictures first differ, for the failure message.

@@ -9,6 +9,7 @@
 
 #include <memory>
 
+#include "application.h"
 #include "scripteddesktop.h"
 #include "xrom7km.h"
 
@@ -22,6 +23,7 @@ struct WindowFixture {
     {
         dir = std::make_unique<QTemporaryDir>();
         desktop = std::make_unique<ScriptedDesktop>();
+        installProgramStyle();
         form = std::make_unique<TMainForm>(*desktop);
         form->show();
         return dir->isValid() && QTest::qWaitForWindowExposed(form.get());

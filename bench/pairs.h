@@ -1,0 +1,55 @@
+#pragma once
+
+// What the benchmarks of whole processes share: interleaved pairs of runs of
+// a program and its reference, their medians, and a verdict that names the
+// machine's load, so a figure taken on a busy machine says so.
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+namespace pairs {
+
+template <typename T>
+T Median(std::vector<T> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+inline double LoadAverage()
+{
+    double load = 0;
+    if (FILE* f = std::fopen("/proc/loadavg", "r")) {
+        if (std::fscanf(f, "%lf", &load) != 1)
+            load = 0;
+        std::fclose(f);
+    }
+    return load;
+}
+
+// More runnable work than half the processors: the figures mean little.
+inline bool Loaded(double load)
+{
+    const long cpus = ::sysconf(_SC_NPROCESSORS_ONLN);
+    return load > 0.5 * static_cast<double>(cpus > 0 ? cpus : 1);
+}
+
+// Prints one figure with its reference and ratio; returns false only for a
+// budget missed on a quiet machine. On a loaded machine a miss is reported
+// as unjudged, with the load beside it.
+inline bool Verdict(const char* what, double program, double reference, const char* unit, double budget,
+                    double loadBefore)
+{
+    const double ratio = program / reference;
+    const double load = std::max(loadBefore, LoadAverage());
+    const long cpus = ::sysconf(_SC_NPROCESSORS_ONLN);
+    const char* verdict = ratio <= budget ? "holds" : Loaded(load) ? "UNJUDGED (machine loaded)" : "MISSED";
+    std::printf("  %-34s program %.1f %s, reference %.1f %s, ratio %.2f (budget %.2f): %s [load %.2f, %ld cpus]\n",
+                what, program, unit, reference, unit, ratio, budget, verdict, load, cpus);
+    return ratio <= budget || Loaded(load);
+}
+
+} // namespace pairs

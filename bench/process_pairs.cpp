@@ -1,0 +1,98 @@
+// A whole process against a reference process: wall time from start to exit
+// and peak resident memory, in interleaved pairs, medians checked against a
+// budget. Usage: bench_process_pairs LABEL RUNS BUDGET PROGRAM [ARGS] -- REFERENCE [ARGS]
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "pairs.h"
+
+namespace {
+
+struct Sample {
+    double ms = -1;
+    long maxRssKb = 0;
+};
+
+Sample RunOnce(const std::vector<char*>& argv)
+{
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t pid = ::fork();
+    if (pid < 0)
+        return {};
+    if (pid == 0) {
+        if (const int devNull = ::open("/dev/null", O_WRONLY); devNull >= 0) {
+            ::dup2(devNull, 1);
+            ::dup2(devNull, 2);
+        }
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    ::wait4(pid, &status, 0, &usage);
+    Sample s;
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        s.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    s.maxRssKb = usage.ru_maxrss;
+    return s;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 7) {
+        std::fprintf(stderr, "usage: %s LABEL RUNS BUDGET PROGRAM [ARGS] -- REFERENCE [ARGS]\n", argv[0]);
+        return 2;
+    }
+    const char* label = argv[1];
+    const int runs = std::max(1, std::atoi(argv[2]));
+    const double budget = std::atof(argv[3]);
+    std::vector<char*> program, reference;
+    auto* into = &program;
+    for (int i = 4; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--") == 0 && into == &program) {
+            into = &reference;
+            continue;
+        }
+        into->push_back(argv[i]);
+    }
+    if (program.empty() || reference.empty()) {
+        std::fprintf(stderr, "%s: a program and a reference, separated by --\n", argv[0]);
+        return 2;
+    }
+    program.push_back(nullptr);
+    reference.push_back(nullptr);
+
+    const double load = pairs::LoadAverage();
+    RunOnce(program);
+    RunOnce(reference);
+    std::vector<double> programMs, referenceMs;
+    std::vector<long> programKb, referenceKb;
+    for (int i = 0; i < runs; ++i) {
+        const Sample p = RunOnce(program);
+        const Sample r = RunOnce(reference);
+        if (p.ms < 0 || r.ms < 0) {
+            std::fprintf(stderr, "%s: %s failed\n", argv[0], p.ms < 0 ? program[0] : reference[0]);
+            return 1;
+        }
+        programMs.push_back(p.ms);
+        referenceMs.push_back(r.ms);
+        programKb.push_back(p.maxRssKb);
+        referenceKb.push_back(r.maxRssKb);
+    }
+    std::printf("%s, median of %d interleaved pairs\n", label, runs);
+    const bool timeOk = pairs::Verdict("start to exit:", pairs::Median(programMs), pairs::Median(referenceMs), "ms",
+                                       budget, load);
+    const bool memOk = pairs::Verdict("peak resident memory:", pairs::Median(programKb) / 1024.0,
+                                      pairs::Median(referenceKb) / 1024.0, "MiB", budget, load);
+    return timeOk && memOk ? 0 : 1;
+}

@@ -1,0 +1,87 @@
+#include "programicon.h"
+
+#include <algorithm>
+#include <array>
+#include <iterator>
+
+#include <QApplication>
+#include <QIconEngine>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOption>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// The program icon from the hicolor PNGs in the resources. A plain QIcon
+// built from file names first scans the icon-engine plugins, which costs
+// more than the rest of the window's start; this engine reads a size only
+// when it is asked for, once. The X11 platform asks for every size listed,
+// for every window, so only the sizes a window system uses (16 to 64 px)
+// are listed and kept here; the large ones are in the installed icon theme.
+class ProgramIconEngine : public QIconEngine {
+public:
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State) override
+    {
+        QPixmap image = Side(NearestSide(std::max(size.width(), size.height())));
+        if (!image.isNull() && image.size() != size)
+            image = image.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        if (mode == QIcon::Disabled && !image.isNull()) {
+            QStyleOption option;
+            image = QApplication::style()->generatedIconPixmap(mode, image, &option);
+        }
+        return image;
+    }
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        painter->drawPixmap(rect, pixmap(rect.size(), mode, state));
+    }
+
+    QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override
+    {
+        const int side = std::min(NearestSide(std::max(size.width(), size.height())),
+                                  std::min(size.width(), size.height()));
+        return {side, side};
+    }
+
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override
+    {
+        QList<QSize> sizes;
+        for (int side : kSides)
+            sizes << QSize(side, side);
+        return sizes;
+    }
+
+    QIconEngine* clone() const override { return new ProgramIconEngine(*this); }
+
+private:
+    static constexpr int kSides[] = {16, 22, 24, 32, 48, 64};
+
+    static int NearestSide(int wanted)
+    {
+        for (int side : kSides)
+            if (side >= wanted)
+                return side;
+        return kSides[std::size(kSides) - 1];
+    }
+
+    const QPixmap& Side(int side)
+    {
+        const auto at = std::find(std::begin(kSides), std::end(kSides), side) - std::begin(kSides);
+        QPixmap& decoded = decoded_[static_cast<std::size_t>(at)];
+        if (decoded.isNull())
+            decoded.load(u":/icons/hicolor/%1x%1/apps/xrom7k.png"_s.arg(side));
+        return decoded;
+    }
+
+    std::array<QPixmap, std::size(kSides)> decoded_;
+};
+
+} // namespace
+
+QIcon ProgramIcon()
+{
+    return QIcon(new ProgramIconEngine);
+}

@@ -1,0 +1,114 @@
+// The functions of libcups that printing uses, loaded on the first call.
+// Linked directly, libcups and the nineteen libraries it pulls in (TLS,
+// Kerberos, Avahi) would be loaded and relocated at every start of the
+// program, which prints rarely. Each function here has the signature of
+// <cups/cups.h> (the compiler checks it) and forwards to the real one; a
+// print path that calls a new libcups function adds it here.
+#include <dlfcn.h>
+
+#include <cups/cups.h>
+
+namespace {
+
+// Debian's libcups2.
+constexpr char kLibrary[] = "libcups.so.2";
+
+void* Library()
+{
+    static void* const handle = ::dlopen(kLibrary, RTLD_NOW | RTLD_LOCAL);
+    return handle;
+}
+
+template <typename Function>
+Function Real(Function, const char* name)
+{
+    void* const handle = Library();
+    return handle ? reinterpret_cast<Function>(::dlsym(handle, name)) : nullptr;
+}
+
+#define OM7_REAL(name) static const auto real = Real(&name, #name)
+
+} // namespace
+
+extern "C" {
+
+int cupsAddOption(const char* name, const char* value, int num_options, cups_option_t** options)
+{
+    OM7_REAL(cupsAddOption);
+    return real ? real(name, value, num_options, options) : num_options;
+}
+
+void cupsFreeOptions(int num_options, cups_option_t* options)
+{
+    OM7_REAL(cupsFreeOptions);
+    if (real)
+        real(num_options, options);
+}
+
+void cupsFreeDests(int num_dests, cups_dest_t* dests)
+{
+    OM7_REAL(cupsFreeDests);
+    if (real)
+        real(num_dests, dests);
+}
+
+void cupsFreeDestInfo(cups_dinfo_t* dinfo)
+{
+    OM7_REAL(cupsFreeDestInfo);
+    if (real)
+        real(dinfo);
+}
+
+const char* cupsLastErrorString(void)
+{
+    OM7_REAL(cupsLastErrorString);
+    return real ? real() : "the print system's library libcups.so.2 cannot be loaded";
+}
+
+cups_dest_t* cupsGetNamedDest(http_t* http, const char* name, const char* instance)
+{
+    OM7_REAL(cupsGetNamedDest);
+    return real ? real(http, name, instance) : nullptr;
+}
+
+cups_dinfo_t* cupsCopyDestInfo(http_t* http, cups_dest_t* dest)
+{
+    OM7_REAL(cupsCopyDestInfo);
+    return real ? real(http, dest) : nullptr;
+}
+
+ipp_status_t cupsCreateDestJob(http_t* http, cups_dest_t* dest, cups_dinfo_t* info, int* job_id, const char* title,
+                               int num_options, cups_option_t* options)
+{
+    OM7_REAL(cupsCreateDestJob);
+    return real ? real(http, dest, info, job_id, title, num_options, options) : IPP_STATUS_ERROR_INTERNAL;
+}
+
+http_status_t cupsStartDestDocument(http_t* http, cups_dest_t* dest, cups_dinfo_t* info, int job_id,
+                                    const char* docname, const char* format, int num_options,
+                                    cups_option_t* options, int last_document)
+{
+    OM7_REAL(cupsStartDestDocument);
+    return real ? real(http, dest, info, job_id, docname, format, num_options, options, last_document)
+                : HTTP_STATUS_ERROR;
+}
+
+http_status_t cupsWriteRequestData(http_t* http, const char* buffer, size_t length)
+{
+    OM7_REAL(cupsWriteRequestData);
+    return real ? real(http, buffer, length) : HTTP_STATUS_ERROR;
+}
+
+ipp_status_t cupsFinishDestDocument(http_t* http, cups_dest_t* dest, cups_dinfo_t* info)
+{
+    OM7_REAL(cupsFinishDestDocument);
+    return real ? real(http, dest, info) : IPP_STATUS_ERROR_INTERNAL;
+}
+
+ipp_status_t cupsCancelDestJob(http_t* http, cups_dest_t* dest, int job_id)
+{
+    OM7_REAL(cupsCancelDestJob);
+    return real ? real(http, dest, job_id) : IPP_STATUS_ERROR_INTERNAL;
+}
+
+} // extern "C"

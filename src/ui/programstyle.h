@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QHash>
+#include <QIcon>
+#include <QProxyStyle>
+
+// The application's style: the platform's, with two changes.
+// - Drop-downs open as a list of a fixed number of items (5, or 8 for
+//   UnderDetectCB); the platform style would show the whole list at once.
+// - Each standard icon (message boxes, dialog buttons, the print dialog) is
+//   looked up once per run and kept: every look-up searches the icon theme's
+//   folders, thousands of file checks for each message box.
+class ProgramStyle : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override;
+    QIcon standardIcon(StandardPixmap standardIcon, const QStyleOption* option,
+                       const QWidget* widget) const override;
+
+private:
+    mutable QHash<int, QIcon> icons_;
+};

@@ -1,0 +1,191 @@
+#pragma once
+
+// A print service of the test's own: cupsd with its server root, socket,
+// spool and logs in a temporary folder, never the machine's. CUPS_SERVER
+// points this process and the programs it starts at it. Queues are raw and
+// write into the folder; every document handed over stays in the spool.
+// Stopped by its PID, at the latest when the fixture goes.
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <cups/cups.h>
+
+#include <memory>
+
+class PrivateCups {
+public:
+    ~PrivateCups() { stop(); }
+
+    // False, with the reason in `why`, when no cupsd can run here.
+    bool start(QString& why)
+    {
+        const QString cupsd = Find(QStringLiteral("cupsd"));
+        if (cupsd.isEmpty() || Find(QStringLiteral("lpadmin")).isEmpty()) {
+            why = QStringLiteral("cupsd and lpadmin (cups, cups-client) are not installed");
+            return false;
+        }
+        dir_ = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/om7-cups-XXXXXX"));
+        if (!dir_->isValid()) {
+            why = QStringLiteral("no temporary folder");
+            return false;
+        }
+        const QString root = dir_->path();
+        for (const char* sub : {"spool", "tmp", "cache", "state", "log", "ppd", "out"})
+            QDir(root).mkpath(QString::fromLatin1(sub));
+        // The jobs run as lp, which writes the queues' output here.
+        QFile::setPermissions(root, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                        | QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther
+                                        | QFileDevice::ExeOther);
+        QFile::setPermissions(root + QStringLiteral("/out"), QFileDevice::Permissions(0x7777));
+        socket_ = root + QStringLiteral("/cups.sock");
+        Write(root + QStringLiteral("/cupsd.conf"),
+              "Listen " + socket_.toUtf8() + "\n"
+              "LogLevel debug\nWebInterface No\nBrowsing No\nPreserveJobFiles Yes\nDefaultAuthType None\n"
+              "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
+              "<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n");
+        const QByteArray r = root.toUtf8();
+        Write(root + QStringLiteral("/cups-files.conf"),
+              "ServerRoot " + r + "\nRequestRoot " + r + "/spool\nTempDir " + r + "/tmp\nCacheDir " + r
+                  + "/cache\nStateDir " + r + "/state\nErrorLog " + r + "/log/error_log\nAccessLog " + r
+                  + "/log/access_log\nPageLog " + r + "/log/page_log\nFileDevice Yes\nUser lp\nGroup lp\n"
+                    "SystemGroup root\n");
+
+        qputenv("CUPS_SERVER", socket_.toUtf8());
+        cupsSetServer(socket_.toUtf8().constData()); // libcups may have read the old one already
+        cupsd_ = std::make_unique<QProcess>();
+        cupsd_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        cupsd_->setStandardOutputFile(QProcess::nullDevice());
+        cupsd_->start(cupsd, {QStringLiteral("-f"), QStringLiteral("-c"), root + QStringLiteral("/cupsd.conf"),
+                              QStringLiteral("-s"), root + QStringLiteral("/cups-files.conf")});
+        if (!cupsd_->waitForStarted(10000)) {
+            why = QStringLiteral("cupsd did not start");
+            return false;
+        }
+        for (int i = 0; i < 200; ++i) {
+            if (QFile::exists(socket_) && Run(QStringLiteral("lpstat"), {QStringLiteral("-r")}) == 0)
+                return true;
+            if (cupsd_->state() == QProcess::NotRunning)
+                break;
+            QThread::msleep(50);
+        }
+        why = QStringLiteral("cupsd did not answer; see ") + root + QStringLiteral("/log/error_log");
+        return false;
+    }
+
+    // Ends the service by its PID; the socket stays pointed at, so clients
+    // now find no service.
+    void stop()
+    {
+        if (!cupsd_ || cupsd_->state() == QProcess::NotRunning)
+            return;
+        cupsd_->terminate();
+        if (!cupsd_->waitForFinished(10000)) {
+            cupsd_->kill();
+            cupsd_->waitForFinished(5000);
+        }
+    }
+
+    // A raw queue, accepting jobs; the first one added is the default.
+    bool addQueue(const QString& name)
+    {
+        const QString device = QStringLiteral("file://") + dir_->path() + QStringLiteral("/out/") + name;
+        if (Run(QStringLiteral("lpadmin"), {QStringLiteral("-p"), name, QStringLiteral("-v"), device,
+                                            QStringLiteral("-m"), QStringLiteral("raw"), QStringLiteral("-E")})
+            != 0)
+            return false;
+        if (!haveDefault_) {
+            haveDefault_ = Run(QStringLiteral("lpadmin"), {QStringLiteral("-d"), name}) == 0;
+            return haveDefault_;
+        }
+        return true;
+    }
+
+    // A program of the client tools (lpadmin, cupsreject, ...) run against
+    // this service; its exit status, -1 when it did not finish.
+    int Run(const QString& program, const QStringList& args) const
+    {
+        QProcess p;
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(Find(program), args);
+        if (!p.waitForFinished(30000) || p.exitStatus() != QProcess::NormalExit)
+            return -1;
+        lastOutput_ = p.readAll();
+        return p.exitCode();
+    }
+    const QByteArray& lastOutput() const { return lastOutput_; }
+
+    // The document of job `id` as the service received it.
+    QByteArray document(int id) const
+    {
+        QFile file(dir_->path() + QStringLiteral("/spool/d%1-001").arg(id, 5, 10, QLatin1Char('0')));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    QString documentPath(int id) const
+    {
+        return dir_->path() + QStringLiteral("/spool/d%1-001").arg(id, 5, 10, QLatin1Char('0'));
+    }
+
+    // A job's name and copies as the service holds them; empty when it
+    // holds no such job.
+    struct Job {
+        QString name;
+        QString queue;
+        int copies = 0;
+    };
+    Job job(int id) const
+    {
+        Job found;
+        ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+        const QByteArray uri = "ipp://localhost/jobs/" + QByteArray::number(id);
+        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri.constData());
+        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+        ipp_t* response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/jobs/");
+        if (!response)
+            qWarning("get-job-attributes %d: %s", id, cupsLastErrorString());
+        if (response && ippGetStatusCode(response) <= IPP_STATUS_OK_CONFLICTING) {
+            if (ipp_attribute_t* a = ippFindAttribute(response, "job-name", IPP_TAG_NAME))
+                found.name = QString::fromUtf8(ippGetString(a, 0, nullptr));
+            if (ipp_attribute_t* a = ippFindAttribute(response, "copies", IPP_TAG_INTEGER))
+                found.copies = ippGetInteger(a, 0);
+            if (ipp_attribute_t* a = ippFindAttribute(response, "job-printer-uri", IPP_TAG_URI))
+                found.queue = QString::fromUtf8(ippGetString(a, 0, nullptr)).section(u'/', -1);
+        }
+        ippDelete(response);
+        return found;
+    }
+
+    // How many jobs the service knows, finished ones included.
+    int jobCount() const
+    {
+        cups_job_t* jobs = nullptr;
+        const int n = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, nullptr, 0, CUPS_WHICHJOBS_ALL);
+        cupsFreeJobs(n, jobs);
+        return n;
+    }
+
+    QString folder() const { return dir_ ? dir_->path() : QString(); }
+
+private:
+    static QString Find(const QString& program)
+    {
+        return QStandardPaths::findExecutable(program, {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/bin"),
+                                                        QStringLiteral("/sbin"), QStringLiteral("/bin")});
+    }
+    static void Write(const QString& path, const QByteArray& text)
+    {
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly))
+            file.write(text);
+    }
+
+    std::unique_ptr<QTemporaryDir> dir_;
+    std::unique_ptr<QProcess> cupsd_;
+    QString socket_;
+    bool haveDefault_ = false;
+    mutable QByteArray lastOutput_;
+};

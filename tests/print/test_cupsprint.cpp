@@ -1,0 +1,300 @@
+// Printing to real print queues of a private print service: what the
+// service received, and the outcome the program reports, through the
+// printer sink, the main window and om7tool print.
+#include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QPushButton>
+#include <QPrintDialog>
+#include "qtdesktop.h"
+#include <QPrinter>
+#include <QtTest>
+
+#include "pdfpages.h"
+#include "printersink.h"
+#include "privatecups.h"
+#include "scripteddesktop.h"
+#include "settingsfile.h"
+#include "sheet.h"
+#include "toolrun.h"
+#include "windowfixture.h"
+#include "xrom7km.h"
+
+namespace {
+
+const QString kTitle = QStringLiteral("XR OM7000 switch settings - UNTITLED.OM7");
+const QString kCompleted = QStringLiteral("information [OK] Switch settings printout completed.");
+const QString kFailed = QStringLiteral("error [Cancel] Error printing to Windows printer - printout aborted!");
+
+std::vector<std::string> DefaultSheet()
+{
+    Configuration c;
+    LoadDefaults(c);
+    return BuildSheet(SetSwitches(c), c, SheetLabelsFor(c));
+}
+
+// Every job of the print service that printed sheets: its document is a
+// PDF of `pages` pages holding the sheet's words.
+void CheckDocument(const PrivateCups& cups, int id, int pages)
+{
+    const QByteArray pdf = cups.document(id);
+    QVERIFY2(pdf.startsWith("%PDF-"), qPrintable(QStringLiteral("job %1 has no PDF").arg(id)));
+    QCOMPARE(PdfPageCount(cups.documentPath(id)), pages);
+    if (HavePdfToText()) {
+        const QByteArray text = PdfToText({QStringLiteral("-layout")}, cups.documentPath(id));
+        QVERIFY(text.contains("Switch #1:"));
+        QVERIFY(text.contains("Section 3: Setting Values, cont."));
+    }
+}
+
+} // namespace
+
+class TestCupsPrint : public QObject, public WindowFixture {
+    Q_OBJECT
+
+private:
+    PrivateCups cups;
+    bool running = false;
+
+    void Print()
+    {
+        desktop->printerChoices << true;
+        form->findChild<QAction*>(QStringLiteral("Print1"))->trigger();
+    }
+
+    // The window prints through the real sink, onto the queue the dialog
+    // chose.
+    void RealSinkOn(const QString& queue)
+    {
+        desktop->onPrinterChosen = [queue](QPrinter& printer) {
+            printer.setOutputFormat(QPrinter::NativeFormat);
+            printer.setPrinterName(queue);
+        };
+        desktop->makeSink = [](QPrinter& printer) -> std::unique_ptr<LineSink> {
+            return std::make_unique<PrinterSink>(printer);
+        };
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QString why;
+        if (!cups.start(why))
+            QSKIP(qPrintable(why));
+        QVERIFY(cups.addQueue(QStringLiteral("q")));
+        QVERIFY(cups.addQueue(QStringLiteral("other")));
+        running = true;
+    }
+
+    void init()
+    {
+        if (!running) // a test before stopped the service
+            QSKIP("the print service was stopped by an earlier test");
+        QVERIFY(StartWindow());
+        QCOMPARE(cups.Run(QStringLiteral("cupsaccept"), {QStringLiteral("q"), QStringLiteral("other")}), 0);
+    }
+    void cleanup() { StopWindow(); }
+
+    void sinkJobIsAcceptedWithTitleAndCopies()
+    {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setPrinterName(QStringLiteral("other"));
+        QCOMPARE(printer.outputFormat(), QPrinter::NativeFormat);
+        printer.setDocName(kTitle);
+        printer.setCopyCount(2);
+        PrinterSink sink(printer);
+        const int before = cups.jobCount();
+        QVERIFY2(WriteSheet(sink, DefaultSheet()), qPrintable(sink.error()));
+        QVERIFY(sink.jobId() > 0);
+        QCOMPARE(cups.jobCount(), before + 1);
+        const PrivateCups::Job job = cups.job(sink.jobId());
+        QCOMPARE(job.name, kTitle);
+        QCOMPARE(job.queue, QStringLiteral("other"));
+        QCOMPARE(job.copies, 2);
+        CheckDocument(cups, sink.jobId(), 3);
+    }
+
+    void sinkRefusedJobIsAFailure()
+    {
+        QCOMPARE(cups.Run(QStringLiteral("cupsreject"), {QStringLiteral("q")}), 0);
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setPrinterName(QStringLiteral("q"));
+        PrinterSink sink(printer);
+        const int before = cups.jobCount();
+        QVERIFY(!WriteSheet(sink, DefaultSheet()));
+        QVERIFY(sink.jobId() == 0);
+        QVERIFY2(sink.error().contains(QStringLiteral("refused")), qPrintable(sink.error()));
+        QCOMPARE(cups.jobCount(), before);
+
+        QCOMPARE(cups.Run(QStringLiteral("cupsaccept"), {QStringLiteral("q")}), 0);
+        QVERIFY2(WriteSheet(sink, DefaultSheet()), qPrintable(sink.error()));
+        CheckDocument(cups, sink.jobId(), 3);
+    }
+
+    void windowPrintsToTheQueue()
+    {
+        RealSinkOn(QStringLiteral("q"));
+        const int before = cups.jobCount();
+        Print();
+        QCOMPARE(desktop->log, (QStringList{QStringLiteral("print dialog -> printer"), kCompleted}));
+        QCOMPARE(cups.jobCount(), before + 1);
+        cups_job_t* jobs = nullptr;
+        const int n = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, "q", 0, CUPS_WHICHJOBS_ALL);
+        int last = 0;
+        for (int i = 0; i < n; ++i)
+            last = std::max(last, jobs[i].id);
+        cupsFreeJobs(n, jobs);
+        QCOMPARE(cups.job(last).name, kTitle);
+        CheckDocument(cups, last, 3);
+    }
+
+    void windowReportsARefusedJob()
+    {
+        RealSinkOn(QStringLiteral("q"));
+        QCOMPARE(cups.Run(QStringLiteral("cupsreject"), {QStringLiteral("q")}), 0);
+        const int before = cups.jobCount();
+        Print();
+        QCOMPARE(desktop->log, (QStringList{QStringLiteral("print dialog -> printer"), kFailed}));
+        QCOMPARE(cups.jobCount(), before);
+
+        // Accepting again, the next Print works.
+        QCOMPARE(cups.Run(QStringLiteral("cupsaccept"), {QStringLiteral("q")}), 0);
+        desktop->log.clear();
+        Print();
+        QCOMPARE(desktop->log, (QStringList{QStringLiteral("print dialog -> printer"), kCompleted}));
+        QCOMPARE(cups.jobCount(), before + 1);
+    }
+
+    void toolPrintsEveryFile()
+    {
+        const QString a = dir->filePath(QStringLiteral("a.om7"));
+        const QString b = dir->filePath(QStringLiteral("b.om7"));
+        Configuration c;
+        LoadDefaults(c);
+        QVERIFY(WriteSettingsFile(a, c));
+        QVERIFY(WriteSettingsFile(b, c));
+        const int before = cups.jobCount();
+        const Run r = Tool({QStringLiteral("print"), a, b, QStringLiteral("-P"), QStringLiteral("other")});
+        QCOMPARE(r.status, 0);
+        QCOMPARE(cups.jobCount(), before + 2);
+        const QList<QByteArray> lines = r.out.trimmed().split('\n');
+        QCOMPARE(lines.size(), 2);
+        for (int i = 0; i < 2; ++i) {
+            const QString file = i == 0 ? a : b;
+            QVERIFY2(lines[i].startsWith(file.toUtf8() + ": other-"), lines[i].constData());
+            const int id = lines[i].mid(lines[i].lastIndexOf('-') + 1).toInt();
+            QCOMPARE(cups.job(id).name, QStringLiteral("XR OM7000 switch settings - ") + QFileInfo(file).fileName());
+            CheckDocument(cups, id, 3);
+        }
+        // Without -P the default queue takes the job.
+        const Run d = Tool({QStringLiteral("print"), a});
+        QCOMPARE(d.status, 0);
+        QVERIFY2(d.out.startsWith(a.toUtf8() + ": q-"), d.out.constData());
+    }
+
+    void toolReportsARefusedJob()
+    {
+        const QString a = dir->filePath(QStringLiteral("a.om7"));
+        Configuration c;
+        LoadDefaults(c);
+        QVERIFY(WriteSettingsFile(a, c));
+        QCOMPARE(cups.Run(QStringLiteral("cupsreject"), {QStringLiteral("q")}), 0);
+        const int before = cups.jobCount();
+        const Run r = Tool({QStringLiteral("print"), a, QStringLiteral("-P"), QStringLiteral("q")});
+        QCOMPARE(r.status, 1);
+        QCOMPARE(r.out, QByteArray());
+        const QList<QByteArray> errors = r.err.trimmed().split('\n');
+        QCOMPARE(errors.size(), 1);
+        QVERIFY2(errors[0].startsWith("om7tool print: ") && errors[0].contains("refused"), errors[0].constData());
+        QCOMPARE(cups.jobCount(), before);
+
+        const Run none = Tool({QStringLiteral("print"), a, QStringLiteral("-P"), QStringLiteral("nosuchqueue")});
+        QCOMPARE(none.status, 1);
+        QCOMPARE(none.err.trimmed().count('\n'), 0);
+    }
+
+    // The real dialog lists the service's queues and offers no page range;
+    // the destination chosen, a queue or a file, is where it opens next.
+    void realDialogKeepsTheChoiceForTheRun()
+    {
+        QtDesktop real;
+        QPrinter printer(QPrinter::HighResolution);
+        const QString toFile = QStringLiteral("Print to File (PDF)");
+        const QString pdf = dir->filePath(QStringLiteral("kept.pdf"));
+        QStringList seen;
+        auto answer = [&](const QString& pick, int copies) {
+            QTimer::singleShot(0, this, [&, pick, copies] {
+                auto* d = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+                auto* printers = d ? d->findChild<QComboBox*>(QStringLiteral("printers")) : nullptr;
+                if (!printers) {
+                    seen << QStringLiteral("no dialog");
+                    return;
+                }
+                QStringList items;
+                for (int i = 0; i < printers->count(); ++i)
+                    if (!printers->itemText(i).isEmpty())
+                        items << printers->itemText(i);
+                seen << printers->currentText() + QStringLiteral(" of ") + items.join(u',');
+                // The options shown, nothing of a page range among them.
+                for (QPushButton* b : d->findChildren<QPushButton*>())
+                    if (b->text().startsWith(QStringLiteral("&Options")))
+                        b->click();
+                for (const char* name : {"printRange", "pagesRadioButton", "printCurrentPage", "printSelection", "from"})
+                    if (auto* w = d->findChild<QWidget*>(QString::fromLatin1(name)); !w || w->isVisibleTo(d))
+                        seen << QStringLiteral("page range shown: ") + QString::fromLatin1(name);
+                if (!d->findChild<QSpinBox*>(QStringLiteral("copies"))->isVisibleTo(d))
+                    seen << QStringLiteral("no copies");
+                if (!pick.isEmpty()) { // else as it opened
+                    printers->setCurrentIndex(printers->findText(pick));
+                    if (pick == toFile)
+                        d->findChild<QLineEdit*>(QStringLiteral("filename"))->setText(pdf);
+                    d->findChild<QSpinBox*>(QStringLiteral("copies"))->setValue(copies);
+                }
+                d->accept();
+            });
+            return real.ChoosePrinter(form.get(), printer);
+        };
+        QVERIFY(answer(QStringLiteral("other"), 2));
+        QCOMPARE(printer.printerName(), QStringLiteral("other"));
+        QCOMPARE(printer.copyCount(), 2);
+        QVERIFY(answer(toFile, 1));
+        QCOMPARE(printer.outputFormat(), QPrinter::PdfFormat);
+        QCOMPARE(printer.outputFileName(), pdf);
+        QVERIFY(answer(QString(), 1));
+        QCOMPARE(printer.outputFormat(), QPrinter::PdfFormat);
+        QCOMPARE(printer.outputFileName(), pdf);
+        QVERIFY(answer(QStringLiteral("q"), 1));
+        QCOMPARE(printer.printerName(), QStringLiteral("q"));
+        QCOMPARE(seen, (QStringList{QStringLiteral("q of other,q,Print to File (PDF)"),
+                                    QStringLiteral("other of other,q,Print to File (PDF)"),
+                                    QStringLiteral("Print to File (PDF) of other,q,Print to File (PDF)"),
+                                    QStringLiteral("Print to File (PDF) of other,q,Print to File (PDF)")}));
+    }
+
+    // Last: the service goes away for good.
+    void serviceGoneAfterTheDialog()
+    {
+        RealSinkOn(QStringLiteral("q"));
+        const auto choose = desktop->onPrinterChosen;
+        desktop->onPrinterChosen = [&](QPrinter& printer) {
+            choose(printer);
+            cups.stop();
+        };
+        Print();
+        running = false;
+        QCOMPARE(desktop->log, (QStringList{QStringLiteral("print dialog -> printer"), kFailed}));
+
+        const QString a = dir->filePath(QStringLiteral("a.om7"));
+        Configuration c;
+        LoadDefaults(c);
+        QVERIFY(WriteSettingsFile(a, c));
+        const Run r = Tool({QStringLiteral("print"), a, QStringLiteral("-P"), QStringLiteral("q")});
+        QCOMPARE(r.status, 1);
+        QCOMPARE(r.err.trimmed().count('\n'), 0);
+        QVERIFY(r.err.startsWith("om7tool print: "));
+    }
+};
+
+QTEST_MAIN(TestCupsPrint)
+#include "test_cupsprint.moc"

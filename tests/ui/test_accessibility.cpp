@@ -1,0 +1,245 @@
+// What a screen reader and a keyboard user meet in the real window: the
+// names of the controls through Qt's accessibility interfaces, Tab into the
+// radio pairs, the wheel over drop-downs.
+#include <QAccessible>
+#include <QComboBox>
+#include <QLabel>
+#include <QRadioButton>
+#include <QWheelEvent>
+#include <QtTest>
+
+#include "windowfixture.h"
+
+namespace {
+
+QString AccessibleName(QObject* object)
+{
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(object);
+    return iface ? iface->text(QAccessible::Name) : QStringLiteral("(no interface)");
+}
+
+// What a screen reader says a control is: on Linux Qt names a drop-down by
+// its value and points to its caption (its buddy) by a labelled-by relation,
+// which the reader announces first; the group box is a label too, after it.
+QList<QAccessibleInterface*> CaptionLabels(QObject* object)
+{
+    QList<QAccessibleInterface*> captions;
+    for (const auto& [other, relation] : QAccessible::queryAccessibleInterface(object)->relations(QAccessible::Label))
+        if (qobject_cast<QLabel*>(other->object()))
+            captions << other;
+    return captions;
+}
+
+QString AnnouncedName(QObject* object)
+{
+    const QList<QAccessibleInterface*> captions = CaptionLabels(object);
+    return captions.size() == 1 ? captions.first()->text(QAccessible::Name) : AccessibleName(object);
+}
+
+void Wheel(QWidget* widget, int steps)
+{
+    const QPointF at = QRectF(widget->rect()).center();
+    QWheelEvent event(at, widget->mapToGlobal(at), QPoint(), QPoint(0, -120 * steps), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(widget, &event);
+}
+
+} // namespace
+
+class TestAccessibility : public QObject, WindowFixture {
+    Q_OBJECT
+
+    template <typename T = QWidget>
+    T* Control(const QString& name) const
+    {
+        T* control = form->findChild<T*>(name);
+        if (!control)
+            qFatal("no control %s", qPrintable(name));
+        return control;
+    }
+
+    void ShowPage(int index)
+    {
+        ClickTab(index);
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    }
+
+private Q_SLOTS:
+    void init() { QVERIFY(StartWindow()); }
+    void cleanup() { StopWindow(); }
+
+    void dropDownNames_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("name");
+        const char* rows[][2] = {
+            {"CTCB", "Current Transformer Primary:"},
+            {"PTCB", "Voltage Transformer Ratio:"},
+            {"LineACCB", "Nominal AC Line Voltage:"},
+            {"CurrentDmdCB", "Current Demand Time Interval:"},
+            {"PowerDmdCB", "Power Demand Time Interval:"},
+            {"ADelayCB1", "Alarm1 Delay"},
+            {"ResetDelayCB1", "Alarm1 Reset Delay"},
+            {"ResetThresholdCB1", "Alarm1 Reset Threshold"},
+            {"OverDetectCB1", "Alarm1 Overvoltage"},
+            {"UnderDetectCB1", "Alarm1 Undervoltage"},
+            {"PUCB1", "Alarm1 Phase Unbalance"},
+            {"ADelayCB", "Alarm2 Delay"},
+            {"ResetDelayCB", "Alarm2 Reset Delay"},
+            {"ResetThresholdCB", "Alarm2 Reset Threshold"},
+            {"OverDetectCB", "Alarm2 Overvoltage"},
+            {"UnderDetectCB", "Alarm2 Undervoltage"},
+            {"PUCB", "Alarm2 Phase Unbalance"},
+            {"ParamCB", "Parameter:"},
+            {"RateCB", "Rate:"},
+            {"LSParamCB", "Parameter:"},
+            {"LSShedCB", "Shed Load:"},
+            {"LSRestoreCB", "Restore Load:"},
+        };
+        for (const auto& row : rows)
+            QTest::newRow(row[0]) << QString::fromLatin1(row[0]) << QString::fromLatin1(row[1]);
+    }
+
+    // Each drop-down is labelled by its caption, its buddy: the caption
+    // stays as it was, only the screen reader hears more.
+    void dropDownNames()
+    {
+        QFETCH(QString, control);
+        QFETCH(QString, name);
+        auto* list = Control<QComboBox>(control);
+        QCOMPARE(AnnouncedName(list), name);
+        const QList<QAccessibleInterface*> labels = CaptionLabels(list);
+        QCOMPARE(labels.size(), 1);
+        auto* caption = qobject_cast<QLabel*>(labels.first()->object());
+        QCOMPARE(caption->buddy(), list);
+        // The caption itself reads as designed.
+        QVERIFY2(caption->text().endsWith(u':'), qPrintable(caption->text()));
+        // The value is still the selected item.
+        QCOMPARE(QAccessible::queryAccessibleInterface(list)->text(QAccessible::Value), list->currentText());
+    }
+
+    void everyDropDownHasItsOwnCaption()
+    {
+        const QList<QComboBox*> lists = form->findChildren<QComboBox*>();
+        QCOMPARE(lists.size(), 22);
+        for (QComboBox* list : lists)
+            QVERIFY2(AnnouncedName(list) != AccessibleName(list), qPrintable(list->objectName()));
+    }
+
+    // Buttons whose text alone does not say which setting they belong to.
+    void buttonNames_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("frequency") << "Hz50RB" << "Frequency Selection: 50 Hertz";
+        QTest::newRow("demand window") << "SlidingRB" << "Power Demand Window: Sliding";
+        QTest::newRow("Alarm1 enable") << "AEnableRB1" << "Alarm1 Enable: Enabled";
+        QTest::newRow("Alarm2 latch") << "AUnlatchRB" << "Alarm2 Latch: Unlatched";
+        QTest::newRow("Alarm2 mode") << "AMode2RB" << "Alarm2 Mode: Mode 2";
+        QTest::newRow("Alarm1 activation") << "VoltageLossChB1" << "Alarm1 Activation: Voltage Phase Loss";
+        QTest::newRow("a button that says it all") << "OMIIRB" << "Omnimet II";
+        QTest::newRow("the switch picture") << "MainImage" << "Switch banks";
+    }
+
+    void buttonNames()
+    {
+        QFETCH(QString, control);
+        QFETCH(QString, name);
+        QCOMPARE(AccessibleName(Control(control)), name);
+    }
+
+    void alarmControlsAreToldApart()
+    {
+        QStringList names;
+        for (QWidget* w : form->findChildren<QWidget*>()) {
+            if (qobject_cast<QComboBox*>(w) || qobject_cast<QAbstractButton*>(w)) {
+                const QString page = w->parentWidget() && w->parentWidget()->parentWidget()
+                                         ? w->parentWidget()->parentWidget()->objectName()
+                                         : QString();
+                if (page.startsWith(QStringLiteral("Alarm")))
+                    names << AnnouncedName(w);
+            }
+        }
+        QCOMPARE(names.size(), 2 * (6 + 6 + 6));
+        QCOMPARE(QSet<QString>(names.begin(), names.end()).size(), names.size());
+    }
+
+    void tabIntoRadioPair_data()
+    {
+        QTest::addColumn<int>("page");
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<bool>("backwards");
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<QString>("then");
+        // The defaults check the second button of these pairs.
+        QTest::newRow("Tab into frequency") << 1 << "LineACCB" << false << "Hz60RB" << "CurrentDmdCB";
+        QTest::newRow("Shift+Tab into frequency") << 1 << "CurrentDmdCB" << true << "Hz60RB" << "LineACCB";
+        QTest::newRow("Tab into wiring") << 2 << "CBARB" << false << "W4RB" << "RERB";
+        QTest::newRow("Tab into a pair whose first is checked") << 2 << "OMIIRB" << false << "ZPERB" << "ABCRB";
+        QTest::newRow("Tab into Alarm2 enable") << 4 << "VoltageUnbalanceChB" << false << "ADisableRB" << "AUnlatchRB";
+    }
+
+    void tabIntoRadioPair()
+    {
+        QFETCH(int, page);
+        QFETCH(QString, from);
+        QFETCH(bool, backwards);
+        QFETCH(QString, to);
+        QFETCH(QString, then);
+        ShowPage(page);
+        Control(from)->setFocus(Qt::OtherFocusReason);
+        const Qt::KeyboardModifiers shift = backwards ? Qt::ShiftModifier : Qt::NoModifier;
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, shift);
+        QCOMPARE(QApplication::focusWidget()->objectName(), to);
+        const Configuration before = form->config();
+        // Space on the checked button changes nothing.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        QVERIFY(Control<QRadioButton>(to)->isChecked());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, shift);
+        QCOMPARE(QApplication::focusWidget()->objectName(), then);
+        form->ObjToVar();
+        QCOMPARE(form->config(), before);
+    }
+
+    // An arrow moves within the pair and checks the other button; Tab then
+    // lands on that one.
+    void arrowThenTabFollowsTheCheck()
+    {
+        ShowPage(1);
+        Control(QStringLiteral("LineACCB"))->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
+        QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("Hz50RB"));
+        QVERIFY(Control<QRadioButton>(QStringLiteral("Hz50RB"))->isChecked());
+        Control(QStringLiteral("LineACCB"))->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("Hz50RB"));
+    }
+
+    void wheelChangesOnlyAFocusedDropDown()
+    {
+        ShowPage(1);
+        auto* ct = Control<QComboBox>(QStringLiteral("CTCB"));
+        auto* pt = Control<QComboBox>(QStringLiteral("PTCB"));
+        auto* trip = Control<QLabel>(QStringLiteral("OVDetectLbl"));
+        Control(QStringLiteral("Hz60RB"))->setFocus(Qt::OtherFocusReason);
+        const int ctBefore = ct->currentIndex();
+        const int ptBefore = pt->currentIndex();
+        const QString tripBefore = trip->text();
+        Wheel(ct, 3);
+        Wheel(pt, 3);
+        QCOMPARE(ct->currentIndex(), ctBefore);
+        QCOMPARE(pt->currentIndex(), ptBefore);
+        QCOMPARE(trip->text(), tripBefore);
+        QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("Hz60RB"));
+
+        // With the focus the wheel still works.
+        pt->setFocus(Qt::OtherFocusReason);
+        Wheel(pt, 1);
+        QCOMPARE(pt->currentIndex(), ptBefore + 1);
+    }
+};
+
+QTEST_MAIN(TestAccessibility)
+#include "test_accessibility.moc"

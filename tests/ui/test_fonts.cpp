@@ -1,0 +1,162 @@
+// The window keeps its fixed faces and places whatever the desktop's font,
+// and the switch picture keeps its shape on scaled screens.
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMenuBar>
+#include <QStyleOptionGroupBox>
+#include <QtTest>
+
+#include "switchpicture.h"
+#include "windowfixture.h"
+
+namespace {
+
+struct Placed {
+    QString name;
+    QRect geometry;
+    int pixelSize;
+    bool operator==(const Placed&) const = default;
+};
+
+QList<Placed> Layout(const TMainForm& form)
+{
+    QList<Placed> placed;
+    for (const QWidget* w : form.findChildren<QWidget*>())
+        if (!w->isWindow() && !w->objectName().isEmpty() && !w->objectName().startsWith(u"qt_"))
+            placed.push_back({w->objectName(), w->geometry(), w->font().pixelSize()});
+    return placed;
+}
+
+// The pixel of the picture that a screen pixel shows at a whole scale.
+bool IsBlockCopy(const QImage& screen, const QImage& picture, int scale)
+{
+    for (int y = 0; y < screen.height(); ++y)
+        for (int x = 0; x < screen.width(); ++x)
+            if (screen.pixel(x, y) != picture.pixel(x / scale, y / scale))
+                return false;
+    return true;
+}
+
+QRect TitleRect(const QGroupBox* box)
+{
+    QStyleOptionGroupBox option;
+    option.initFrom(box);
+    option.text = box->title();
+    option.subControls = QStyle::SC_GroupBoxLabel | QStyle::SC_GroupBoxFrame;
+    return box->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, box);
+}
+
+int Colours(const QImage& image)
+{
+    QSet<QRgb> seen;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            seen.insert(image.pixel(x, y));
+    return int(seen.size());
+}
+
+} // namespace
+
+class TestFonts : public QObject, WindowFixture {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void cleanup()
+    {
+        StopWindow();
+        QApplication::setFont(QFont());
+    }
+
+    void desktopFontChangesNothing_data()
+    {
+        QTest::addColumn<int>("points");
+        QTest::newRow("13 pt") << 13;
+        QTest::newRow("16 pt") << 16;
+        QTest::newRow("7 pt") << 7;
+    }
+
+    void desktopFontChangesNothing()
+    {
+        QFETCH(int, points);
+        QVERIFY(StartWindow());
+        const QList<Placed> usual = Layout(*form);
+        const QSize usualSize = form->size();
+        StopWindow();
+
+        QFont desktop(QStringLiteral("DejaVu Sans"));
+        desktop.setPointSize(points);
+        QApplication::setFont(desktop);
+        QVERIFY(StartWindow());
+        QCOMPARE(Layout(*form), usual);
+        QCOMPARE(form->size(), usualSize);
+        for (const Placed& p : usual)
+            QVERIFY2(p.pixelSize == 11 || p.pixelSize == 13, qPrintable(p.name));
+        QCOMPARE(form->findChild<QGroupBox*>(QStringLiteral("GroupBox13"))->font().pixelSize(), 13);
+        QCOMPARE(form->menuBar()->font().pixelSize(), 13);
+    }
+
+    // Nothing is cut: every caption fits in its control, every control in its
+    // box.
+    void captionsFit()
+    {
+        QFont desktop(QStringLiteral("DejaVu Sans"));
+        desktop.setPointSize(16);
+        QApplication::setFont(desktop);
+        QVERIFY(StartWindow());
+        for (QWidget* w : form->findChildren<QWidget*>()) {
+            if (w->isWindow())
+                continue;
+            const QString name = w->objectName();
+            if (auto* label = qobject_cast<QLabel*>(w); label && label->pixmap().isNull()) {
+                const int need = label->fontMetrics().horizontalAdvance(label->text());
+                QVERIFY2(need <= label->width(), qPrintable(name + u' ' + label->text()));
+                QVERIFY2(label->fontMetrics().height() <= label->height() + 2, qPrintable(name));
+            }
+            if (auto* box = qobject_cast<QGroupBox*>(w->parentWidget()); box && qobject_cast<QAbstractButton*>(w)) {
+                QVERIFY2(w->sizeHint().width() <= w->width() && w->sizeHint().height() <= w->height(), qPrintable(name));
+                QVERIFY2(box->rect().adjusted(1, 1, -1, -1).contains(w->geometry()), qPrintable(name));
+                QVERIFY2(!w->geometry().intersects(TitleRect(box)), qPrintable(name));
+            }
+            if (auto* box = qobject_cast<QGroupBox*>(w)) {
+                const QRect title = TitleRect(box);
+                QVERIFY2(box->rect().contains(title), qPrintable(name));
+                QVERIFY2(title.width() >= box->fontMetrics().horizontalAdvance(box->title()), qPrintable(name));
+            }
+        }
+    }
+
+    void pictureOnScaledScreens_data()
+    {
+        QTest::addColumn<qreal>("scale");
+        QTest::newRow("1") << 1.0;
+        QTest::newRow("2: blocks of 2 x 2") << 2.0;
+        QTest::newRow("3: blocks of 3 x 3") << 3.0;
+        QTest::newRow("1.5: filtered") << 1.5;
+        QTest::newRow("1.25: filtered") << 1.25;
+    }
+
+    void pictureOnScaledScreens()
+    {
+        QFETCH(qreal, scale);
+        QVERIFY(StartWindow());
+        auto* picture = form->findChild<SwitchPicture*>(QStringLiteral("MainImage"));
+        const QImage source = picture->image().convertToFormat(QImage::Format_RGB32);
+        QImage screen(qRound(source.width() * scale), qRound(source.height() * scale), QImage::Format_RGB32);
+        screen.setDevicePixelRatio(scale);
+        screen.fill(Qt::magenta);
+        picture->render(&screen);
+        screen.setDevicePixelRatio(1);
+        if (scale == std::floor(scale)) {
+            QVERIFY(IsBlockCopy(screen, source, int(scale)));
+        } else {
+            // Filtering mixes neighbours into new shades; nothing is left unpainted.
+            QVERIFY(Colours(screen) > 2 * Colours(source));
+            QVERIFY(!screen.pixelColor(screen.width() - 1, screen.height() - 1).operator==(QColor(Qt::magenta)));
+        }
+    }
+};
+
+QTEST_MAIN(TestFonts)
+#include "test_fonts.moc"
