@@ -25,9 +25,10 @@ struct Command {
 // om7tool runs on Qt Core alone; commands that draw or print live in a
 // helper program (om7tool-draw) that loads Qt Gui and PrintSupport, so a
 // text command never pays for them. Each group lists itself in its own file.
-//   text commands:    corecommands.cpp, sheetcommand.cpp
+//   text commands:    corecommands.cpp, textcommands.cpp, sheetcommand.cpp
 //   drawing commands: drawingcommands.cpp (one table, built into both)
 const std::vector<Command>& CoreCommands();
+const std::vector<Command>& TextCommands();
 const std::vector<Command>& SheetCommands();
 const std::vector<Command>& DrawingCommands();
 

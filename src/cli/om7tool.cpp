@@ -15,7 +15,7 @@
 std::vector<Command> AllCommands()
 {
     std::vector<Command> all;
-    for (const auto* group : {&CoreCommands(), &SheetCommands(), &DrawingCommands()})
+    for (const auto* group : {&CoreCommands(), &TextCommands(), &SheetCommands(), &DrawingCommands()})
         all.insert(all.end(), group->begin(), group->end());
     return all;
 }

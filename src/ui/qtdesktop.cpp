@@ -134,14 +134,24 @@ std::optional<QString> QtDesktop::SaveFileName(QWidget* parent, const QStringLis
 bool QtDesktop::ChoosePrinter(QWidget* parent, QPrinter& printer)
 {
     PrintDialogFixes fixes(printer);
-    QPrintDialog dialog(&printer, parent);
-    dialog.setObjectName(u"PrintDialog1"_s);
-    // The sheet is printed whole: no page range, selection or current page.
-    // PrintToFile stays, as it brings the "Print to File (PDF)" destination.
-    dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintShowPageSize
-                      | QAbstractPrintDialog::PrintCollateCopies);
+    if (!printDialog_ || printDialog_->printer() != &printer || printDialog_->parentWidget() != parent) {
+        delete printDialog_;
+        printDialog_ = new QPrintDialog(&printer, parent); // the window owns it
+        printDialog_->setObjectName(u"PrintDialog1"_s);
+        // The sheet is printed whole: no page range, selection or current
+        // page. PrintToFile stays, as it brings the "Print to File (PDF)"
+        // destination.
+        printDialog_->setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintShowPageSize
+                                 | QAbstractPrintDialog::PrintCollateCopies);
+    }
+    QPrintDialog& dialog = *printDialog_;
     dialog.installEventFilter(&fixes);
-    return dialog.exec() == QDialog::Accepted;
+    const bool accepted = dialog.exec() == QDialog::Accepted;
+    if (printDialog_) // the window may have gone while the dialog was open
+        dialog.removeEventFilter(&fixes);
+    if (!parent)
+        delete printDialog_; // nobody else would
+    return accepted;
 }
 
 bool QtDesktop::PreviewSheet(QWidget* parent, QPrinter& printer, const std::vector<std::string>& lines)

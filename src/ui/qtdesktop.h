@@ -6,6 +6,7 @@
 #include "helpviewer.h"
 
 class QFileDialog;
+class QPrintDialog;
 
 // The desktop as Qt offers it: QMessageBox, QFileDialog, QPrintDialog and our
 // own help viewer, which lives as long as the window that first asked for it.
@@ -43,5 +44,8 @@ private:
     HelpViewer& Viewer(QWidget* parent);
 
     QPointer<HelpViewer> viewer_;
+    // One print dialog per window and printer, kept for the run: a new one
+    // searches the icon theme again for every icon it shows.
+    QPointer<QPrintDialog> printDialog_;
     QString lastDirectory_;
 };

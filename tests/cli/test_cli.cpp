@@ -97,6 +97,9 @@ private Q_SLOTS:
         QTest::newRow("decode") << QStringList{"decode", "-o", "@/e.om7", "00", "00", "00", "00", "00", "00", "00", "00", "00", "00", "00", "00", "00", "00", "00"};
         QTest::newRow("labels") << QStringList{"labels", "@/d.om7"};
         QTest::newRow("sheet") << QStringList{"sheet", "@/d.om7"};
+        QTest::newRow("show") << QStringList{"show", "@/d.om7"};
+        QTest::newRow("set") << QStringList{"set", "@/d.om7", "Hz50=true"};
+        QTest::newRow("table") << QStringList{"table", "@/d.om7"};
         QTest::newRow("help") << QStringList{"--help"};
     }
 

@@ -90,13 +90,21 @@ public:
         }
     }
 
-    // A raw queue, accepting jobs; the first one added is the default.
-    bool addQueue(const QString& name)
+    // A queue accepting jobs, writing them into the folder; the first one
+    // added is the default. With a paper ("Letter", "A4") it is a PDF
+    // printer of that paper, else a raw queue.
+    bool addQueue(const QString& name, const QString& paper = QString())
     {
         const QString device = QStringLiteral("file://") + dir_->path() + QStringLiteral("/out/") + name;
-        if (Run(QStringLiteral("lpadmin"), {QStringLiteral("-p"), name, QStringLiteral("-v"), device,
-                                            QStringLiteral("-m"), QStringLiteral("raw"), QStringLiteral("-E")})
-            != 0)
+        QStringList args{QStringLiteral("-p"), name, QStringLiteral("-v"), device, QStringLiteral("-E")};
+        if (paper.isEmpty()) {
+            args << QStringLiteral("-m") << QStringLiteral("raw");
+        } else {
+            const QString ppd = dir_->path() + QStringLiteral("/") + name + QStringLiteral(".ppd");
+            Write(ppd, Ppd(paper.toLatin1()));
+            args << QStringLiteral("-P") << ppd;
+        }
+        if (Run(QStringLiteral("lpadmin"), args) != 0)
             return false;
         if (!haveDefault_) {
             haveDefault_ = Run(QStringLiteral("lpadmin"), {QStringLiteral("-d"), name}) == 0;
@@ -175,6 +183,35 @@ private:
     {
         return QStandardPaths::findExecutable(program, {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/bin"),
                                                         QStringLiteral("/sbin"), QStringLiteral("/bin")});
+    }
+    // A PDF printer's description with Letter and A4, `paper` the default.
+    static QByteArray Ppd(const QByteArray& paper)
+    {
+        QByteArray ppd = "*PPD-Adobe: \"4.3\"\n*FormatVersion: \"4.3\"\n*FileVersion: \"1.0\"\n"
+                         "*LanguageVersion: English\n*LanguageEncoding: ISOLatin1\n*PCFileName: \"OM7TEST.PPD\"\n"
+                         "*Manufacturer: \"Test\"\n*Product: \"(Test PDF)\"\n*ModelName: \"Test PDF\"\n"
+                         "*ShortNickName: \"Test PDF\"\n*NickName: \"Test PDF printer\"\n"
+                         "*PSVersion: \"(3010.000) 0\"\n*LanguageLevel: \"3\"\n*ColorDevice: False\n"
+                         "*DefaultColorSpace: Gray\n*FileSystem: False\n*Throughput: \"1\"\n"
+                         "*LandscapeOrientation: Plus90\n*TTRasterizer: Type42\n"
+                         "*cupsFilter2: \"application/pdf application/pdf 0 -\"\n";
+        const struct {
+            const char* name;
+            const char* size;
+            const char* area;
+        } papers[] = {{"Letter", "612 792", "18 36 594 756"}, {"A4", "595 842", "18 36 577 806"}};
+        for (const char* key : {"PageSize", "PageRegion"}) {
+            ppd += QByteArray("*OpenUI *") + key + ": PickOne\n*OrderDependency: 10 AnySetup *" + key + "\n*Default"
+                   + key + ": " + paper + "\n";
+            for (const auto& p : papers)
+                ppd += QByteArray("*") + key + " " + p.name + ": \"<</PageSize[" + p.size + "]>>setpagedevice\"\n";
+            ppd += QByteArray("*CloseUI: *") + key + "\n";
+        }
+        ppd += "*DefaultImageableArea: " + paper + "\n*DefaultPaperDimension: " + paper + "\n";
+        for (const auto& p : papers)
+            ppd += QByteArray("*ImageableArea ") + p.name + ": \"" + p.area + "\"\n*PaperDimension " + p.name
+                   + ": \"" + p.size + "\"\n";
+        return ppd;
     }
     static void Write(const QString& path, const QByteArray& text)
     {

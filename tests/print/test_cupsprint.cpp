@@ -84,6 +84,7 @@ private Q_SLOTS:
             QSKIP(qPrintable(why));
         QVERIFY(cups.addQueue(QStringLiteral("q")));
         QVERIFY(cups.addQueue(QStringLiteral("other")));
+        QVERIFY2(cups.addQueue(QStringLiteral("letter"), QStringLiteral("Letter")), cups.lastOutput().constData());
         running = true;
     }
 
@@ -236,9 +237,11 @@ private Q_SLOTS:
                     if (!printers->itemText(i).isEmpty())
                         items << printers->itemText(i);
                 seen << printers->currentText() + QStringLiteral(" of ") + items.join(u',');
-                // The options shown, nothing of a page range among them.
+                // The options shown, nothing of a page range among them. The
+                // dialog is kept for the run, so they may be open already.
                 for (QPushButton* b : d->findChildren<QPushButton*>())
-                    if (b->text().startsWith(QStringLiteral("&Options")))
+                    if (b->text().startsWith(QStringLiteral("&Options"))
+                        && !d->findChild<QSpinBox*>(QStringLiteral("copies"))->isVisibleTo(d))
                         b->click();
                 for (const char* name : {"printRange", "pagesRadioButton", "printCurrentPage", "printSelection", "from"})
                     if (auto* w = d->findChild<QWidget*>(QString::fromLatin1(name)); !w || w->isVisibleTo(d))
@@ -266,10 +269,36 @@ private Q_SLOTS:
         QCOMPARE(printer.outputFileName(), pdf);
         QVERIFY(answer(QStringLiteral("q"), 1));
         QCOMPARE(printer.printerName(), QStringLiteral("q"));
-        QCOMPARE(seen, (QStringList{QStringLiteral("q of other,q,Print to File (PDF)"),
-                                    QStringLiteral("other of other,q,Print to File (PDF)"),
-                                    QStringLiteral("Print to File (PDF) of other,q,Print to File (PDF)"),
-                                    QStringLiteral("Print to File (PDF) of other,q,Print to File (PDF)")}));
+        QCOMPARE(seen, (QStringList{QStringLiteral("q of letter,other,q,Print to File (PDF)"),
+                                    QStringLiteral("other of letter,other,q,Print to File (PDF)"),
+                                    QStringLiteral("Print to File (PDF) of letter,other,q,Print to File (PDF)"),
+                                    QStringLiteral("Print to File (PDF) of letter,other,q,Print to File (PDF)")}));
+    }
+
+    // Without --paper: the paper of the queue, or of the default one, before
+    // the locale's.
+    void toolTakesThePrintersPaper()
+    {
+        if (!HavePdfToText())
+            QSKIP("pdfinfo (poppler-utils) is not installed");
+        const QString a = dir->filePath(QStringLiteral("a.om7"));
+        Configuration c;
+        LoadDefaults(c);
+        QVERIFY(WriteSettingsFile(a, c));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("LC_ALL"), QStringLiteral("de_DE.UTF-8"));
+
+        const Run r = Tool({QStringLiteral("print"), a, QStringLiteral("-P"), QStringLiteral("letter")}, env);
+        QCOMPARE(r.status, 0);
+        const int id = r.out.mid(r.out.lastIndexOf('-') + 1).trimmed().toInt();
+        QCOMPARE(PdfInfo(cups.documentPath(id), "Page size"), QStringLiteral("612 x 792 pts (letter)"));
+
+        QCOMPARE(cups.Run(QStringLiteral("lpadmin"), {QStringLiteral("-d"), QStringLiteral("letter")}), 0);
+        const QString out = dir->filePath(QStringLiteral("sheet.pdf"));
+        const Run pdf = Tool({QStringLiteral("pdf"), a, QStringLiteral("-o"), out}, env);
+        QCOMPARE(cups.Run(QStringLiteral("lpadmin"), {QStringLiteral("-d"), QStringLiteral("q")}), 0);
+        QCOMPARE(pdf.status, 0);
+        QCOMPARE(PdfInfo(out, "Page size"), QStringLiteral("612 x 792 pts (letter)"));
     }
 
     // Last: the service goes away for good.

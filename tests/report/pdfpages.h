@@ -39,18 +39,23 @@ inline QByteArray PdfToText(const QStringList& options, const QString& path)
     return p.readAllStandardOutput();
 }
 
-// The document title that pdfinfo reads from the file.
-inline QString PdfTitle(const QString& path)
+// A field of what pdfinfo reads from the file ("Title", "Page size").
+inline QString PdfInfo(const QString& path, const QByteArray& field)
 {
     QProcess p;
     p.start(QStringLiteral("pdfinfo"), {path});
     if (!p.waitForFinished(30000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
         return {};
     for (const QByteArray& line : p.readAllStandardOutput().split('\n')) {
-        if (line.startsWith("Title:"))
-            return QString::fromUtf8(line.mid(6).trimmed());
+        if (line.startsWith(field + ':'))
+            return QString::fromUtf8(line.mid(field.size() + 1).trimmed());
     }
     return {};
+}
+
+inline QString PdfTitle(const QString& path)
+{
+    return PdfInfo(path, "Title");
 }
 
 struct PdfWord {

@@ -187,13 +187,92 @@ private Q_SLOTS:
         }
     }
 
+    // Several files, one sheet after another: the text joined by form feeds
+    // with none after the last page; the PDF with each sheet from a new page,
+    // laid out as the first.
+    void severalFilesOneAfterAnother()
+    {
+        if (!HavePdfToText())
+            QSKIP("pdftotext (poppler-utils) is not installed");
+        const QString a = settings([](Configuration&) {}, QStringLiteral("a.om7"));
+        const QString b = settings([](Configuration& c) { c.CTIndex = 300; }, QStringLiteral("b.om7"));
+        const Run one = Tool({"sheet", a});
+        const Run two = Tool({"sheet", a, b});
+        QCOMPARE(two.status, 0);
+        QCOMPARE(two.out.count('\f'), 5);
+        QVERIFY(two.out.startsWith(one.out + "\f\n"));
+        QVERIFY(two.out.endsWith("Restore Load:    10%\n"));
+        QVERIFY(two.out.contains("Primary:  2250:5\n"));
+
+        const QString out = tmp->filePath(QStringLiteral("two.pdf"));
+        const Run r = Tool({"pdf", a, b, a, "-o", out});
+        QCOMPARE(r.status, 0);
+        QCOMPARE(PdfPageCount(out), 9);
+        const QList<PdfWord> words = PdfWords(out);
+        for (int page : {1, 4, 7}) {
+            const std::optional<PdfWord> title = FindWord(words, page, QStringLiteral("XR"));
+            const std::optional<PdfWord> first = FindWord(words, 1, QStringLiteral("XR"));
+            QVERIFY(title && first);
+            QCOMPARE(title->yMin, first->yMin);
+        }
+        const QList<QByteArray> pages = PdfToText({"-layout"}, out).split('\f');
+        QVERIFY(pages.size() >= 9);
+        QVERIFY(pages[4].contains("2250:5") && !pages[7].contains("2250:5") && !pages[1].contains("2250:5"));
+        QCOMPARE(PdfInfo(out, "Title"), QStringLiteral("XR OM7000 switch settings - a.om7 and 2 more"));
+
+        const Run bad = Tool({"pdf", a, tmp->filePath(QStringLiteral("missing.om7")), "-o", out});
+        QCOMPARE(bad.status, 1);
+        QCOMPARE(ToolLines(bad.err).size(), 1);
+        QCOMPARE(PdfPageCount(out), 9); // the earlier PDF stays
+    }
+
+    // The paper: as asked, else the locale's where no printer has one (the
+    // print service here is one that does not exist).
+    void pdfPaper_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("size");
+        QTest::newRow("A4 asked") << QStringList{"--paper", "A4"} << "en_US.UTF-8" << "595 x 842 pts (A4)";
+        QTest::newRow("Letter asked") << QStringList{"--paper", "letter"} << "de_DE.UTF-8" << "612 x 792 pts (letter)";
+        QTest::newRow("Legal asked") << QStringList{"--paper", "Legal"} << "en_GB.UTF-8" << "612 x 1008 pts";
+        QTest::newRow("en_US measures in US units") << QStringList{} << "en_US.UTF-8" << "612 x 792 pts (letter)";
+        QTest::newRow("en_GB") << QStringList{} << "en_GB.UTF-8" << "595 x 842 pts (A4)";
+        QTest::newRow("de_DE") << QStringList{} << "de_DE.UTF-8" << "595 x 842 pts (A4)";
+    }
+
+    void pdfPaper()
+    {
+        QFETCH(QStringList, options);
+        QFETCH(QString, locale);
+        QFETCH(QString, size);
+        if (!HavePdfToText())
+            QSKIP("pdfinfo (poppler-utils) is not installed");
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("LC_ALL"), locale);
+        env.insert(QStringLiteral("CUPS_SERVER"), tmp->filePath(QStringLiteral("no-print-service")));
+        const QString out = tmp->filePath(QStringLiteral("paper.pdf"));
+        const Run r = Tool(QStringList{"pdf", settings([](Configuration&) {}), "-o", out} + options, env);
+        QCOMPARE(r.status, 0);
+        QCOMPARE(PdfInfo(out, "Page size"), size);
+        QCOMPARE(PdfPageCount(out), 3);
+    }
+
+    void pdfPaperMustBeKnown()
+    {
+        const Run r = Tool({"pdf", settings([](Configuration&) {}), "-o", tmp->filePath(QStringLiteral("x.pdf")),
+                            "--paper", "A3"});
+        QCOMPARE(r.status, 1);
+        QCOMPARE(ToolLines(r.err), QList<QByteArray>{"om7tool pdf: --paper must be A4, Letter or Legal, not 'A3'"});
+    }
+
 private:
-    QString settings(const Setup& setup)
+    QString settings(const Setup& setup, const QString& name = QStringLiteral("settings.om7"))
     {
         Configuration c;
         LoadDefaults(c);
         setup(c);
-        const QString file = tmp->filePath(QStringLiteral("settings.om7"));
+        const QString file = tmp->filePath(name);
         if (!WriteSettingsFile(file, c))
             return {};
         return file;
