@@ -56,7 +56,7 @@ QPageSize DefaultPaper(const QString& queue)
     if (!info.isNull() && info.defaultPageSize().isValid())
         return info.defaultPageSize();
     return QLocale::system().measurementSystem() == QLocale::ImperialUSSystem ? QPageSize(QPageSize::Letter)
-                                                                               : QPageSize(QPageSize::A4);
+                                                                              : QPageSize(QPageSize::A4);
 }
 
 QString TitleFor(const std::string& file)
