@@ -32,6 +32,8 @@ std::string Usage()
     for (const Command& c : AllCommands())
         out << "  om7tool " << c.name << ' ' << c.usage << "\n      " << c.summary << '\n';
     out << "  om7tool --help\n      show this help\n";
+    out << "  om7tool --version\n      show the version\n";
+    out << "\nA FILE of - is standard input; -o - writes to standard output.\n";
     return out.str();
 }
 
@@ -73,9 +75,10 @@ int main(int argc, char** argv)
         std::cerr << Usage();
         return 1;
     }
-    if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
+    const bool version = args[0] == "--version" || args[0] == "-v";
+    if (version || args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
         try {
-            WriteStdout(Usage());
+            WriteStdout(version ? std::string("om7tool " OM7_VERSION "\n") : Usage());
             CloseStdout();
         } catch (const CliError& e) {
             std::cerr << "om7tool: " << e.what() << '\n';

@@ -14,6 +14,9 @@
 #include <QThread>
 
 #include <cups/cups.h>
+#include <sys/prctl.h>
+
+#include <csignal>
 
 #include <memory>
 
@@ -62,6 +65,8 @@ public:
         cupsd_ = std::make_unique<QProcess>();
         cupsd_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         cupsd_->setStandardOutputFile(QProcess::nullDevice());
+        // Goes with the test, should the test itself crash.
+        cupsd_->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
         cupsd_->start(cupsd, {QStringLiteral("-f"), QStringLiteral("-c"), root + QStringLiteral("/cupsd.conf"),
                               QStringLiteral("-s"), root + QStringLiteral("/cups-files.conf")});
         if (!cupsd_->waitForStarted(10000)) {
