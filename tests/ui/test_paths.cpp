@@ -17,6 +17,7 @@
 #include <fcntl.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include "commandline.h"
@@ -132,6 +133,48 @@ private Q_SLOTS:
         }
         QCOMPARE(w.desktop->log.last(), QStringLiteral("error [Cancel] Error - could not read from ") + fifo);
         QVERIFY(w.form->isVisible());
+    }
+
+    // Save As onto what is not a regular file: the write error box, and the
+    // node is left as it was.
+    void saveAsRefusesWhatIsNoFile_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("FIFO") << "fifo";
+        QTest::newRow("device node") << "device";
+        QTest::newRow("folder") << "folder";
+    }
+
+    void saveAsRefusesWhatIsNoFile()
+    {
+        QFETCH(QString, kind);
+        const QString path = w.dir->filePath(QStringLiteral("target.om7"));
+        const QByteArray native = QFile::encodeName(path);
+        if (kind == QLatin1String("fifo")) {
+            QCOMPARE(::mkfifo(native.constData(), 0600), 0);
+        } else if (kind == QLatin1String("device")) {
+            if (::geteuid() != 0)
+                QSKIP("making a device node (a private null device) needs root");
+            QCOMPARE(::mknod(native.constData(), S_IFCHR | 0666, makedev(1, 3)), 0);
+        } else {
+            QVERIFY(QDir(w.dir->path()).mkdir(QStringLiteral("target.om7")));
+        }
+        struct stat before {};
+        QCOMPARE(::lstat(native.constData(), &before), 0);
+        {
+            FifoRescue rescue(path, std::chrono::seconds(1));
+            w.desktop->saveNames = {path};
+            w.form->findChild<QAction*>(QStringLiteral("SaveAs1"))->trigger();
+            rescue.done();
+            QVERIFY2(!rescue.rescued(), "saving blocked the window");
+        }
+        QCOMPARE(w.desktop->log.last(), QStringLiteral("error [Cancel] Error - could not write to ") + path);
+        struct stat after {};
+        QCOMPARE(::lstat(native.constData(), &after), 0);
+        QCOMPARE(after.st_mode, before.st_mode);
+        QCOMPARE(after.st_rdev, before.st_rdev);
+        QCOMPARE(QDir(w.dir->path()).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{QStringLiteral("target.om7")});
     }
 
     void namesAreShownLiterally_data()
