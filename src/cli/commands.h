@@ -39,6 +39,9 @@ std::vector<Command> AllCommands();
 // Shared helpers, so that every command reads and writes files the same way.
 Configuration ReadConfigurationArg(const std::string& path);
 void WriteConfigurationArg(const std::string& path, const Configuration& config);
+// Writes every byte to standard output (for -o -); throws CliError when it
+// cannot, or when standard output is a terminal.
+void WriteBytesToStdout(const void* data, std::size_t size);
 // Removes "-o FILE" from args and returns FILE; throws when it is missing.
 std::string TakeOutputOption(Args& args);
 void ExpectArgCount(const Args& args, std::size_t count, const char* what);
