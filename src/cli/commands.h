@@ -25,9 +25,10 @@ struct Command {
 // om7tool runs on Qt Core alone; commands that draw or print live in a
 // helper program (om7tool-draw) that loads Qt Gui and PrintSupport, so a
 // text command never pays for them. Each group lists itself in its own file.
-//   text commands:    corecommands.cpp, sheetcommand.cpp
+//   text commands:    corecommands.cpp, textcommands.cpp, sheetcommand.cpp
 //   drawing commands: drawingcommands.cpp (one table, built into both)
 const std::vector<Command>& CoreCommands();
+const std::vector<Command>& TextCommands();
 const std::vector<Command>& SheetCommands();
 const std::vector<Command>& DrawingCommands();
 
@@ -38,6 +39,9 @@ std::vector<Command> AllCommands();
 // Shared helpers, so that every command reads and writes files the same way.
 Configuration ReadConfigurationArg(const std::string& path);
 void WriteConfigurationArg(const std::string& path, const Configuration& config);
+// Writes every byte to standard output (for -o -); throws CliError when it
+// cannot, or when standard output is a terminal.
+void WriteBytesToStdout(const void* data, std::size_t size);
 // Removes "-o FILE" from args and returns FILE; throws when it is missing.
 std::string TakeOutputOption(Args& args);
 void ExpectArgCount(const Args& args, std::size_t count, const char* what);

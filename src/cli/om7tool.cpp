@@ -15,7 +15,7 @@
 std::vector<Command> AllCommands()
 {
     std::vector<Command> all;
-    for (const auto* group : {&CoreCommands(), &SheetCommands(), &DrawingCommands()})
+    for (const auto* group : {&CoreCommands(), &TextCommands(), &SheetCommands(), &DrawingCommands()})
         all.insert(all.end(), group->begin(), group->end());
     return all;
 }
@@ -31,6 +31,8 @@ void Usage(std::ostream& out)
     for (const Command& c : AllCommands())
         out << "  om7tool " << c.name << ' ' << c.usage << "\n      " << c.summary << '\n';
     out << "  om7tool --help\n      show this help\n";
+    out << "  om7tool --version\n      show the version\n";
+    out << "\nA FILE of - is standard input; -o - writes to standard output.\n";
 }
 
 // Installed, the helper sits in the package's libexec folder; in the build
@@ -70,6 +72,10 @@ int main(int argc, char** argv)
     if (args.empty()) {
         Usage(std::cerr);
         return 1;
+    }
+    if (args[0] == "--version" || args[0] == "-v") {
+        std::cout << "om7tool " OM7_VERSION "\n" << std::flush;
+        return std::cout ? 0 : 1;
     }
     if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
         Usage(std::cout);

@@ -29,6 +29,10 @@ int PictureCommand(const Args& argsIn)
     if (!QImageWriter(&buffer, "png").write(image))
         throw CliError("cannot encode the picture as PNG");
 
+    if (out == "-") {
+        WriteBytesToStdout(png.constData(), static_cast<std::size_t>(png.size()));
+        return 0;
+    }
     ReplacementFile file(out);
     file.Write(png.constData(), static_cast<std::size_t>(png.size()));
     if (const FileStatus written = file.Commit(); !written)

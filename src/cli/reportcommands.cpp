@@ -8,10 +8,12 @@
 #include <QPageSize>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QTemporaryDir>
 
 #include "commands.h"
 #include "cupsjob.h"
 #include "printersink.h"
+#include "safepath.h"
 #include "sheet.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -56,7 +58,7 @@ QPageSize DefaultPaper(const QString& queue)
     if (!info.isNull() && info.defaultPageSize().isValid())
         return info.defaultPageSize();
     return QLocale::system().measurementSystem() == QLocale::ImperialUSSystem ? QPageSize(QPageSize::Letter)
-                                                                               : QPageSize(QPageSize::A4);
+                                                                              : QPageSize(QPageSize::A4);
 }
 
 QString TitleFor(const std::string& file)
@@ -87,9 +89,19 @@ int PdfCommand(const Args& argsIn)
     const std::optional<QPageSize> paper = TakePaperOption(args);
     const std::vector<std::vector<std::string>> sheets = SheetsFor(args);
 
+    // Standard output gets the PDF once it is complete in a private folder.
+    std::optional<QTemporaryDir> staging;
+    QString target = QFileInfo(QString::fromStdString(out)).absoluteFilePath();
+    if (out == "-") {
+        staging.emplace();
+        if (!staging->isValid())
+            throw CliError("cannot make a temporary folder: " + staging->errorString().toStdString());
+        target = staging->filePath(u"sheet.pdf"_s);
+    }
+
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(QFileInfo(QString::fromStdString(out)).absoluteFilePath());
+    printer.setOutputFileName(target);
     printer.setPageSize(paper ? *paper : DefaultPaper({}));
     QString title = TitleFor(args[0]);
     if (args.size() > 1)
@@ -99,7 +111,14 @@ int PdfCommand(const Args& argsIn)
     // The sink writes beside the target and renames only a complete PDF.
     PrinterSink sink(printer);
     if (!WriteSheets(sink, sheets))
-        throw CliError("cannot write " + out + ": " + sink.error().toStdString());
+        throw CliError("cannot write " + (out == "-" ? std::string("to standard output") : out) + ": " +
+                       sink.error().toStdString());
+    if (staging) {
+        std::vector<std::uint8_t> pdf;
+        if (const FileStatus read = ReadRegularFile(target.toStdString(), std::size_t(1) << 30, pdf); !read)
+            throw CliError("cannot read back the PDF: " + read.cause);
+        WriteBytesToStdout(pdf.data(), pdf.size());
+    }
     return 0;
 }
 

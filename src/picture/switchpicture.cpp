@@ -1,11 +1,19 @@
 #include "switchpicture.h"
 
+#include <algorithm>
 #include <cmath>
 
+#include <QAccessible>
+#include <QHelpEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QToolTip>
 
 #include "switchgeometry.h"
+#include "switchpictureaccessible.h"
+
+using namespace SwitchGeometry;
 
 SwitchPicture::SwitchPicture(QWidget* parent)
     : QWidget(parent)
@@ -13,6 +21,147 @@ SwitchPicture::SwitchPicture(QWidget* parent)
     setFixedSize(sizeHint());
     // The picture covers the whole widget: nothing behind it needs painting.
     setAttribute(Qt::WA_OpaquePaintEvent);
+    setFocusPolicy(Qt::StrongFocus);
+    InstallSwitchPictureAccessibility();
+}
+
+void SwitchPicture::setDescriber(Describer describer)
+{
+    describer_ = std::move(describer);
+}
+
+SwitchPicture::SwitchInfo SwitchPicture::describe(int position, int switchNumber) const
+{
+    return describer_ ? describer_(position, switchNumber) : SwitchInfo{};
+}
+
+bool SwitchPicture::focusFrameShown() const
+{
+    return keyboardUsed_ && hasFocus();
+}
+
+std::pair<int, int> SwitchPicture::switchAt(QPoint at)
+{
+    for (int position = 0; position < kBanks; ++position)
+        for (int bit = 0; bit < kSwitchesPerBank; ++bit)
+            if (SlotRect(position, bit).contains(at))
+                return {position, bit + 1};
+    return {-1, -1};
+}
+
+void SwitchPicture::setCurrent(int position, int switchNumber)
+{
+    position = std::clamp(position, 0, kBanks - 1);
+    switchNumber = std::clamp(switchNumber, 1, kSwitchesPerBank);
+    if (position == position_ && switchNumber == switch_)
+        return;
+    if (focusFrameShown())
+        update(SlotRect(position_, switch_ - 1).adjusted(-1, -1, 1, 1));
+    position_ = position;
+    switch_ = switchNumber;
+    if (focusFrameShown())
+        update(SlotRect(position_, switch_ - 1).adjusted(-1, -1, 1, 1));
+    announceCurrent();
+}
+
+void SwitchPicture::toggle(int position, int switchNumber)
+{
+    setCurrent(position, switchNumber);
+    Q_EMIT released(SlotRect(position_, switch_ - 1).topLeft(), Qt::NoButton, Qt::NoModifier);
+    if (hasFocus() && QAccessible::isActive()) {
+        QAccessible::State changed;
+        changed.checked = true;
+        QAccessibleStateChangeEvent event(this, changed);
+        event.setChild(SwitchChildIndex(position_, switch_));
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+void SwitchPicture::showKeyboardFocus()
+{
+    if (keyboardUsed_)
+        return;
+    keyboardUsed_ = true;
+    update(SlotRect(position_, switch_ - 1).adjusted(-1, -1, 1, 1));
+}
+
+void SwitchPicture::announceCurrent()
+{
+    if (!hasFocus() || !QAccessible::isActive())
+        return;
+    QAccessibleEvent event(this, QAccessible::Focus);
+    event.setChild(SwitchChildIndex(position_, switch_));
+    QAccessible::updateAccessibility(&event);
+}
+
+bool SwitchPicture::event(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const auto [position, switchNumber] = switchAt(help->pos());
+        if (position < 0 || !describer_) {
+            QToolTip::hideText();
+            event->ignore();
+        } else {
+            QToolTip::showText(help->globalPos(), describe(position, switchNumber).name, this,
+                               SlotRect(position, switchNumber - 1));
+        }
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+void SwitchPicture::keyPressEvent(QKeyEvent* event)
+{
+    int position = position_;
+    int switchNumber = switch_;
+    switch (event->key()) {
+    case Qt::Key_Up:
+        --switchNumber;
+        break;
+    case Qt::Key_Down:
+        ++switchNumber;
+        break;
+    case Qt::Key_Left:
+        --position;
+        break;
+    case Qt::Key_Right:
+        ++position;
+        break;
+    case Qt::Key_Home:
+        switchNumber = 1;
+        break;
+    case Qt::Key_End:
+        switchNumber = kSwitchesPerBank;
+        break;
+    case Qt::Key_Space:
+        if (event->isAutoRepeat())
+            break;
+        showKeyboardFocus();
+        toggle(position_, switch_);
+        return;
+    default:
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    showKeyboardFocus();
+    setCurrent(position, switchNumber);
+}
+
+void SwitchPicture::focusInEvent(QFocusEvent* event)
+{
+    QWidget::focusInEvent(event);
+    if (event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason)
+        keyboardUsed_ = true;
+    if (focusFrameShown())
+        update(SlotRect(position_, switch_ - 1).adjusted(-1, -1, 1, 1));
+    announceCurrent();
+}
+
+void SwitchPicture::focusOutEvent(QFocusEvent* event)
+{
+    QWidget::focusOutEvent(event);
+    update(SlotRect(position_, switch_ - 1).adjusted(-1, -1, 1, 1));
 }
 
 void SwitchPicture::setImage(const QImage& image)
@@ -63,6 +212,27 @@ void SwitchPicture::paintEvent(QPaintEvent* event)
     // The whole picture, clipped to the update: a filtered part would blur
     // against its own edges.
     painter.drawImage(QPoint(0, 0), picture);
+
+    // The frame lies one pixel around the slot, in the gaps between slots
+    // and on the bank body, over the picture and never in it.
+    if (focusFrameShown()) {
+        const QRect frame = SlotRect(position_, switch_ - 1).adjusted(-1, -1, 1, 1);
+        const QColor colour = palette().color(QPalette::Highlight);
+        painter.fillRect(QRect(frame.left(), frame.top(), frame.width(), 1), colour);
+        painter.fillRect(QRect(frame.left(), frame.bottom(), frame.width(), 1), colour);
+        painter.fillRect(QRect(frame.left(), frame.top(), 1, frame.height()), colour);
+        painter.fillRect(QRect(frame.right(), frame.top(), 1, frame.height()), colour);
+    }
+}
+
+void SwitchPicture::mousePressEvent(QMouseEvent* event)
+{
+    // A mouse user sees the picture as drawn, without the keyboard's frame.
+    if (keyboardUsed_) {
+        keyboardUsed_ = false;
+        update(SlotRect(position_, switch_ - 1).adjusted(-1, -1, 1, 1));
+    }
+    QWidget::mousePressEvent(event);
 }
 
 void SwitchPicture::mouseReleaseEvent(QMouseEvent* event)
@@ -71,6 +241,8 @@ void SwitchPicture::mouseReleaseEvent(QMouseEvent* event)
     // screens.
     const QPointF at = event->position();
     const QPoint pixel(static_cast<int>(std::floor(at.x())), static_cast<int>(std::floor(at.y())));
+    if (const auto [position, switchNumber] = switchAt(pixel); position >= 0)
+        setCurrent(position, switchNumber);
     Q_EMIT released(pixel, event->button(), event->modifiers());
     event->accept();
 }

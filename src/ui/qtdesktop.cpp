@@ -141,8 +141,8 @@ bool QtDesktop::ChoosePrinter(QWidget* parent, QPrinter& printer)
         // The sheet is printed whole: no page range, selection or current
         // page. PrintToFile stays, as it brings the "Print to File (PDF)"
         // destination.
-        printDialog_->setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintShowPageSize
-                                 | QAbstractPrintDialog::PrintCollateCopies);
+        printDialog_->setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintShowPageSize |
+                                 QAbstractPrintDialog::PrintCollateCopies);
     }
     QPrintDialog& dialog = *printDialog_;
     dialog.installEventFilter(&fixes);

@@ -13,6 +13,7 @@
 #include "bindings.h"
 #include "controlhabits.h"
 #include "filedrop.h"
+#include "switchnames.h"
 #include "desktop.h"
 #include "settingsfile.h"
 #include "sheet.h"
@@ -81,6 +82,10 @@ TMainForm::TMainForm(Desktop& desktop, QWidget* parent)
     // every change of page while it is hidden.
     ui->MainImage->setImage(LoadSwitchPicture());
     ui->MainImage->setPainter([this](QImage& image) { PaintBanks(image, Switches, ShownSwitches); });
+    ui->MainImage->setDescriber([this](int position, int switchNumber) {
+        const bool on = (Switches[static_cast<std::size_t>(position)] >> (switchNumber - 1)) & 1u;
+        return SwitchPicture::SwitchInfo{SwitchDescription(Switches, position, switchNumber), on};
+    });
     bindings_ = std::make_unique<BindingTable>(Config, *this);
     bindings_->FillChoiceLists();
     for (std::size_t a = 0; a < alarms_.size(); ++a)

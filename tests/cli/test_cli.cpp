@@ -72,6 +72,71 @@ private Q_SLOTS:
         QCOMPARE(Tool({"encode", file}).out, QByteArray("00 07 00 2c 00 01 00 00 00 00 00 00 c0 00 00 00\n"));
     }
 
+    void version()
+    {
+        const Run r = Tool({"--version"});
+        QCOMPARE(r.status, 0);
+        QCOMPARE(r.out, QByteArray("om7tool " OM7_VERSION "\n"));
+    }
+
+    // "-" is standard input for a FILE and standard output for -o.
+    void dashIsStandardInputAndOutput_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QByteArray>("input");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("outStart");
+        QTest::addColumn<int>("outSize");
+        const QByteArray defaults = [] {
+            Configuration c;
+            LoadDefaults(c);
+            const SettingsBytes b = EncodeSettingsFile(c);
+            return QByteArray(reinterpret_cast<const char*>(b.data()), int(b.size()));
+        }();
+        QTest::newRow("defaults to stdout") << QStringList{"defaults", "-o", "-"} << QByteArray() << 0 << defaults << 76;
+        QTest::newRow("encode from stdin") << QStringList{"encode", "-"} << QByteArray("\x2c", 1) << 0
+                                           << QByteArray("00 07 00 2c 00 01 00 00 00 00 00 00 c0 00 00 00\n") << -1;
+        QTest::newRow("decode to stdout") << QStringList{"decode", "-o", "-", "00", "00", "00", "00", "00", "00", "00",
+                                                         "00", "00", "00", "00", "00", "00", "00", "00"}
+                                          << QByteArray() << 0 << QByteArray() << 76;
+#ifdef OM7_WITH_DRAWING
+        QTest::newRow("picture from stdin to stdout") << QStringList{"picture", "-", "-o", "-"} << defaults << 0
+                                                      << QByteArray("\x89PNG") << -1;
+        QTest::newRow("pdf from stdin to stdout") << QStringList{"pdf", "-", "-o", "-"} << defaults << 0
+                                                  << QByteArray("%PDF-") << -1;
+#endif
+        QTest::newRow("stdin read twice") << QStringList{"diff", "-", "-"} << defaults << 2 << QByteArray() << 0;
+    }
+
+    void dashIsStandardInputAndOutput()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QByteArray, input);
+        QFETCH(int, status);
+        QFETCH(QByteArray, outStart);
+        QFETCH(int, outSize);
+        const QString before = QDir::currentPath();
+        QDir::setCurrent(tmp->path());
+        const Run r = ToolWithInput(args, input);
+        QDir::setCurrent(before);
+        QVERIFY2(r.status == status, r.err.constData());
+        QVERIFY(r.out.startsWith(outStart));
+        if (outSize >= 0)
+            QCOMPARE(r.out.size(), outSize);
+        if (args.first() == QStringLiteral("pdf"))
+            QVERIFY(r.out.trimmed().endsWith("%%EOF"));
+        // Nothing named "-" was made.
+        QVERIFY(!QFileInfo::exists(tmp->filePath(QStringLiteral("-"))));
+    }
+
+    void fullStandardOutputFails()
+    {
+        // Written through, as a pipe to a full disk would be.
+        const Run r = ToolWithInput({"defaults", "-o", "-"}, {}, QStringLiteral("/dev/full"));
+        QCOMPARE(r.status, 1);
+        QVERIFY2(r.err.contains("no space left"), r.err.constData());
+    }
+
     void help()
     {
         const Run r = Tool({"--help"});
@@ -90,6 +155,9 @@ private Q_SLOTS:
         QTest::newRow("decode") << QStringList{"decode", "-o", "@/e.om7", "00", "00", "00", "00", "00", "00", "00", "00", "00", "00", "00", "00", "00", "00", "00"};
         QTest::newRow("labels") << QStringList{"labels", "@/d.om7"};
         QTest::newRow("sheet") << QStringList{"sheet", "@/d.om7"};
+        QTest::newRow("show") << QStringList{"show", "@/d.om7"};
+        QTest::newRow("set") << QStringList{"set", "@/d.om7", "Hz50=true"};
+        QTest::newRow("table") << QStringList{"table", "@/d.om7"};
         QTest::newRow("help") << QStringList{"--help"};
     }
 

@@ -1,0 +1,537 @@
+// om7tool show, set, diff, table and from-table, run as a user runs them.
+#include <QtTest>
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRandomGenerator>
+
+#include "toolrun.h"
+
+#include "catalogue.h"
+#include "filelayout.h"
+#include "settingsfile.h"
+
+namespace {
+
+Configuration Defaults()
+{
+    Configuration c;
+    LoadDefaults(c);
+    return c;
+}
+
+// The file's bytes as they are, Booleans of 2 included (the writer only ever
+// stores 0 and 1).
+QByteArray RawFile(const Configuration& c)
+{
+    const SettingsBytes encoded = EncodeSettingsFile(c);
+    QByteArray bytes(reinterpret_cast<const char*>(encoded.data()), static_cast<qsizetype>(encoded.size()));
+    qsizetype offset = 0;
+    for (const Setting* s : SettingsInFileOrder()) {
+        if (s->kind == SettingKind::Boolean)
+            bytes[offset] = static_cast<char>(s->flagIn(c));
+        offset += s->kind == SettingKind::Boolean ? 1 : 2;
+    }
+    return bytes;
+}
+
+// Every index somewhere in its list (repeated texts included), every Boolean
+// byte one of `flagBytes`.
+Configuration RandomSettings(QRandomGenerator& random, int flagBytes)
+{
+    Configuration c = Defaults();
+    for (const Setting& s : Settings()) {
+        if (s.kind == SettingKind::Index)
+            s.indexIn(c) = static_cast<std::int16_t>(random.bounded(ChoiceCount(s.list)));
+        else
+            s.flagIn(c) = static_cast<std::uint8_t>(random.bounded(flagBytes));
+    }
+    return c;
+}
+
+Configuration WithTrueAsOne(Configuration c)
+{
+    for (const Setting& s : Settings()) {
+        if (s.kind == SettingKind::Boolean)
+            s.flagIn(c) = s.flagIn(c) ? 1 : 0;
+    }
+    return c;
+}
+
+QByteArray FileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(missing)");
+}
+
+bool WriteBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+QStringList Lines(const QByteArray& out)
+{
+    QStringList lines = QString::fromUtf8(out).split(u'\n');
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+} // namespace
+
+class TestSettingsText : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init()
+    {
+        tmp = std::make_unique<QTemporaryDir>();
+        QVERIFY(tmp->isValid());
+    }
+
+    void showDefaults()
+    {
+        const QString file = path("d.OM7");
+        QVERIFY(WriteBytes(file, RawFile(Defaults())));
+        const Run r = Tool({"show", file});
+        QCOMPARE(r.status, 0);
+        const QStringList lines = Lines(r.out);
+        QCOMPARE(lines.size(), static_cast<qsizetype>(Settings().size()));
+        QCOMPARE(lines.first(), QStringLiteral("CTIndex=5"));
+        QVERIFY(lines.contains(QStringLiteral("LineACIndex=120")));
+        QVERIFY(lines.contains(QStringLiteral("Alarm2.Mode1=true")));
+        QVERIFY(lines.contains(QStringLiteral("LSParamIndex=Watts, metered")));
+        QCOMPARE(lines.last(), QStringLiteral("MegaUnits=false"));
+    }
+
+    // The first item with a text shows as the text, a later one as #N, and
+    // so does an index outside its list.
+    void indexValues_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("json");
+        QTest::newRow("first 600") << "LineACIndex" << 10 << "600"
+                                   << R"({"index":10,"text":"600"})";
+        QTest::newRow("repeated 600") << "LineACIndex" << 12 << "#12"
+                                      << R"({"index":12,"text":"600"})";
+        QTest::newRow("CT 50 in the first half") << "CTIndex" << 9 << "50"
+                                                 << R"({"index":9,"text":"50"})";
+        QTest::newRow("CT 50 in the second half") << "CTIndex" << 256 << "#256"
+                                                  << R"({"index":256,"text":"50"})";
+        QTest::newRow("CT past the list") << "CTIndex" << 512 << "#512"
+                                          << R"({"index":512,"text":null})";
+        QTest::newRow("no selection") << "Alarm2.UnderIndex" << -1 << "#-1"
+                                      << R"({"index":-1,"text":null})";
+        QTest::newRow("second Invalid") << "PulseParamIndex" << 6 << "#6"
+                                        << R"({"index":6,"text":"Invalid"})";
+        QTest::newRow("text with a comma") << "LSParamIndex" << 2 << "VA, metered"
+                                           << R"({"index":2,"text":"VA, metered"})";
+    }
+
+    void indexValues()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, index);
+        QFETCH(QString, text);
+        QFETCH(QString, json);
+        Configuration c = Defaults();
+        FindSetting(name.toStdString())->indexIn(c) = static_cast<std::int16_t>(index);
+        const QString file = path("i.OM7");
+        QVERIFY(WriteBytes(file, RawFile(c)));
+
+        const Run shown = Tool({"show", file});
+        QCOMPARE(shown.status, 0);
+        QVERIFY2(Lines(shown.out).contains(name + u'=' + text), shown.out.constData());
+
+        const Run asJson = Tool({"show", "--json", file});
+        QCOMPARE(asJson.status, 0);
+        QJsonParseError error;
+        const QJsonObject object = QJsonDocument::fromJson(asJson.out, &error).object();
+        QCOMPARE(error.error, QJsonParseError::NoError);
+        QCOMPARE(object.size(), static_cast<qsizetype>(Settings().size()));
+        QCOMPARE(QJsonDocument(object.value(name).toObject()).toJson(QJsonDocument::Compact), json.toUtf8());
+        QCOMPARE(object.value(QStringLiteral("Hz50")), QJsonValue(false));
+        QCOMPARE(object.value(QStringLiteral("ModeOM7K")), QJsonValue(true));
+        // Members come in the record's order, which a JSON object does not keep.
+        qsizetype at = -1;
+        for (const Setting& s : Settings()) {
+            const qsizetype next = asJson.out.indexOf("\"" + QByteArray::fromStdString(s.name) + "\":");
+            QVERIFY2(next > at, s.name.c_str());
+            at = next;
+        }
+    }
+
+    // show, then set on the defaults with every line, gives the same
+    // settings; a Boolean byte of 2 comes back as 1.
+    void showThenSetRoundTrips()
+    {
+        QRandomGenerator random(14);
+        bool sawRepeat = false;
+        for (int round = 0; round < 25; ++round) {
+            const Configuration c = RandomSettings(random, 3);
+            const QString file = path("r.OM7");
+            const QString copy = path("copy.OM7");
+            QVERIFY(WriteBytes(file, RawFile(c)));
+            const Run shown = Tool({"show", file});
+            QCOMPARE(shown.status, 0);
+            sawRepeat = sawRepeat || shown.out.contains("=#");
+            QFile::remove(copy);
+            const Run set = Tool(QStringList{"set", copy} + Lines(shown.out));
+            QVERIFY2(set.status == 0, set.err.constData());
+            QCOMPARE(FileBytes(copy), RawFile(WithTrueAsOne(c)));
+        }
+        QVERIFY2(sawRepeat, "some round shows a repeated text as #N");
+    }
+
+    void setRefusesWhatIsOnlyShown()
+    {
+        Configuration c = Defaults();
+        c.LineACIndex = 16;
+        const QString file = path("out.OM7");
+        QVERIFY(WriteBytes(file, RawFile(c)));
+        const Run shown = Tool({"show", file});
+        QVERIFY(Lines(shown.out).contains(QStringLiteral("LineACIndex=#16")));
+        const QByteArray before = FileBytes(file);
+        const Run set = Tool({"set", file, "LineACIndex=#16"});
+        QCOMPARE(set.status, 1);
+        QCOMPARE(set.err, QByteArray("om7tool set: LineACIndex: '#16' is outside the list (#0 to #15)\n"));
+        QCOMPARE(FileBytes(file), before);
+    }
+
+    void setKeepsWhatFollowsTheSettings()
+    {
+        const QString file = path("long.OM7");
+        const QByteArray tail(24, '\x5a');
+        QVERIFY(WriteBytes(file, RawFile(Defaults()) + tail));
+        QCOMPARE(Tool({"set", file, "CTIndex=2250", "Alarm1.Enabled=true"}).status, 0);
+        Configuration expected = Defaults();
+        expected.CTIndex = 300;
+        expected.Alarm1.Enabled = 1;
+        QCOMPARE(FileBytes(file), RawFile(expected) + tail);
+    }
+
+    void setWritesAnotherFile()
+    {
+        const QString file = path("a.OM7");
+        QVERIFY(WriteBytes(file, RawFile(Defaults())));
+        const QByteArray before = FileBytes(file);
+        QCOMPARE(Tool({"set", file, "-o", path("b.OM7"), "Hz50=true"}).status, 0);
+        QCOMPARE(FileBytes(file), before);
+        Configuration expected = Defaults();
+        expected.Hz50 = 1;
+        QCOMPARE(FileBytes(path("b.OM7")), RawFile(expected));
+        // A missing file starts from the defaults.
+        QCOMPARE(Tool({"set", path("new.OM7"), "Hz50=true"}).status, 0);
+        QCOMPARE(FileBytes(path("new.OM7")), RawFile(expected));
+    }
+
+    void setErrors_data()
+    {
+        QTest::addColumn<QStringList>("assignments");
+        QTest::addColumn<QByteArray>("message");
+        QTest::newRow("unknown name") << QStringList{"LineAC=600"}
+                                      << QByteArray("unknown setting 'LineAC' (closest: LineACIndex)");
+        QTest::newRow("alarm field without its alarm")
+            << QStringList{"OverIndex=110"}
+            << QByteArray("unknown setting 'OverIndex' (closest: Alarm1.OverIndex, Alarm2.OverIndex)");
+        QTest::newRow("wrong case") << QStringList{"hz50=true"} << QByteArray("unknown setting 'hz50' (closest: Hz50)");
+        QTest::newRow("typo") << QStringList{"KiloUnit=true"}
+                              << QByteArray("unknown setting 'KiloUnit' (closest: KiloUnits)");
+        QTest::newRow("no name") << QStringList{"=5"} << QByteArray("a setting name is missing");
+        QTest::newRow("no value given") << QStringList{"CTIndex"} << QByteArray("'CTIndex' is not NAME=VALUE");
+        QTest::newRow("no item")
+            << QStringList{"LineACIndex=999"}
+            << QByteArray(
+                   "LineACIndex: '999' is no item of the list (16 items: \"110\", \"120\", \"208\", \"220\", ...)");
+        QTest::newRow("empty value")
+            << QStringList{"PTIndex="}
+            << QByteArray("PTIndex: '' is no item of the list (512 items: \"1\", \"1.1\", \"1.2\", \"1.3\", ...)");
+        QTest::newRow("item text of another list")
+            << QStringList{"LSParamIndex=Watts"}
+            << QByteArray("LSParamIndex: 'Watts' is no item of the list (16 items: \"Watts, metered\", \"Watts, "
+                          "demand\", \"VA, metered\", \"VA, demand\", ...)");
+        QTest::newRow("#N past the list")
+            << QStringList{"CTIndex=#512"} << QByteArray("CTIndex: '#512' is outside the list (#0 to #511)");
+        QTest::newRow("#N below the list") << QStringList{"Alarm2.DelayIndex=#-1"}
+                                           << QByteArray("Alarm2.DelayIndex: '#-1' is outside the list (#0 to #7)");
+        QTest::newRow("#N far past the list")
+            << QStringList{"PTIndex=#99999999999999999999"}
+            << QByteArray("PTIndex: '#99999999999999999999' is outside the list (#0 to #511)");
+        QTest::newRow("#N not a number")
+            << QStringList{"PulseRateIndex=#x"}
+            << QByteArray("PulseRateIndex: '#x' is no item of the list (16 items: \"1\", \"2\", \"3\", \"4\", ...)");
+        QTest::newRow("not a Boolean") << QStringList{"Hz50=yes"} << QByteArray("Hz50: 'yes' is not true or false");
+        QTest::newRow("good, then bad") << QStringList{"CTIndex=10", "Wire3=1"}
+                                        << QByteArray("Wire3: '1' is not true or false");
+        QTest::newRow("no assignment") << QStringList{}
+                                       << QByteArray("expected a settings file and at least one NAME=VALUE");
+    }
+
+    void setErrors()
+    {
+        QFETCH(QStringList, assignments);
+        QFETCH(QByteArray, message);
+        const QString existing = path("old.OM7");
+        QVERIFY(WriteBytes(existing, RawFile(Defaults())));
+        for (const QString& file : {existing, path("new.OM7")}) {
+            const Run r = Tool(QStringList{"set", file} + assignments);
+            QCOMPARE(r.status, 1);
+            QCOMPARE(r.err, "om7tool set: " + message + '\n');
+            QVERIFY(r.out.isEmpty());
+        }
+        QCOMPARE(FileBytes(existing), RawFile(Defaults()));
+        QVERIFY2(!QFile::exists(path("new.OM7")), "nothing is written");
+    }
+
+    void diffNamesSettingsAndSwitches()
+    {
+        Configuration b = Defaults();
+        b.CTIndex = 300;    // 2250: position 1 switch 8, position 3 = 44
+        b.LineACIndex = 12; // a repeated 600
+        b.Alarm1.Enabled = 1;
+        Configuration a = Defaults();
+        a.Hz50 = 2; // counts as true, as 1 does
+        b.Hz50 = 1;
+        QVERIFY(WriteBytes(path("a.OM7"), RawFile(a)));
+        QVERIFY(WriteBytes(path("b.OM7"), RawFile(b)));
+        const Run r = Tool({"diff", path("a.OM7"), path("b.OM7")});
+        QCOMPARE(r.status, 1);
+        QCOMPARE(r.out, QByteArray("CTIndex: 5 -> 2250\n"
+                                   "LineACIndex: 120 -> #12\n"
+                                   "Alarm1.Enabled: false -> true\n"
+                                   "switch 1.3: ON -> off\n"
+                                   "switch 1.5: off -> ON\n"
+                                   "switch 1.6: off -> ON\n"
+                                   "switch 1.8: off -> ON\n"
+                                   "switch 3.3: off -> ON\n"
+                                   "switch 3.4: off -> ON\n"
+                                   "switch 3.6: off -> ON\n"
+                                   "switch 8.1: off -> ON\n"));
+        QVERIFY(r.err.isEmpty());
+    }
+
+    void diffOfAFileWithItselfIsEmpty()
+    {
+        QRandomGenerator random(7);
+        for (int round = 0; round < 5; ++round) {
+            QVERIFY(WriteBytes(path("s.OM7"), RawFile(RandomSettings(random, 3))));
+            const Run r = Tool({"diff", path("s.OM7"), path("s.OM7")});
+            QCOMPARE(r.status, 0);
+            QVERIFY(r.out.isEmpty());
+            QVERIFY(r.err.isEmpty());
+        }
+    }
+
+    void diffTroubleIsStatus2_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QByteArray>("message");
+        QTest::newRow("missing file") << QStringList{"@/d.OM7", "@/none.OM7"}
+                                      << QByteArray(
+                                             "om7tool diff: cannot read @/none.OM7: no such file or directory\n");
+        QTest::newRow("a folder") << QStringList{"@", "@/d.OM7"}
+                                  << QByteArray("om7tool diff: cannot read @: is a folder\n");
+        QTest::newRow("one file") << QStringList{"@/d.OM7"}
+                                  << QByteArray("om7tool diff: expected two settings files, got 1 argument(s)\n");
+    }
+
+    void diffTroubleIsStatus2()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QByteArray, message);
+        QVERIFY(WriteBytes(path("d.OM7"), RawFile(Defaults())));
+        for (QString& a : args)
+            a.replace(u'@', tmp->path());
+        message.replace('@', tmp->path().toUtf8());
+        const Run r = Tool(QStringList{"diff"} + args);
+        QCOMPARE(r.status, 2);
+        QCOMPARE(r.err, message);
+        QVERIFY(r.out.isEmpty());
+    }
+
+    void tableQuotesAsCsvDoes()
+    {
+        Configuration c = Defaults();
+        c.LineACIndex = 12;
+        QVERIFY(QDir(tmp->path()).mkdir(QStringLiteral("fleet")));
+        QVERIFY(WriteBytes(path("fleet/north, 1.OM7"), RawFile(c)));
+        QVERIFY(WriteBytes(path("fleet/say \"hi\".OM7"), RawFile(Defaults())));
+        QProcess p;
+        p.setWorkingDirectory(path("fleet"));
+        p.start(QStringLiteral(OM7TOOL_PATH), {"table", "north, 1.OM7", "say \"hi\".OM7"});
+        QVERIFY(p.waitForFinished(60000));
+        QCOMPARE(p.exitCode(), 0);
+        const QList<QByteArray> rows = p.readAllStandardOutput().split('\n');
+        QCOMPARE(rows.size(), 4);
+        QVERIFY(rows[3].isEmpty());
+        QVERIFY(rows[0].startsWith("file,CTIndex,PTIndex,LineACIndex,CurrentDmdIndex,"));
+        QVERIFY(rows[0].endsWith(",Version104,KiloUnits,MegaUnits\r"));
+        QVERIFY(rows[0].contains(",Alarm1.CurrentLoss,Alarm1.Overvoltage,"));
+        QVERIFY(rows[1].startsWith("\"north, 1.OM7\",5,1,#12,5,5,false,"));
+        QVERIFY(rows[1].contains(",\"Watts, metered\","));
+        QVERIFY(rows[2].startsWith("\"say \"\"hi\"\".OM7\",5,1,120,"));
+        QCOMPARE(rows[1].count(','), rows[0].count(',') + 2); // the two quoted commas
+    }
+
+    // table, then from-table into another folder, gives the same files.
+    void tableThenFromTableRoundTrips()
+    {
+        QRandomGenerator random(2026);
+        QDir dir(tmp->path());
+        QVERIFY(dir.mkdir(QStringLiteral("src")) && dir.mkdir(QStringLiteral("src/sub")) &&
+                dir.mkdir(QStringLiteral("out")) && dir.mkdir(QStringLiteral("out/sub")));
+        QStringList names;
+        for (int i = 0; i < 40; ++i) {
+            const QString name = (i % 4 ? QStringLiteral("m%1.OM7") : QStringLiteral("sub/m%1, east.OM2")).arg(i);
+            QVERIFY(WriteBytes(path("src/" + name), RawFile(RandomSettings(random, 2))));
+            names << name;
+        }
+        QProcess table;
+        table.setWorkingDirectory(path("src"));
+        table.setStandardOutputFile(path("fleet.csv"));
+        table.start(QStringLiteral(OM7TOOL_PATH), QStringList{"table"} + names);
+        QVERIFY(table.waitForFinished(60000));
+        QCOMPARE(table.exitCode(), 0);
+
+        const Run made = Tool({"from-table", path("fleet.csv"), "-d", path("out")});
+        QVERIFY2(made.status == 0, made.err.constData());
+        QVERIFY(made.out.isEmpty() && made.err.isEmpty());
+        for (const QString& name : names)
+            QVERIFY2(FileBytes(path("out/" + name)) == FileBytes(path("src/" + name)), qPrintable(name));
+    }
+
+    // What a spreadsheet writes: some columns in any order, TRUE and FALSE,
+    // empty cells, quotes, a byte order mark, empty rows at the end; lines
+    // ending as any system ends them.
+    void fromTableAsASpreadsheetWritesIt_data()
+    {
+        QTest::addColumn<QByteArray>("lineEnd");
+        QTest::newRow("CR LF") << QByteArray("\r\n");
+        QTest::newRow("LF") << QByteArray("\n");
+        QTest::newRow("CR") << QByteArray("\r");
+    }
+
+    void fromTableAsASpreadsheetWritesIt()
+    {
+        QFETCH(QByteArray, lineEnd);
+        QByteArray table = "\xEF\xBB\xBF"
+                           "Hz50,file,LSParamIndex,LineACIndex\n"
+                           "TRUE,a.OM7,\"VA, metered\",#12\n"
+                           "false,\"b \"\"x\"\".OM7\",,480\n"
+                           ",,,\n"
+                           ",,,\n";
+        table.replace("\n", lineEnd);
+        QVERIFY(WriteBytes(path("sheet.csv"), table));
+        const Run r = Tool({"from-table", path("sheet.csv"), "-d", tmp->path()});
+        QVERIFY2(r.status == 0, r.err.constData());
+        Configuration a = Defaults();
+        a.Hz50 = 1;
+        a.LSParamIndex = 2;
+        a.LineACIndex = 12;
+        QCOMPARE(FileBytes(path("a.OM7")), RawFile(a));
+        Configuration b = Defaults();
+        b.LineACIndex = 8;
+        QCOMPARE(FileBytes(path("b \"x\".OM7")), RawFile(b));
+        QCOMPARE(QDir(tmp->path()).entryList(QDir::Files).size(), 3);
+    }
+
+    void fromTableErrors_data()
+    {
+        QTest::addColumn<QByteArray>("table");
+        QTest::addColumn<QByteArray>("message");
+        const QByteArray head = "file,LineACIndex,Hz50\r\nok.OM7,600,true\r\n";
+        QTest::newRow("unknown name") << QByteArray("file,LineAC\r\na,600\r\n")
+                                      << QByteArray("row 1, column B: unknown setting 'LineAC' (closest: LineACIndex)");
+        QTest::newRow("no file column")
+            << QByteArray("name,Hz50\r\na,true\r\n")
+            << QByteArray("row 1, column A: unknown setting 'name' (closest: Hz50, Wire3, Alarm1.Enabled)");
+        QTest::newRow("semicolons") << QByteArray("file;Hz50\r\na;true\r\n")
+                                    << QByteArray(
+                                           "row 1: the columns are separated by ';': save the table with commas");
+        QTest::newRow("file column missing")
+            << QByteArray("Hz50\r\ntrue\r\n") << QByteArray("row 1: no column named file");
+        QTest::newRow("a column twice") << QByteArray("file,Hz50,Hz50\r\na,true,true\r\n")
+                                        << QByteArray("row 1, column C (Hz50): the same name as column B");
+        QTest::newRow("a column without a name")
+            << QByteArray("file,,Hz50\r\na,,true\r\n") << QByteArray("row 1, column B: the column has no name");
+        QTest::newRow("bad value") << head + "b.OM7,999,true\r\n"
+                                   << QByteArray("row 3, column B (LineACIndex): '999' is no item of the list (16 "
+                                                 "items: \"110\", \"120\", \"208\", \"220\", ...)");
+        QTest::newRow("bad Boolean") << head + "b.OM7,600,on\r\n"
+                                     << QByteArray("row 3, column C (Hz50): 'on' is not true or false");
+        QTest::newRow("#N outside the list")
+            << head + "b.OM7,#16,true\r\n"
+            << QByteArray("row 3, column B (LineACIndex): '#16' is outside the list (#0 to #15)");
+        QTest::newRow("parent folder") << head + "../b.OM7,600,true\r\n"
+                                       << QByteArray("row 3, column A (file): '../b.OM7' leaves the folder @/out");
+        QTest::newRow("out and back in")
+            << head + "sub/../../out2/b.OM7,600,true\r\n"
+            << QByteArray("row 3, column A (file): 'sub/../../out2/b.OM7' leaves the folder @/out");
+        QTest::newRow("absolute path") << head + "/tmp/b.OM7,600,true\r\n"
+                                       << QByteArray("row 3, column A (file): '/tmp/b.OM7' leaves the folder @/out");
+        QTest::newRow("symlink out") << head + "link/b.OM7,600,true\r\n"
+                                     << QByteArray("row 3, column A (file): 'link/b.OM7' leaves the folder @/out");
+        QTest::newRow("the folder itself") << head + ".,600,true\r\n"
+                                           << QByteArray("row 3, column A (file): '.' names a folder, not a file");
+        QTest::newRow("a folder") << head + "sub,600,true\r\n"
+                                  << QByteArray("row 3, column A (file): 'sub' is a folder");
+        QTest::newRow("missing folder") << head + "none/b.OM7,600,true\r\n"
+                                        << QByteArray("row 3, column A (file): 'none/b.OM7': no folder @/out/none");
+        QTest::newRow("no file name") << head + ",600,true\r\n" << QByteArray("row 3, column A (file): no file name");
+        QTest::newRow("one file twice") << head + "b.OM7,600,true\r\nsub/../ok.OM7,600,true\r\n"
+                                        << QByteArray(
+                                               "row 4, column A (file): 'sub/../ok.OM7' is also the file of row 2");
+        QTest::newRow("too many fields") << head + "b.OM7,600,true,x\r\n"
+                                         << QByteArray("row 3: 4 fields, but the header has 3");
+        QTest::newRow("too few fields") << head + "b.OM7,600\r\n"
+                                        << QByteArray("row 3: 2 fields, but the header has 3");
+        QTest::newRow("quote not closed") << head + "b.OM7,\"600,true\r\n"
+                                          << QByteArray("row 3: a quoted field is not closed");
+        QTest::newRow("quote inside a field")
+            << head + "b.OM7,6\"00,true\r\n"
+            << QByteArray("row 3: a quote inside a field that does not start with one");
+        QTest::newRow("text after a quote") << head + "b.OM7,\"600\"0,true\r\n"
+                                            << QByteArray("row 3: text after the closing quote of a field");
+        QTest::newRow("empty") << QByteArray("") << QByteArray("is empty: it needs a header row with a file column");
+    }
+
+    void fromTableErrors()
+    {
+        QFETCH(QByteArray, table);
+        QFETCH(QByteArray, message);
+        QDir dir(tmp->path());
+        QVERIFY(dir.mkdir(QStringLiteral("out")) && dir.mkdir(QStringLiteral("out2")) &&
+                dir.mkdir(QStringLiteral("out/sub")));
+        QVERIFY(QFile::link(path("out2"), path("out/link")));
+        const QString csv = path("t.csv");
+        QVERIFY(WriteBytes(csv, table));
+        const Run r = Tool({"from-table", csv, "-d", path("out")});
+        QCOMPARE(r.status, 1);
+        message.replace('@', tmp->path().toUtf8());
+        QCOMPARE(r.err, "om7tool from-table: " + csv.toUtf8() + " " + message + '\n');
+        QVERIFY(r.out.isEmpty());
+        QCOMPARE(QDir(path("out")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList({"link", "sub"}));
+        QVERIFY(QDir(path("out/sub")).isEmpty());
+        QVERIFY(QDir(path("out2")).isEmpty());
+    }
+
+    void help()
+    {
+        const Run r = Tool({"--help"});
+        QCOMPARE(r.status, 0);
+        for (const char* usage : {"om7tool show [--json] FILE", "om7tool set FILE NAME=VALUE... [-o OUT]",
+                                  "om7tool diff A B", "om7tool table FILE...", "om7tool from-table TABLE.csv [-d DIR]"})
+            QVERIFY2(r.out.contains(usage), usage);
+    }
+
+private:
+    QString path(const QString& name) const { return tmp->filePath(name); }
+
+    std::unique_ptr<QTemporaryDir> tmp;
+};
+
+QTEST_GUILESS_MAIN(TestSettingsText)
+#include "test_settingstext.moc"

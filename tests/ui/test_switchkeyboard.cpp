@@ -1,0 +1,297 @@
+// The switch picture for keyboard and screen-reader users: the current
+// switch and its frame, the keys, the tooltips, and the switches as
+// accessible check boxes, each acting exactly as a click on it.
+#include <QAccessible>
+#include <QComboBox>
+#include <QHelpEvent>
+#include <QLabel>
+#include <QTabBar>
+#include <QToolTip>
+#include <QtTest>
+
+#include "bankpicture.h"
+#include "switchgeometry.h"
+#include "switchnames.h"
+#include "switchpicture.h"
+#include "switchpictureaccessible.h"
+#include "windowfixture.h"
+
+using Keys = QList<int>;
+Q_DECLARE_METATYPE(Keys)
+
+namespace {
+
+using SwitchGeometry::SlotRect;
+
+// Everything a flip can change that a user sees or saves.
+struct Outcome {
+    QImage picture;
+    Configuration config;
+    SwitchBank switches;
+    QStringList labels;
+    QStringList lists;
+};
+
+Outcome OutcomeOf(TMainForm& form)
+{
+    Outcome o{form.findChild<SwitchPicture*>(QStringLiteral("MainImage"))->image(), form.config(), form.switches(), {}, {}};
+    for (QLabel* label : form.findChildren<QLabel*>())
+        if (label->objectName().contains(QStringLiteral("DetectLbl")))
+            o.labels << label->objectName() + u'=' + label->text();
+    for (QComboBox* list : form.findChildren<QComboBox*>())
+        o.lists << list->objectName() + u'=' + list->currentText();
+    return o;
+}
+
+QAccessibleInterface* SwitchChild(SwitchPicture* picture, int position, int switchNumber)
+{
+    return QAccessible::queryAccessibleInterface(picture)->child(SwitchChildIndex(position, switchNumber));
+}
+
+} // namespace
+
+class TestSwitchKeyboard : public QObject, WindowFixture {
+    Q_OBJECT
+
+    SwitchPicture* picture() const { return form->findChild<SwitchPicture*>(QStringLiteral("MainImage")); }
+
+    // Focus as a keyboard user brings it: Tab from the notebook's tab row.
+    bool TabIntoPicture()
+    {
+        form->activateWindow();
+        if (!QTest::qWaitForWindowActive(form.get()))
+            return false;
+        QTabBar* tabs = form->findChild<QTabWidget*>(QStringLiteral("TabbedNotebook1"))->tabBar();
+        tabs->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(tabs, Qt::Key_Tab);
+        return QApplication::focusWidget() == picture();
+    }
+
+    void Press(const Keys& keys)
+    {
+        for (int key : keys)
+            QTest::keyClick(picture(), Qt::Key(key));
+    }
+
+private Q_SLOTS:
+    void init() { QVERIFY(StartWindow()); }
+    void cleanup() { StopWindow(); }
+
+    void tabFromTheTabRowReachesThePicture()
+    {
+        QVERIFY(TabIntoPicture());
+        QCOMPARE(picture()->currentPosition(), 1);
+        QCOMPARE(picture()->currentSwitch(), 1);
+        QVERIFY(picture()->focusFrameShown());
+    }
+
+    void keysMoveTheCurrentSwitch_data()
+    {
+        QTest::addColumn<Keys>("keys");
+        QTest::addColumn<int>("position");
+        QTest::addColumn<int>("switchNumber");
+        using K = Keys;
+        QTest::newRow("nothing: switch 1 of position 1") << K{} << 1 << 1;
+        QTest::newRow("Down") << K{Qt::Key_Down} << 1 << 2;
+        QTest::newRow("End") << K{Qt::Key_End} << 1 << 8;
+        QTest::newRow("End, Up") << K{Qt::Key_End, Qt::Key_Up} << 1 << 7;
+        QTest::newRow("End, Home") << K{Qt::Key_End, Qt::Key_Home} << 1 << 1;
+        QTest::newRow("Up at switch 1 stays") << K{Qt::Key_Up} << 1 << 1;
+        QTest::newRow("Down at switch 8 stays") << K{Qt::Key_End, Qt::Key_Down} << 1 << 8;
+        QTest::newRow("Left to position 0") << K{Qt::Key_Left} << 0 << 1;
+        QTest::newRow("Left at position 0 stays") << K{Qt::Key_Left, Qt::Key_Left} << 0 << 1;
+        QTest::newRow("Right keeps the switch") << K{Qt::Key_Down, Qt::Key_Down, Qt::Key_Right} << 2 << 3;
+        QTest::newRow("Right from 7 goes to 8")
+            << K{Qt::Key_Right, Qt::Key_Right, Qt::Key_Right, Qt::Key_Right, Qt::Key_Right, Qt::Key_Right,
+                 Qt::Key_Right}
+            << 8 << 1;
+        Keys toEnd(16, Qt::Key_Right);
+        QTest::newRow("Right at F stays") << toEnd << 15 << 1;
+    }
+
+    void keysMoveTheCurrentSwitch()
+    {
+        QFETCH(Keys, keys);
+        QFETCH(int, position);
+        QFETCH(int, switchNumber);
+        QVERIFY(TabIntoPicture());
+        const SwitchBank before = form->switches();
+        Press(keys);
+        QCOMPARE(picture()->currentPosition(), position);
+        QCOMPARE(picture()->currentSwitch(), switchNumber);
+        QCOMPARE(form->switches(), before);
+        QAccessibleInterface* focused = QAccessible::queryAccessibleInterface(picture())->focusChild();
+        QVERIFY(focused);
+        QCOMPARE(focused->text(QAccessible::Name), SwitchDescription(form->switches(), position, switchNumber));
+        QVERIFY(focused->state().focused);
+    }
+
+    // Space, the toggle action and a click on the same switch end alike:
+    // the picture pixel for pixel, the settings, the lists, the labels.
+    void flipsLikeAClick_data()
+    {
+        QTest::addColumn<Keys>("keys");
+        QTest::addColumn<int>("position");
+        QTest::addColumn<int>("switchNumber");
+        using K = Keys;
+        QTest::newRow("position 1 switch 2, the frequency") << K{Qt::Key_Down} << 1 << 2;
+        QTest::newRow("position 0, no setting") << K{Qt::Key_Left} << 0 << 1;
+        QTest::newRow("position 2 switch 8, a voltage ratio bit: labels follow")
+            << K{Qt::Key_Right, Qt::Key_End} << 2 << 8;
+        QTest::newRow("position 8 switch 8, Alarm1 overvoltage")
+            << K{Qt::Key_Right, Qt::Key_Right, Qt::Key_Right, Qt::Key_Right, Qt::Key_Right, Qt::Key_Right,
+                 Qt::Key_Right, Qt::Key_End}
+            << 8 << 8;
+        QTest::newRow("position 5 switch 3, settingless") << K{Qt::Key_Right, Qt::Key_Right, Qt::Key_Right,
+                                                               Qt::Key_Right, Qt::Key_Down, Qt::Key_Down}
+                                                          << 5 << 3;
+    }
+
+    void flipsLikeAClick()
+    {
+        QFETCH(Keys, keys);
+        QFETCH(int, position);
+        QFETCH(int, switchNumber);
+
+        ScriptedDesktop clickDesktop;
+        TMainForm clicked(clickDesktop);
+        clicked.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&clicked));
+        QTest::mouseClick(clicked.findChild<SwitchPicture*>(QStringLiteral("MainImage")), Qt::LeftButton, {},
+                          SlotRect(position, switchNumber - 1).center());
+        const Outcome click = OutcomeOf(clicked);
+        QVERIFY(click.switches != form->switches());
+
+        QVERIFY(TabIntoPicture());
+        Press(keys);
+        QTest::keyClick(picture(), Qt::Key_Space);
+        const Outcome key = OutcomeOf(*form);
+        QCOMPARE(key.switches, click.switches);
+        QVERIFY(key.picture == click.picture);
+        QCOMPARE(key.config, click.config);
+        QCOMPARE(key.lists, click.lists);
+        QCOMPARE(key.labels, click.labels);
+
+        // The toggle action flips it back, as a second click does.
+        QTest::mouseClick(clicked.findChild<SwitchPicture*>(QStringLiteral("MainImage")), Qt::RightButton, {},
+                          SlotRect(position, switchNumber - 1).center());
+        QAccessibleInterface* child = SwitchChild(picture(), position, switchNumber);
+        QVERIFY(child->actionInterface());
+        child->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+        const Outcome back = OutcomeOf(*form);
+        const Outcome clickBack = OutcomeOf(clicked);
+        QCOMPARE(back.switches, clickBack.switches);
+        QVERIFY(back.picture == clickBack.picture);
+        QCOMPARE(back.config, clickBack.config);
+        QCOMPARE(back.labels, clickBack.labels);
+    }
+
+    void switchesAsAccessibleChildren_data()
+    {
+        QTest::addColumn<int>("position");
+        QTest::addColumn<int>("switchNumber");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("frequency") << 1 << 2 << "Position 1, switch 2: Frequency Selection, ON";
+        QTest::newRow("CT ninth bit") << 1 << 8 << "Position 1, switch 8: Current Transformer Primary, off";
+        QTest::newRow("position 0") << 0 << 1 << "Position 0, switch 1: no setting, off";
+        QTest::newRow("settingless") << 5 << 4 << "Position 5, switch 4: no setting, off";
+        QTest::newRow("Alarm1 overvoltage") << 8 << 8 << "Position 8, switch 8: Alarm1 Overvoltage, off";
+        QTest::newRow("mode, in hex") << 12 << 8 << "Position C, switch 8: Mode, ON";
+        QTest::newRow("shared caption") << 15 << 1 << "Position F, switch 1: Load Shed Parameter, off";
+        QTest::newRow("pulse rate") << 15 << 5 << "Position F, switch 5: Rate, off";
+    }
+
+    void switchesAsAccessibleChildren()
+    {
+        QFETCH(int, position);
+        QFETCH(int, switchNumber);
+        QFETCH(QString, name);
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(picture());
+        QCOMPARE(iface->text(QAccessible::Name), QStringLiteral("Switch banks"));
+        QCOMPARE(iface->childCount(), 128);
+        QAccessibleInterface* child = iface->child(SwitchChildIndex(position, switchNumber));
+        QCOMPARE(child->text(QAccessible::Name), name);
+        QCOMPARE(child->role(), QAccessible::CheckBox);
+        QCOMPARE(bool(child->state().checked), name.endsWith(QStringLiteral("ON")));
+        QVERIFY(child->state().checkable);
+        QCOMPARE(child->parent(), iface);
+        QCOMPARE(iface->indexOfChild(child), SwitchChildIndex(position, switchNumber));
+        const QRect slot = SlotRect(position, switchNumber - 1);
+        QCOMPARE(child->rect(), QRect(picture()->mapToGlobal(slot.topLeft()), slot.size()));
+        QCOMPARE(iface->childAt(child->rect().center().x(), child->rect().center().y()), child);
+        QCOMPARE(child->actionInterface()->actionNames(), QStringList{QAccessibleActionInterface::toggleAction()});
+    }
+
+    void everySwitchIsNamed()
+    {
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(picture());
+        QSet<QString> names;
+        for (int i = 0; i < iface->childCount(); ++i) {
+            const QString name = iface->child(i)->text(QAccessible::Name);
+            QVERIFY2(name.startsWith(QStringLiteral("Position ")) && !name.contains(QStringLiteral(": ,")),
+                     qPrintable(name));
+            names.insert(name);
+        }
+        QCOMPARE(names.size(), 128);
+    }
+
+    void tooltipNamesTheSwitch()
+    {
+        const QPoint at = SlotRect(1, 1).center();
+        QHelpEvent help(QEvent::ToolTip, at, picture()->mapToGlobal(at));
+        QApplication::sendEvent(picture(), &help);
+        QTRY_COMPARE(QToolTip::text(), QStringLiteral("Position 1, switch 2: Frequency Selection, ON"));
+        QHelpEvent between(QEvent::ToolTip, QPoint(5, 5), picture()->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(picture(), &between);
+        QTRY_VERIFY(QToolTip::text().isEmpty());
+    }
+
+    // The frame is the widget's, over the bitmap: the bitmap stays as drawn,
+    // and a mouse user never sees the frame.
+    void focusFrameOnlyAfterTheKeyboard()
+    {
+        const QImage drawn = picture()->image();
+        const QRect frame = SlotRect(1, 0).adjusted(-1, -1, 1, 1);
+        const QColor highlight = picture()->palette().color(QPalette::Highlight);
+        auto shown = [&] { return picture()->grab().toImage().convertToFormat(QImage::Format_RGB32); };
+        auto framed = [&](const QImage& image) {
+            for (int x = frame.left(); x <= frame.right(); ++x)
+                if (image.pixelColor(x, frame.top()) != highlight || image.pixelColor(x, frame.bottom()) != highlight)
+                    return false;
+            for (int y = frame.top(); y <= frame.bottom(); ++y)
+                if (image.pixelColor(frame.left(), y) != highlight || image.pixelColor(frame.right(), y) != highlight)
+                    return false;
+            return true;
+        };
+
+        // A click: focus, no frame, the picture exactly as drawn.
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        QTest::mouseClick(picture(), Qt::LeftButton, {}, QPoint(5, 5));
+        QVERIFY(picture()->hasFocus());
+        QVERIFY(!picture()->focusFrameShown());
+        QVERIFY(shown() == drawn.convertToFormat(QImage::Format_RGB32));
+
+        // A key there shows it around the current switch.
+        QTest::keyClick(picture(), Qt::Key_Home);
+        QVERIFY(picture()->focusFrameShown());
+        const QImage withFrame = shown();
+        QVERIFY(framed(withFrame));
+        QVERIFY(picture()->image() == drawn);
+        // Only the frame's pixels differ from the bitmap.
+        for (int y = 0; y < withFrame.height(); ++y)
+            for (int x = 0; x < withFrame.width(); ++x)
+                if (!frame.contains(x, y) || frame.adjusted(1, 1, -1, -1).contains(x, y))
+                    QVERIFY(withFrame.pixel(x, y) == drawn.pixel(x, y));
+
+        // The next click hides it again; a click on a switch makes it current.
+        QTest::mouseClick(picture(), Qt::LeftButton, {}, SlotRect(3, 4).center());
+        QVERIFY(!picture()->focusFrameShown());
+        QCOMPARE(picture()->currentPosition(), 3);
+        QCOMPARE(picture()->currentSwitch(), 5);
+        QVERIFY(shown() == picture()->image().convertToFormat(QImage::Format_RGB32));
+    }
+};
+
+QTEST_MAIN(TestSwitchKeyboard)
+#include "test_switchkeyboard.moc"
