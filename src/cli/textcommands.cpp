@@ -19,13 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void WriteStdout(const std::string& text)
-{
-    std::cout << text << std::flush;
-    if (!std::cout)
-        throw CliError("cannot write to standard output");
-}
-
 // Removes "OPTION VALUE" from args and returns VALUE, or `fallback` when the
 // option is not there.
 std::string TakeOption(Args& args, const char* option, std::string fallback)
