@@ -1,5 +1,4 @@
 #include <cstdio>
-#include <iostream>
 #include <utility>
 
 
@@ -99,7 +98,7 @@ int Encode(const Args& args)
             line += ' ';
         line += word;
     }
-    std::cout << line << '\n';
+    WriteStdout(line + '\n');
     return 0;
 }
 
@@ -137,12 +136,13 @@ int Labels(const Args& args)
 {
     ExpectArgCount(args, 1, "one settings file");
     const Configuration config = ReadConfigurationArg(args[0]);
+    ExpectAlarmInputsInLists(config);
     std::string text;
     for (int alarm = 0; alarm < 2; ++alarm) {
         const TripResetLabels labels = TripResetLabelsFor(config, alarm);
         text += labels.over + '\n' + labels.under + '\n' + labels.unbalance + '\n';
     }
-    std::cout << text;
+    WriteStdout(text);
     return 0;
 }
 

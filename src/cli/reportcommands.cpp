@@ -88,6 +88,7 @@ int PdfCommand(const Args& argsIn)
     const std::string out = TakeOutputOption(args);
     const std::optional<QPageSize> paper = TakePaperOption(args);
     const std::vector<std::vector<std::string>> sheets = SheetsFor(args);
+    StartDrawing();
 
     // Standard output gets the PDF once it is complete in a private folder.
     std::optional<QTemporaryDir> staging;
@@ -128,6 +129,7 @@ int PrintCommand(const Args& argsIn)
     const std::optional<QPageSize> paper = TakePaperOption(args);
     QString queue = QString::fromStdString(TakeOption(args, "-P").value_or(std::string()));
     const std::vector<std::vector<std::string>> sheets = SheetsFor(args);
+    StartDrawing();
     if (queue.isEmpty()) {
         queue = DefaultCupsQueue();
         if (queue.isEmpty())
@@ -144,14 +146,12 @@ int PrintCommand(const Args& argsIn)
         PrinterSink sink(printer);
         sink.sendTo(queue);
         if (WriteSheets(sink, {sheets[i]})) {
-            std::cout << args[i] << ": " << queue.section(u'/', 0, 0).toStdString() << '-' << sink.jobId() << '\n'
-                      << std::flush;
+            WriteStdout(args[i] + ": " + queue.section(u'/', 0, 0).toStdString() + '-' + std::to_string(sink.jobId())
+                        + '\n');
         } else {
             std::cerr << "om7tool print: " << args[i] << ": " << sink.error().toStdString() << '\n';
             status = 1;
         }
     }
-    if (!std::cout)
-        throw CliError("cannot write to standard output");
     return status;
 }

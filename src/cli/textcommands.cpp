@@ -19,13 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void WriteStdout(const std::string& text)
-{
-    std::cout << text << std::flush;
-    if (!std::cout)
-        throw CliError("cannot write to standard output");
-}
-
 // Removes "OPTION VALUE" from args and returns VALUE, or `fallback` when the
 // option is not there.
 std::string TakeOption(Args& args, const char* option, std::string fallback)
@@ -260,6 +253,9 @@ int FromTable(const Args& argsIn)
         throw CliError(table + " is empty: it needs a header row with a file column");
 
     const CsvRecord& header = records.front();
+    // Spreadsheets set to some languages save "CSV" with semicolons.
+    if (header.fields.size() == 1 && header.fields[0].find(';') != std::string::npos)
+        throw CliError(table + " row 1: the columns are separated by ';': save the table with commas");
     auto at = [&](const CsvRecord& record, std::size_t column, std::string_view name) {
         return table + " row " + std::to_string(record.row) + ", column " + ColumnLetters(column) +
                (name.empty() ? "" : " (" + std::string(name) + ")") + ": ";

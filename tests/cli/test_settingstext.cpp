@@ -404,14 +404,27 @@ private Q_SLOTS:
     }
 
     // What a spreadsheet writes: some columns in any order, TRUE and FALSE,
-    // empty cells, LF line ends, a byte order mark, empty rows at the end.
+    // empty cells, quotes, a byte order mark, empty rows at the end; lines
+    // ending as any system ends them.
+    void fromTableAsASpreadsheetWritesIt_data()
+    {
+        QTest::addColumn<QByteArray>("lineEnd");
+        QTest::newRow("CR LF") << QByteArray("\r\n");
+        QTest::newRow("LF") << QByteArray("\n");
+        QTest::newRow("CR") << QByteArray("\r");
+    }
+
     void fromTableAsASpreadsheetWritesIt()
     {
-        QVERIFY(WriteBytes(path("sheet.csv"), "\xEF\xBB\xBF"
-                                              "Hz50,file,LSParamIndex,LineACIndex\n"
-                                              "TRUE,a.OM7,\"VA, metered\",#12\n"
-                                              ",b.OM7,,480\n"
-                                              ",,,\n"));
+        QFETCH(QByteArray, lineEnd);
+        QByteArray table = "\xEF\xBB\xBF"
+                           "Hz50,file,LSParamIndex,LineACIndex\n"
+                           "TRUE,a.OM7,\"VA, metered\",#12\n"
+                           "false,\"b \"\"x\"\".OM7\",,480\n"
+                           ",,,\n"
+                           ",,,\n";
+        table.replace("\n", lineEnd);
+        QVERIFY(WriteBytes(path("sheet.csv"), table));
         const Run r = Tool({"from-table", path("sheet.csv"), "-d", tmp->path()});
         QVERIFY2(r.status == 0, r.err.constData());
         Configuration a = Defaults();
@@ -421,7 +434,7 @@ private Q_SLOTS:
         QCOMPARE(FileBytes(path("a.OM7")), RawFile(a));
         Configuration b = Defaults();
         b.LineACIndex = 8;
-        QCOMPARE(FileBytes(path("b.OM7")), RawFile(b));
+        QCOMPARE(FileBytes(path("b \"x\".OM7")), RawFile(b));
         QCOMPARE(QDir(tmp->path()).entryList(QDir::Files).size(), 3);
     }
 
@@ -435,6 +448,9 @@ private Q_SLOTS:
         QTest::newRow("no file column")
             << QByteArray("name,Hz50\r\na,true\r\n")
             << QByteArray("row 1, column A: unknown setting 'name' (closest: Hz50, Wire3, Alarm1.Enabled)");
+        QTest::newRow("semicolons") << QByteArray("file;Hz50\r\na;true\r\n")
+                                    << QByteArray(
+                                           "row 1: the columns are separated by ';': save the table with commas");
         QTest::newRow("file column missing")
             << QByteArray("Hz50\r\ntrue\r\n") << QByteArray("row 1: no column named file");
         QTest::newRow("a column twice") << QByteArray("file,Hz50,Hz50\r\na,true,true\r\n")
