@@ -47,9 +47,10 @@ CupsJob::Options JobOptions(const QPrinter& printer)
         options.append({u"outputorder"_s, u"reverse"_s});
     if (printer.colorMode() == QPrinter::GrayScale)
         options.append({u"print-color-mode"_s, u"monochrome"_s});
-    const QString paper = printer.pageLayout().pageSize().key();
-    if (!paper.isEmpty())
-        options.append({u"media"_s, paper});
+    // A named paper only: the PDF's own pages give a custom one.
+    const QPageSize paper = printer.pageLayout().pageSize();
+    if (paper.isValid() && paper.id() != QPageSize::Custom)
+        options.append({u"media"_s, paper.key()});
     return options;
 }
 

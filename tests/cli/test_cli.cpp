@@ -113,6 +113,12 @@ private Q_SLOTS:
                                                   << QByteArray("%PDF-") << -1;
 #endif
         QTest::newRow("stdin read twice") << QStringList{"diff", "-", "-"} << defaults << 2 << QByteArray() << 0;
+        QTest::newRow("show from stdin") << QStringList{"show", "-"} << defaults << 0 << QByteArray("CTIndex=5\n") << -1;
+        QTest::newRow("set from stdin to stdout") << QStringList{"set", "-", "CTIndex=10"} << defaults << 0
+                                                  << QByteArray("\x01\x00\x00\x00\x01\x00", 6) << 76;
+        QTest::newRow("table from stdin") << QStringList{"table", "-"} << defaults << 0 << QByteArray("file,CTIndex,") << -1;
+        QTest::newRow("from-table from stdin") << QStringList{"from-table", "-"} << QByteArray("file,Hz50\na.OM7,true\n") << 0
+                                               << QByteArray() << 0;
     }
 
     void dashIsStandardInputAndOutput()
