@@ -523,7 +523,8 @@ private Q_SLOTS:
         const Run r = Tool({"--help"});
         QCOMPARE(r.status, 0);
         for (const char* usage : {"om7tool show [--json] FILE", "om7tool set FILE NAME=VALUE... [-o OUT]",
-                                  "om7tool diff A B", "om7tool table FILE...", "om7tool from-table TABLE.csv [-d DIR]"})
+                                  "om7tool diff A B", "om7tool table FILE...", "om7tool from-table TABLE.csv [-d DIR]",
+                                  "om7tool from-table fleet.csv -d meters", "om7tool pdf *.OM7 -o all.pdf"})
             QVERIFY2(r.out.contains(usage), usage);
     }
 
