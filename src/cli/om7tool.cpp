@@ -34,6 +34,12 @@ std::string Usage()
     out << "  om7tool --help\n      show this help\n";
     out << "  om7tool --version\n      show the version\n";
     out << "\nA FILE of - is standard input; -o - writes to standard output.\n";
+    out << "\nSettings are named as show prints them (CTIndex, Alarm1.OverIndex, ...); a value is\n"
+           "true or false, its item's text, or #N when an earlier item has the same text.\n"
+           "\nexample: settings for many meters, made in a spreadsheet\n"
+           "  om7tool table SITE1.OM7 > fleet.csv      then a row per meter, saved as CSV\n"
+           "  om7tool from-table fleet.csv -d meters   checks every row, then writes the files\n"
+           "  cd meters && om7tool pdf *.OM7 -o all.pdf\n";
     return out.str();
 }
 

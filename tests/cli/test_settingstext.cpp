@@ -5,6 +5,7 @@
 #include <QJsonObject>
 #include <QRandomGenerator>
 
+#include "smallfs.h"
 #include "toolrun.h"
 
 #include "catalogue.h"
@@ -518,12 +519,42 @@ private Q_SLOTS:
         QVERIFY(QDir(path("out2")).isEmpty());
     }
 
+    // A disk that fills up half-way: the files written so far are whole, the
+    // rest are not there, and the one line says how far it got.
+    void fromTableOntoAFullDisk()
+    {
+        SmallFilesystem disk(64);
+        if (!disk.isMounted())
+            QSKIP(qPrintable(disk.why()));
+        QByteArray table = "file,Hz50\n";
+        for (int i = 0; i < 100; ++i)
+            table += "m" + QByteArray::number(i) + ".OM7,true\n";
+        QVERIFY(WriteBytes(path("t.csv"), table));
+        const Run r = Tool({"from-table", path("t.csv"), "-d", disk.path()});
+        QCOMPARE(r.status, 1);
+        static const QRegularExpression line(
+            QStringLiteral("^om7tool from-table: cannot write .*/m(\\d+)\\.OM7: no space left on device "
+                           "\\((\\d+) of 100 files written\\)\n$"));
+        const QRegularExpressionMatch m = line.match(QString::fromUtf8(r.err));
+        QVERIFY2(m.hasMatch(), r.err.constData());
+        const int written = m.captured(2).toInt();
+        QCOMPARE(m.captured(1).toInt(), written);
+        QVERIFY(written > 0);
+        const QStringList files = QDir(disk.path()).entryList(QDir::Files | QDir::Hidden);
+        QCOMPARE(files.size(), written);
+        Configuration c = Defaults();
+        c.Hz50 = 1;
+        for (const QString& name : files)
+            QCOMPARE(FileBytes(disk.filePath(name)), RawFile(c));
+    }
+
     void help()
     {
         const Run r = Tool({"--help"});
         QCOMPARE(r.status, 0);
         for (const char* usage : {"om7tool show [--json] FILE", "om7tool set FILE NAME=VALUE... [-o OUT]",
-                                  "om7tool diff A B", "om7tool table FILE...", "om7tool from-table TABLE.csv [-d DIR]"})
+                                  "om7tool diff A B", "om7tool table FILE...", "om7tool from-table TABLE.csv [-d DIR]",
+                                  "om7tool from-table fleet.csv -d meters", "om7tool pdf *.OM7 -o all.pdf"})
             QVERIFY2(r.out.contains(usage), usage);
     }
 

@@ -280,7 +280,7 @@ private Q_SLOTS:
     {
         const NameIconProvider provider;
         const QImage shown = provider.icon(QFileInfo(QStringLiteral("/x/SITE.Om7"))).pixmap(16, 16).toImage();
-        const QImage own(QStringLiteral(":/icons/hicolor/16x16/mimetypes/application-x-xrom7k-settings.png"));
+        const QImage own(QStringLiteral(":/xrom7k/icons/hicolor/16x16/mimetypes/application-x-xrom7k-settings.png"));
         QVERIFY(!own.isNull());
         QCOMPARE(shown.convertToFormat(QImage::Format_ARGB32), own.convertToFormat(QImage::Format_ARGB32));
     }
