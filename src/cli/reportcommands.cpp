@@ -93,11 +93,15 @@ int PdfCommand(const Args& argsIn)
     // Standard output gets the PDF once it is complete in a private folder.
     std::optional<QTemporaryDir> staging;
     QString target = QFileInfo(QString::fromStdString(out)).absoluteFilePath();
+    std::optional<RemovedOnSignal> stagingFolder, stagedFile;
     if (out == "-") {
         staging.emplace();
         if (!staging->isValid())
             throw CliError("cannot make a temporary folder: " + staging->errorString().toStdString());
         target = staging->filePath(u"sheet.pdf"_s);
+        // Ctrl+C takes both with it; the folder object removes them otherwise.
+        stagingFolder.emplace(QFile::encodeName(staging->path()).toStdString());
+        stagedFile.emplace(QFile::encodeName(target).toStdString());
     }
 
     QPrinter printer(QPrinter::HighResolution);

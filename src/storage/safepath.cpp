@@ -53,11 +53,14 @@ std::atomic<const char*> tempPaths[kTempSlots];
 
 extern "C" void RemoveTemporariesAndDie(int sig)
 {
+    // Files first, then folders, whatever order they were registered in.
     for (int i = 0; i < kTempSlots; ++i) {
-        if (const char* path = tempPaths[i].exchange(nullptr)) {
-            if (::unlink(path) != 0)
-                ::rmdir(path);
-        }
+        if (const char* path = tempPaths[i].load(); path && ::unlink(path) == 0)
+            tempPaths[i].store(nullptr);
+    }
+    for (int i = 0; i < kTempSlots; ++i) {
+        if (const char* path = tempPaths[i].exchange(nullptr))
+            ::rmdir(path);
     }
     ::signal(sig, SIG_DFL);
     ::raise(sig);

@@ -96,6 +96,19 @@ void RemoveTemporaryFilesOnSignals();
 int RegisterTemporaryPath(const std::string& path);
 void UnregisterTemporaryPath(int slot);
 
+// Registers a path made elsewhere for the life of the object.
+class RemovedOnSignal {
+public:
+    explicit RemovedOnSignal(std::string path) : path_(std::move(path)), slot_(RegisterTemporaryPath(path_)) {}
+    ~RemovedOnSignal() { UnregisterTemporaryPath(slot_); }
+    RemovedOnSignal(const RemovedOnSignal&) = delete;
+    RemovedOnSignal& operator=(const RemovedOnSignal&) = delete;
+
+private:
+    std::string path_;
+    int slot_;
+};
+
 // mkdtemp, registered as above with no gap for a signal to strike; returns
 // the slot, or -1 with errno set when the folder could not be made.
 int MakeTemporaryFolder(std::string& pathTemplate);

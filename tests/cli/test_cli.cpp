@@ -423,6 +423,42 @@ private Q_SLOTS:
         QCOMPARE(p.exitCode(), 1);
     }
 
+    // -o onto a full disk: the cause, and the earlier file as it was.
+    void fullDiskKeepsTheEarlierFile_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("defaults") << "defaults";
+        QTest::newRow("pdf") << "pdf";
+        QTest::newRow("picture") << "picture";
+    }
+
+    void fullDiskKeepsTheEarlierFile()
+    {
+        QFETCH(QString, command);
+        SmallFilesystem small(128);
+        if (!small.isMounted())
+            QSKIP(qPrintable(small.why()));
+        const QString input = tmp->filePath(QStringLiteral("in.om7"));
+        QCOMPARE(Tool({"defaults", "-o", input}).status, 0);
+        const QString out = small.filePath(QStringLiteral("out"));
+        {
+            QFile f(out);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("earlier");
+        }
+        QVERIFY(small.fill());
+        QStringList args{command};
+        if (command != QLatin1String("defaults"))
+            args << input;
+        const Run r = Tool(args << "-o" << out);
+        QCOMPARE(r.err, "om7tool " + command.toUtf8() + ": cannot write " + out.toUtf8() + ": no space left on device\n");
+        QCOMPARE(r.status, 1);
+        QFile f(out);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("earlier"));
+        QCOMPARE(QDir(small.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"filler", "out"}));
+    }
+
     void pdfIgnoresTheDisplayItIsGiven()
     {
         // A shell that names a platform without a display to match.
@@ -440,31 +476,42 @@ private Q_SLOTS:
     void interruptedPdfLeavesNothingBehind_data()
     {
         QTest::addColumn<int>("signal");
-        QTest::newRow("SIGINT") << int(SIGINT);
-        QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::addColumn<bool>("toStandardOutput");
+        QTest::newRow("SIGINT, into a file") << int(SIGINT) << false;
+        QTest::newRow("SIGTERM, into a file") << int(SIGTERM) << false;
+        QTest::newRow("SIGINT, to standard output") << int(SIGINT) << true;
     }
 
     void interruptedPdfLeavesNothingBehind()
     {
         QFETCH(int, signal);
+        QFETCH(bool, toStandardOutput);
         const QString input = tmp->filePath(QStringLiteral("in.om7"));
         QCOMPARE(Tool({"defaults", "-o", input}).status, 0);
-        QTemporaryDir scratch; // the tool's TMPDIR, to see its runtime folder
+        QTemporaryDir scratch; // the tool's TMPDIR, to see its own folders
         QVERIFY(scratch.isValid());
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("TMPDIR"), scratch.path());
         env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
         const QDir out(tmp->path());
         const QStringList pattern{QStringLiteral("out.pdf.*")};
-        // The job is short: catch it while its temporary file exists, and
-        // try again should it finish first.
+        const QString target = toStandardOutput ? QStringLiteral("-") : out.filePath(QStringLiteral("out.pdf"));
+        const auto busy = [&] {
+            // Writing a file: its temporary file is there. To standard output:
+            // the staging folder beside the runtime folder.
+            if (toStandardOutput)
+                return QDir(scratch.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size() >= 2;
+            return !out.entryList(pattern, QDir::Files | QDir::Hidden).isEmpty();
+        };
+        // The job is short: catch it at work, and try again should it
+        // finish first.
         bool caught = false;
         for (int attempt = 0; attempt < 20 && !caught; ++attempt) {
             QProcess p;
             p.setProcessEnvironment(env);
-            p.start(QStringLiteral(OM7TOOL_PATH), {"pdf", input, "-o", out.filePath(QStringLiteral("out.pdf"))});
+            p.start(QStringLiteral(OM7TOOL_PATH), {"pdf", input, "-o", target});
             QVERIFY(p.waitForStarted());
-            while (p.state() == QProcess::Running && out.entryList(pattern, QDir::Files | QDir::Hidden).isEmpty())
+            while (p.state() == QProcess::Running && !busy())
                 QThread::usleep(200);
             if (p.state() == QProcess::Running) {
                 caught = true;
