@@ -18,6 +18,7 @@
 
 #include "catalogue.h"
 #include "filelayout.h"
+#include "pairs.h"
 
 namespace {
 
@@ -92,6 +93,7 @@ int main(int argc, char** argv)
     if (!tmp.isValid())
         return 1;
 
+    const double loadBefore = pairs::LoadAverage();
     std::vector<Figures> figures;
     for (const int n : {100, 1000, 10000}) {
         const QString fleet = tmp.filePath(QStringLiteral("fleet%1").arg(n));
@@ -122,15 +124,11 @@ int main(int argc, char** argv)
         const Figures& a = figures[0];
         const Figures& b = figures[1];
         const Figures& c = figures[2];
-        const double before = (b.*ms - a.*ms) / (b.files - a.files);
-        const double after = (c.*ms - b.*ms) / (c.files - b.files);
-        const double ratio = after / before;
-        const bool holds = ratio <= 2.0;
-        std::printf("  %-44s %6.1f us -> %6.1f us per file = %5.2f x  (budget 2 x): %s\n", what, before * 1000,
-                    after * 1000, ratio, holds ? "holds" : "MISSED");
-        ok &= holds;
+        const double before = (b.*ms - a.*ms) * 1000 / (b.files - a.files);
+        const double after = (c.*ms - b.*ms) * 1000 / (c.files - b.files);
+        ok &= pairs::Verdict(what, after, before, "us", 2.0, loadBefore);
     };
-    growth("table, 100..1,000 -> 1,000..10,000", &Figures::tableMs);
-    growth("from-table, 100..1,000 -> 1,000..10,000", &Figures::fromTableMs);
+    growth("table, us a file, 1k-10k vs 100-1k", &Figures::tableMs);
+    growth("from-table, same", &Figures::fromTableMs);
     return ok ? 0 : 1;
 }

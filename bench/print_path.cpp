@@ -3,7 +3,9 @@
 // painted, "Print to File (PDF)"), the sheet, to the completion message
 // painted. Each run is a fresh process, so every first-time cost of a run
 // (icon look-ups, fonts) is in the figure; median of the runs.
-// Usage: bench_print_path RUNS TODAY_MS   (TODAY_MS: the figure to hold)
+// Usage: bench_print_path RUNS TODAY_MS [BEFORE]
+//          TODAY_MS: the figure to hold; BEFORE: the same benchmark built from
+//          the code before a change, run interleaved with this one instead
 //        bench_print_path --once          (one run; prints "print MS")
 #include <chrono>
 #include <cstdio>
@@ -138,22 +140,31 @@ int main(int argc, char** argv)
     if (argc > 1 && std::strcmp(argv[1], "--once") == 0)
         return Once(argc, argv);
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s RUNS TODAY_MS | --once\n", argv[0]);
+        std::fprintf(stderr, "usage: %s RUNS TODAY_MS [BEFORE] | --once\n", argv[0]);
         return 2;
     }
     const int runs = std::max(1, std::atoi(argv[1]));
     const double today = std::atof(argv[2]);
+    const char* before = argc > 3 ? argv[3] : nullptr;
     const double load = pairs::LoadAverage();
     RunChild("/proc/self/exe");
-    std::vector<double> ms;
+    if (before)
+        RunChild(before);
+    std::vector<double> ms, beforeMs;
     for (int i = 0; i < runs; ++i) {
         const double m = RunChild("/proc/self/exe");
-        if (m < 0) {
+        const double b = before ? RunChild(before) : today;
+        if (m < 0 || b < 0) {
             std::fprintf(stderr, "%s: a run did not end in the completion message\n", argv[0]);
             return 1;
         }
         ms.push_back(m);
+        beforeMs.push_back(b);
     }
-    std::printf("File/Print, click to the completion message painted, median of %d runs (a process each)\n", runs);
-    return pairs::Verdict("against the figure before:", pairs::Median(ms), today, "ms", 1.0, load) ? 0 : 1;
+    std::printf("File/Print, click to the completion message painted, median of %d runs (a process each)%s\n", runs,
+                before ? ", interleaved with the build before" : "");
+    return pairs::Verdict(before ? "against the build before:" : "against the figure before:", pairs::Median(ms),
+                          pairs::Median(beforeMs), "ms", 1.0, load)
+               ? 0
+               : 1;
 }

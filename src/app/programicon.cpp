@@ -72,7 +72,7 @@ private:
         const auto at = std::find(std::begin(kSides), std::end(kSides), side) - std::begin(kSides);
         QPixmap& decoded = decoded_[static_cast<std::size_t>(at)];
         if (decoded.isNull())
-            decoded.load(u":/icons/hicolor/%1x%1/apps/xrom7k.png"_s.arg(side));
+            decoded.load(u":/xrom7k/icons/hicolor/%1x%1/apps/xrom7k.png"_s.arg(side));
         return decoded;
     }
 

@@ -39,6 +39,9 @@ std::vector<Command> AllCommands();
 // Shared helpers, so that every command reads and writes files the same way.
 Configuration ReadConfigurationArg(const std::string& path);
 void WriteConfigurationArg(const std::string& path, const Configuration& config);
+// Writes every byte to standard output (for -o -); throws CliError when it
+// cannot, or when standard output is a terminal.
+void WriteBytesToStdout(const void* data, std::size_t size);
 // Removes "-o FILE" from args and returns FILE; throws when it is missing.
 std::string TakeOutputOption(Args& args);
 void ExpectArgCount(const Args& args, std::size_t count, const char* what);
@@ -50,4 +53,25 @@ std::vector<std::string> SheetFor(const std::string& path);
 std::vector<std::vector<std::string>> SheetsFor(const Args& files);
 
 // Runs one command and turns an error into the tool's one line on stderr.
+// A command that succeeded still fails when its output could not be written
+// or standard output does not close cleanly.
 int RunCommand(const Command& command, const Args& args);
+
+// In the drawing helper: starts the Qt application that drawing and
+// printing need. A command calls it once its arguments and input are
+// checked, so that no Qt object exists before.
+void StartDrawing();
+
+// Writes to standard output; throws CliError with the cause when it cannot.
+void WriteStdout(const std::string& text);
+// Flushes and closes standard output: the last place a full disk shows.
+// Throws CliError with the cause.
+void CloseStdout();
+
+// "PTIndex 600 is outside its list (0..511)": throws unless the record's
+// index for `setting` is an item of its list.
+struct Setting;
+void ExpectInList(const Setting& setting, const Configuration& config);
+// The indexes an alarm's trip and reset labels read, in the order they are
+// read, each checked as above.
+void ExpectAlarmInputsInLists(const Configuration& config);

@@ -1,25 +1,54 @@
 #include <cstdio>
-#include <iostream>
 #include <utility>
 
 
+#include <unistd.h>
+
 #include "commands.h"
+#include "filelayout.h"
+#include "safepath.h"
 #include "settingsfile.h"
 #include "switchbank.h"
 #include "tripreset.h"
 
+// "-" is standard input for a FILE and standard output for -o; a file of
+// that name is "./-".
 Configuration ReadConfigurationArg(const std::string& path)
 {
     // Start from the defaults and lay the file over them, as the program does.
     Configuration config;
     LoadDefaults(config);
+    if (path == "-") {
+        static bool taken = false;
+        if (taken)
+            throw CliError("standard input can be read only once");
+        taken = true;
+        std::vector<std::uint8_t> bytes;
+        if (const FileStatus read = ReadDescriptor(STDIN_FILENO, kSettingsFileSize, bytes); !read)
+            throw CliError("cannot read standard input: " + read.cause);
+        OverlaySettingsFile(bytes, config);
+        return config;
+    }
     if (const FileStatus read = ReadSettingsFile(path, config); !read)
         throw CliError("cannot read " + path + ": " + read.cause);
     return config;
 }
 
+void WriteBytesToStdout(const void* data, std::size_t size)
+{
+    if (::isatty(STDOUT_FILENO))
+        throw CliError("will not write binary data to a terminal (use -o FILE or a pipe)");
+    if (const FileStatus written = WriteDescriptor(STDOUT_FILENO, data, size); !written)
+        throw CliError("cannot write to standard output: " + written.cause);
+}
+
 void WriteConfigurationArg(const std::string& path, const Configuration& config)
 {
+    if (path == "-") {
+        const SettingsBytes bytes = EncodeSettingsFile(config);
+        WriteBytesToStdout(bytes.data(), bytes.size());
+        return;
+    }
     if (const FileStatus written = WriteSettingsFile(path, config); !written)
         throw CliError("cannot write " + path + ": " + written.cause);
 }
@@ -69,7 +98,7 @@ int Encode(const Args& args)
             line += ' ';
         line += word;
     }
-    std::cout << line << '\n';
+    WriteStdout(line + '\n');
     return 0;
 }
 
@@ -107,12 +136,13 @@ int Labels(const Args& args)
 {
     ExpectArgCount(args, 1, "one settings file");
     const Configuration config = ReadConfigurationArg(args[0]);
+    ExpectAlarmInputsInLists(config);
     std::string text;
     for (int alarm = 0; alarm < 2; ++alarm) {
         const TripResetLabels labels = TripResetLabelsFor(config, alarm);
         text += labels.over + '\n' + labels.under + '\n' + labels.unbalance + '\n';
     }
-    std::cout << text;
+    WriteStdout(text);
     return 0;
 }
 

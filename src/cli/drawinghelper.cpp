@@ -1,13 +1,48 @@
 // om7tool-draw: the commands of om7tool that draw or print, started by
 // om7tool with its own command line. Only this program loads Qt Gui and
 // PrintSupport.
+#include <cstdlib>
 #include <iostream>
+#include <memory>
 
-#include <QFile>
+#include <unistd.h>
+
 #include <QGuiApplication>
-#include <QTemporaryDir>
 
 #include "commands.h"
+#include "safepath.h"
+
+namespace {
+
+std::unique_ptr<QGuiApplication>* application = nullptr;
+char programName[] = "om7tool";
+
+} // namespace
+
+void StartDrawing()
+{
+    if (!application || *application)
+        return;
+    // A command-line tool shows no window: always offscreen, whatever the
+    // environment names, so a missing display cannot abort it.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Without a session (cron, CI, a root shell) the platform wants a
+    // runtime folder and warns on stderr; give it a private one, removed at
+    // exit and on a signal.
+    static std::string runtime;
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+        runtime = (qEnvironmentVariableIsEmpty("TMPDIR") ? std::string("/tmp") : qgetenv("TMPDIR").toStdString())
+                  + "/om7tool-XXXXXX";
+        if (MakeTemporaryFolder(runtime) >= 0) {
+            std::atexit([] { ::rmdir(runtime.c_str()); });
+            qputenv("XDG_RUNTIME_DIR", runtime.c_str());
+        }
+    }
+    // Qt's own options are not ours: the application sees the name alone.
+    static int argc = 1;
+    static char* argv[] = {programName, nullptr};
+    application->reset(new QGuiApplication(argc, argv));
+}
 
 int main(int argc, char** argv)
 {
@@ -15,16 +50,10 @@ int main(int argc, char** argv)
     for (const Command& c : DrawingCommands()) {
         if (args.empty() || args[0] != c.name)
             continue;
-        // A command-line tool needs no display: draw and print offscreen.
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        // Without a session (cron, CI, a root shell) the platform wants a
-        // runtime folder and warns on stderr; give it a private one.
-        QTemporaryDir runtime;
-        if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR") && runtime.isValid())
-            qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
-        int appArgc = 1;
-        QGuiApplication app(appArgc, argv);
+        RemoveTemporaryFilesOnSignals();
+        // The command starts Qt once its arguments and input are checked.
+        std::unique_ptr<QGuiApplication> app;
+        application = &app;
         return RunCommand(c, Args(args.begin() + 1, args.end()));
     }
     std::cerr << "om7tool-draw: started by om7tool with one of its drawing commands (om7tool --help lists them)\n";

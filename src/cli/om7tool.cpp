@@ -5,12 +5,12 @@
 #include <cstring>
 #include <filesystem>
 #include <iostream>
+#include <sstream>
 
 #include <unistd.h>
 
-#include <QCoreApplication>
-
 #include "commands.h"
+#include "safepath.h"
 
 std::vector<Command> AllCommands()
 {
@@ -22,8 +22,9 @@ std::vector<Command> AllCommands()
 
 namespace {
 
-void Usage(std::ostream& out)
+std::string Usage()
 {
+    std::ostringstream out;
     out << "usage: om7tool COMMAND [ARGS]\n\n"
            "Settings files for the XR OM7000 (.OM7) and XR Omnimet II (.OM2) meters.\n"
            "A FILE read is laid over the default settings, as the program does.\n\n"
@@ -31,6 +32,15 @@ void Usage(std::ostream& out)
     for (const Command& c : AllCommands())
         out << "  om7tool " << c.name << ' ' << c.usage << "\n      " << c.summary << '\n';
     out << "  om7tool --help\n      show this help\n";
+    out << "  om7tool --version\n      show the version\n";
+    out << "\nA FILE of - is standard input; -o - writes to standard output.\n";
+    out << "\nSettings are named as show prints them (CTIndex, Alarm1.OverIndex, ...); a value is\n"
+           "true or false, its item's text, or #N when an earlier item has the same text.\n"
+           "\nexample: settings for many meters, made in a spreadsheet\n"
+           "  om7tool table SITE1.OM7 > fleet.csv      then a row per meter, saved as CSV\n"
+           "  om7tool from-table fleet.csv -d meters   checks every row, then writes the files\n"
+           "  cd meters && om7tool pdf *.OM7 -o all.pdf\n";
+    return out.str();
 }
 
 // Installed, the helper sits in the package's libexec folder; in the build
@@ -68,21 +78,28 @@ int main(int argc, char** argv)
 {
     Args args(argv + 1, argv + argc);
     if (args.empty()) {
-        Usage(std::cerr);
+        std::cerr << Usage();
         return 1;
     }
-    if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
-        Usage(std::cout);
+    const bool version = args[0] == "--version" || args[0] == "-v";
+    if (version || args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
+        try {
+            WriteStdout(version ? std::string("om7tool " OM7_VERSION "\n") : Usage());
+            CloseStdout();
+        } catch (const CliError& e) {
+            std::cerr << "om7tool: " << e.what() << '\n';
+            return 1;
+        }
         return 0;
     }
+    RemoveTemporaryFilesOnSignals();
     for (const Command& c : AllCommands()) {
         if (args[0] != c.name)
             continue;
         if (!c.run)
             RunInDrawingHelper(argv);
-        // Qt's own options are not ours: the application sees argv[0] only.
-        int appArgc = 1;
-        QCoreApplication app(appArgc, argv);
+        // No Qt application object: the text commands need none, and so
+        // Qt's own options (-platform, -style) never meet one.
         return RunCommand(c, Args(args.begin() + 1, args.end()));
     }
     std::cerr << "om7tool: unknown command '" << args[0] << "' (om7tool --help lists them)\n";

@@ -1,5 +1,7 @@
 // om7tool picture: the switch banks of a settings file, drawn as the program
 // shows them right after opening it.
+#include <optional>
+
 #include <QBuffer>
 #include <QImageWriter>
 
@@ -14,6 +16,14 @@ int PictureCommand(const Args& argsIn)
     const std::string out = TakeOutputOption(args);
     ExpectArgCount(args, 1, "one settings file besides -o OUT.png");
     const SwitchBank bank = SetSwitches(ReadConfigurationArg(args[0]));
+    // A refused target is told before any drawing.
+    std::optional<ReplacementFile> file;
+    if (out != "-") {
+        file.emplace(out);
+        if (!file->status())
+            throw CliError("cannot write " + out + ": " + file->status().cause);
+    }
+    StartDrawing();
 
     QImage image = LoadSwitchPicture();
     if (image.isNull())
@@ -29,9 +39,12 @@ int PictureCommand(const Args& argsIn)
     if (!QImageWriter(&buffer, "png").write(image))
         throw CliError("cannot encode the picture as PNG");
 
-    ReplacementFile file(out);
-    file.Write(png.constData(), static_cast<std::size_t>(png.size()));
-    if (const FileStatus written = file.Commit(); !written)
+    if (!file) {
+        WriteBytesToStdout(png.constData(), static_cast<std::size_t>(png.size()));
+        return 0;
+    }
+    file->Write(png.constData(), static_cast<std::size_t>(png.size()));
+    if (const FileStatus written = file->Commit(); !written)
         throw CliError("cannot write " + out + ": " + written.cause);
     return 0;
 }

@@ -1,5 +1,6 @@
 // om7tool pdf and print: switch-setting sheets into one PDF, or as jobs on a
 // print queue, through the same sink as the program's Print command.
+#include <cerrno>
 #include <iostream>
 #include <optional>
 
@@ -8,10 +9,13 @@
 #include <QPageSize>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QDir>
+#include <QFile>
 
 #include "commands.h"
 #include "cupsjob.h"
 #include "printersink.h"
+#include "safepath.h"
 #include "sheet.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -56,7 +60,7 @@ QPageSize DefaultPaper(const QString& queue)
     if (!info.isNull() && info.defaultPageSize().isValid())
         return info.defaultPageSize();
     return QLocale::system().measurementSystem() == QLocale::ImperialUSSystem ? QPageSize(QPageSize::Letter)
-                                                                               : QPageSize(QPageSize::A4);
+                                                                              : QPageSize(QPageSize::A4);
 }
 
 QString TitleFor(const std::string& file)
@@ -78,6 +82,26 @@ bool WriteSheets(PrinterSink& sink, const std::vector<std::vector<std::string>>&
     return sink.close();
 }
 
+// A folder of our own under the temporary folder; it goes away with what
+// is in it when the object does, or with the process on a signal.
+struct StagingFolder {
+    std::string path = QFile::encodeName(QDir::tempPath() + u"/om7tool-XXXXXX"_s).toStdString();
+    int slot = MakeTemporaryFolder(path);
+
+    StagingFolder()
+    {
+        if (slot < 0)
+            throw CliError("cannot make a temporary folder: " + CauseOf(errno));
+    }
+    ~StagingFolder()
+    {
+        QDir(QFile::decodeName(path.c_str())).removeRecursively();
+        UnregisterTemporaryPath(slot);
+    }
+    StagingFolder(const StagingFolder&) = delete;
+    StagingFolder& operator=(const StagingFolder&) = delete;
+};
+
 } // namespace
 
 int PdfCommand(const Args& argsIn)
@@ -86,10 +110,22 @@ int PdfCommand(const Args& argsIn)
     const std::string out = TakeOutputOption(args);
     const std::optional<QPageSize> paper = TakePaperOption(args);
     const std::vector<std::vector<std::string>> sheets = SheetsFor(args);
+    StartDrawing();
+
+    // Standard output gets the PDF once it is complete in a private folder,
+    // made and registered for Ctrl+C with no gap between the two.
+    QString target = QFileInfo(QString::fromStdString(out)).absoluteFilePath();
+    std::optional<StagingFolder> staging;
+    std::optional<RemovedOnSignal> stagedFile;
+    if (out == "-") {
+        staging.emplace();
+        target = QFile::decodeName(staging->path.c_str()) + u"/sheet.pdf"_s;
+        stagedFile.emplace(QFile::encodeName(target).toStdString());
+    }
 
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(QFileInfo(QString::fromStdString(out)).absoluteFilePath());
+    printer.setOutputFileName(target);
     printer.setPageSize(paper ? *paper : DefaultPaper({}));
     QString title = TitleFor(args[0]);
     if (args.size() > 1)
@@ -99,7 +135,14 @@ int PdfCommand(const Args& argsIn)
     // The sink writes beside the target and renames only a complete PDF.
     PrinterSink sink(printer);
     if (!WriteSheets(sink, sheets))
-        throw CliError("cannot write " + out + ": " + sink.error().toStdString());
+        throw CliError("cannot write " + (out == "-" ? std::string("to standard output") : out) + ": " +
+                       sink.error().toStdString());
+    if (staging) {
+        std::vector<std::uint8_t> pdf;
+        if (const FileStatus read = ReadRegularFile(target.toStdString(), std::size_t(1) << 30, pdf); !read)
+            throw CliError("cannot read back the PDF: " + read.cause);
+        WriteBytesToStdout(pdf.data(), pdf.size());
+    }
     return 0;
 }
 
@@ -109,6 +152,7 @@ int PrintCommand(const Args& argsIn)
     const std::optional<QPageSize> paper = TakePaperOption(args);
     QString queue = QString::fromStdString(TakeOption(args, "-P").value_or(std::string()));
     const std::vector<std::vector<std::string>> sheets = SheetsFor(args);
+    StartDrawing();
     if (queue.isEmpty()) {
         queue = DefaultCupsQueue();
         if (queue.isEmpty())
@@ -125,14 +169,12 @@ int PrintCommand(const Args& argsIn)
         PrinterSink sink(printer);
         sink.sendTo(queue);
         if (WriteSheets(sink, {sheets[i]})) {
-            std::cout << args[i] << ": " << queue.section(u'/', 0, 0).toStdString() << '-' << sink.jobId() << '\n'
-                      << std::flush;
+            WriteStdout(args[i] + ": " + queue.section(u'/', 0, 0).toStdString() + '-' + std::to_string(sink.jobId())
+                        + '\n');
         } else {
             std::cerr << "om7tool print: " << args[i] << ": " << sink.error().toStdString() << '\n';
             status = 1;
         }
     }
-    if (!std::cout)
-        throw CliError("cannot write to standard output");
     return status;
 }

@@ -1,6 +1,4 @@
 // The switch-setting sheets as text: no drawing, so it runs in om7tool itself.
-#include <iostream>
-
 #include "commands.h"
 #include "sheet.h"
 
@@ -19,9 +17,7 @@ int SheetCommand(const Args& args)
     const std::string lastFeed = kFormFeedLine + '\n';
     if (text.ends_with(lastFeed))
         text.resize(text.size() - lastFeed.size());
-    std::cout << text << std::flush;
-    if (!std::cout)
-        throw CliError("cannot write to standard output");
+    WriteStdout(text);
     return 0;
 }
 

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "commands.h"
 #include "csv.h"
@@ -18,13 +19,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-void WriteStdout(const std::string& text)
-{
-    std::cout << text << std::flush;
-    if (!std::cout)
-        throw CliError("cannot write to standard output");
-}
 
 // Removes "OPTION VALUE" from args and returns VALUE, or `fallback` when the
 // option is not there.
@@ -116,7 +110,8 @@ int Set(const Args& argsIn)
         out = file;
     Configuration config;
     LoadDefaults(config);
-    if (!Missing(file))
+    // "-" reads standard input and, without -o, writes standard output.
+    if (file == "-" || !Missing(file))
         config = ReadConfigurationArg(file);
     for (std::size_t i = 1; i < args.size(); ++i) {
         const std::string& assignment = args[i];
@@ -249,19 +244,26 @@ int FromTable(const Args& argsIn)
     // Far beyond any fleet (10,000 rows take about 2 MB); a larger file is
     // not a table of ours.
     constexpr std::size_t kLimit = 256u << 20;
+    const bool fromStdin = table == "-";
+    const std::string source = fromStdin ? "standard input" : table;
     std::vector<std::uint8_t> bytes;
-    if (const FileStatus read = ReadRegularFile(table, kLimit + 1, bytes); !read)
-        throw CliError("cannot read " + table + ": " + read.cause);
+    if (const FileStatus read =
+            fromStdin ? ReadDescriptor(STDIN_FILENO, kLimit + 1, bytes) : ReadRegularFile(table, kLimit + 1, bytes);
+        !read)
+        throw CliError("cannot read " + source + ": " + read.cause);
     if (bytes.size() > kLimit)
-        throw CliError("cannot read " + table + ": larger than 256 MB");
+        throw CliError("cannot read " + source + ": larger than 256 MB");
     const std::vector<CsvRecord> records =
-        ParseCsv(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), table);
+        ParseCsv(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), source);
     if (records.empty())
-        throw CliError(table + " is empty: it needs a header row with a file column");
+        throw CliError(source + " is empty: it needs a header row with a file column");
 
     const CsvRecord& header = records.front();
+    // Spreadsheets set to some languages save "CSV" with semicolons.
+    if (header.fields.size() == 1 && header.fields[0].find(';') != std::string::npos)
+        throw CliError(source + " row 1: the columns are separated by ';': save the table with commas");
     auto at = [&](const CsvRecord& record, std::size_t column, std::string_view name) {
-        return table + " row " + std::to_string(record.row) + ", column " + ColumnLetters(column) +
+        return source + " row " + std::to_string(record.row) + ", column " + ColumnLetters(column) +
                (name.empty() ? "" : " (" + std::string(name) + ")") + ": ";
     };
     std::size_t fileColumn = header.fields.size();
@@ -284,7 +286,7 @@ int FromTable(const Args& argsIn)
         }
     }
     if (fileColumn == header.fields.size())
-        throw CliError(table + " row " + std::to_string(header.row) + ": no column named file");
+        throw CliError(source + " row " + std::to_string(header.row) + ": no column named file");
 
     // Every row is checked before the first file is written.
     std::vector<Row> rows;
@@ -293,7 +295,7 @@ int FromTable(const Args& argsIn)
     for (std::size_t r = 1; r < records.size(); ++r) {
         const CsvRecord& record = records[r];
         if (record.fields.size() != header.fields.size())
-            throw CliError(table + " row " + std::to_string(record.row) + ": " + std::to_string(record.fields.size()) +
+            throw CliError(source + " row " + std::to_string(record.row) + ": " + std::to_string(record.fields.size()) +
                            " fields, but the header has " + std::to_string(header.fields.size()));
         Row row;
         const std::string& name = record.fields[fileColumn];

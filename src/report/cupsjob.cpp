@@ -76,13 +76,12 @@ bool CupsJob::submit(const QByteArray& pdf, const QString& documentName)
 {
     if (!d_ || id_ <= 0 || submitted_)
         return false;
-    const http_status_t started = cupsStartDestDocument(CUPS_HTTP_DEFAULT, d_->dest, d_->info, id_,
-                                                        documentName.toUtf8().constData(), CUPS_FORMAT_PDF, 0,
-                                                        nullptr, 1);
+    const http_status_t started = cupsStartDestDocument(
+        CUPS_HTTP_DEFAULT, d_->dest, d_->info, id_, documentName.toUtf8().constData(), CUPS_FORMAT_PDF, 0, nullptr, 1);
     if (started != HTTP_STATUS_CONTINUE)
         return fail(QStringLiteral("print queue %1 refused the document").arg(queue_));
-    if (cupsWriteRequestData(CUPS_HTTP_DEFAULT, pdf.constData(), static_cast<size_t>(pdf.size()))
-        != HTTP_STATUS_CONTINUE) {
+    if (cupsWriteRequestData(CUPS_HTTP_DEFAULT, pdf.constData(), static_cast<size_t>(pdf.size())) !=
+        HTTP_STATUS_CONTINUE) {
         cupsFinishDestDocument(CUPS_HTTP_DEFAULT, d_->dest, d_->info);
         return fail(QStringLiteral("cannot send the document to print queue %1").arg(queue_));
     }

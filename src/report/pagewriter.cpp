@@ -53,8 +53,8 @@ bool PageWriter::chooseFont()
     const qreal probeSize = 10;
     font.setPointSizeF(probeSize);
     QFontMetricsF probe(font, device_);
-    qreal size = probeSize * std::min(width_ / probe.horizontalAdvance(fullLine),
-                                      height_ / (kPageLines * probe.lineSpacing()));
+    qreal size =
+        probeSize * std::min(width_ / probe.horizontalAdvance(fullLine), height_ / (kPageLines * probe.lineSpacing()));
     for (int attempt = 0; attempt < 100 && size > 0.5; ++attempt, size *= 0.99) {
         font.setPointSizeF(size);
         const QFontMetricsF metrics(font, device_);

@@ -27,8 +27,9 @@ CupsJob::Options JobOptions(const QPrinter& printer)
     for (qsizetype i = 0; i + 1 < queueOptions.size(); i += 2)
         options.append({queueOptions[i], queueOptions[i + 1]});
     options.append({u"copies"_s, QString::number(std::max(1, printer.copyCount()))});
-    options.append({u"multiple-document-handling"_s, printer.collateCopies() ? u"separate-documents-collated-copies"_s
-                                                                              : u"separate-documents-uncollated-copies"_s});
+    options.append({u"multiple-document-handling"_s, printer.collateCopies()
+                                                         ? u"separate-documents-collated-copies"_s
+                                                         : u"separate-documents-uncollated-copies"_s});
     switch (printer.duplex()) {
     case QPrinter::DuplexNone:
         options.append({u"sides"_s, u"one-sided"_s});
@@ -46,13 +47,16 @@ CupsJob::Options JobOptions(const QPrinter& printer)
         options.append({u"outputorder"_s, u"reverse"_s});
     if (printer.colorMode() == QPrinter::GrayScale)
         options.append({u"print-color-mode"_s, u"monochrome"_s});
-    const QString paper = printer.pageLayout().pageSize().key();
-    if (!paper.isEmpty())
-        options.append({u"media"_s, paper});
+    // A named paper only: the PDF's own pages give a custom one.
+    const QPageSize paper = printer.pageLayout().pageSize();
+    if (paper.isValid() && paper.id() != QPageSize::Custom)
+        options.append({u"media"_s, paper.key()});
     return options;
 }
 
-PrinterSink::PrinterSink(QPrinter& printer) : printer_(printer) {}
+PrinterSink::PrinterSink(QPrinter& printer) : printer_(printer)
+{
+}
 
 PrinterSink::~PrinterSink()
 {

@@ -11,7 +11,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace {
@@ -54,15 +53,38 @@ std::atomic<const char*> tempPaths[kTempSlots];
 
 extern "C" void RemoveTemporariesAndDie(int sig)
 {
+    // Files first, then folders, whatever order they were registered in.
     for (int i = 0; i < kTempSlots; ++i) {
-        if (const char* path = tempPaths[i].exchange(nullptr)) {
-            if (::unlink(path) != 0)
-                ::rmdir(path);
-        }
+        if (const char* path = tempPaths[i].load(); path && ::unlink(path) == 0)
+            tempPaths[i].store(nullptr);
+    }
+    for (int i = 0; i < kTempSlots; ++i) {
+        if (const char* path = tempPaths[i].exchange(nullptr))
+            ::rmdir(path);
     }
     ::signal(sig, SIG_DFL);
     ::raise(sig);
 }
+
+// Holds the cleanup signals while a temporary path is made and registered,
+// so that none can strike in between and leave the path behind.
+class SignalsHeld {
+public:
+    SignalsHeld()
+    {
+        sigset_t held;
+        sigemptyset(&held);
+        for (int sig : {SIGINT, SIGTERM, SIGHUP})
+            sigaddset(&held, sig);
+        ::sigprocmask(SIG_BLOCK, &held, &old_);
+    }
+    ~SignalsHeld() { ::sigprocmask(SIG_SETMASK, &old_, nullptr); }
+    SignalsHeld(const SignalsHeld&) = delete;
+    SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+private:
+    sigset_t old_;
+};
 
 } // namespace
 
@@ -194,13 +216,14 @@ ReplacementFile::ReplacementFile(const std::string& path)
         return;
     }
 
-    std::string name = target_ + ".XXXXXX";
-    fd_ = ::mkostemp(name.data(), O_CLOEXEC);
+    const SignalsHeld held;
+    temp_ = target_ + ".XXXXXX";
+    fd_ = ::mkostemp(temp_.data(), O_CLOEXEC);
     if (fd_ < 0) {
         status_ = FileStatus::FromErrno(errno);
+        temp_.clear();
         return;
     }
-    temp_ = name;
     slot_ = RegisterTemporaryPath(temp_);
 }
 
@@ -273,12 +296,6 @@ FileStatus ReplacementFile::Commit()
     return status_;
 }
 
-bool ReplacementFile::diskFull() const
-{
-    struct statvfs fs;
-    return fd_ >= 0 && ::fstatvfs(fd_, &fs) == 0 && fs.f_bavail == 0;
-}
-
 void ReplacementFile::Discard()
 {
     if (fd_ >= 0) {
@@ -317,6 +334,14 @@ int RegisterTemporaryPath(const std::string& path)
             return i;
     }
     return -1;
+}
+
+int MakeTemporaryFolder(std::string& pathTemplate)
+{
+    const SignalsHeld held;
+    if (!::mkdtemp(pathTemplate.data()))
+        return -1;
+    return RegisterTemporaryPath(pathTemplate);
 }
 
 void UnregisterTemporaryPath(int slot)

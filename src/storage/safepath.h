@@ -70,9 +70,6 @@ public:
     // Flushes the temporary file to disk, gives it the mode and renames it
     // over the target.
     FileStatus Commit();
-    // Whether the temporary file's filesystem has no room left, for a
-    // writer that does not say why it failed.
-    bool diskFull() const;
     // Drops the temporary file; the target stays as it was.
     void Discard();
 
@@ -98,3 +95,20 @@ void RemoveTemporaryFilesOnSignals();
 // string must stay alive and unchanged until it is unregistered.
 int RegisterTemporaryPath(const std::string& path);
 void UnregisterTemporaryPath(int slot);
+
+// Registers a path made elsewhere for the life of the object.
+class RemovedOnSignal {
+public:
+    explicit RemovedOnSignal(std::string path) : path_(std::move(path)), slot_(RegisterTemporaryPath(path_)) {}
+    ~RemovedOnSignal() { UnregisterTemporaryPath(slot_); }
+    RemovedOnSignal(const RemovedOnSignal&) = delete;
+    RemovedOnSignal& operator=(const RemovedOnSignal&) = delete;
+
+private:
+    std::string path_;
+    int slot_;
+};
+
+// mkdtemp, registered as above with no gap for a signal to strike; returns
+// the slot, or -1 with errno set when the folder could not be made.
+int MakeTemporaryFolder(std::string& pathTemplate);

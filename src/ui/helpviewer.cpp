@@ -72,6 +72,7 @@ HelpViewer::HelpViewer(QWidget* parent)
     }
     buttons->addStretch();
     message_->setWordWrap(true);
+    message_->setTextFormat(Qt::PlainText); // it names files
     message_->setStyleSheet(u"color: #a00000; font-weight: bold;"_s);
     message_->hide();
     browser_->setOpenExternalLinks(true);

@@ -13,6 +13,7 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 
+#include "fileicons.h"
 #include "helpviewer.h"
 #include "pagewriter.h"
 #include "printersink.h"
@@ -75,6 +76,8 @@ QMessageBox::StandardButton QtDesktop::Message(QWidget* parent, const QString& t
                                                QMessageBox::StandardButtons buttons)
 {
     QMessageBox box(kind, KindTitle(kind), text, buttons, parent);
+    // File names come from outside: "<h1>x.om7" is a name, not a heading.
+    box.setTextFormat(Qt::PlainText);
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 
@@ -82,6 +85,10 @@ void QtDesktop::ConfigureFileDialog(QFileDialog& dialog, bool forSaving, const Q
                                     const QString& defaultSuffix)
 {
     dialog.setOption(QFileDialog::DontUseNativeDialog);
+    // Qt's own icon provider reads files to guess their types.
+    // Made once and kept for the run: the dialogs do not own it.
+    static const auto* icons = new NameIconProvider;
+    dialog.setIconProvider(const_cast<NameIconProvider*>(icons));
     dialog.setAcceptMode(forSaving ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     // The open dialog takes a name that does not exist too; the read then
     // reports it.
@@ -141,8 +148,8 @@ bool QtDesktop::ChoosePrinter(QWidget* parent, QPrinter& printer)
         // The sheet is printed whole: no page range, selection or current
         // page. PrintToFile stays, as it brings the "Print to File (PDF)"
         // destination.
-        printDialog_->setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintShowPageSize
-                                 | QAbstractPrintDialog::PrintCollateCopies);
+        printDialog_->setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintShowPageSize |
+                                 QAbstractPrintDialog::PrintCollateCopies);
     }
     QPrintDialog& dialog = *printDialog_;
     dialog.installEventFilter(&fixes);

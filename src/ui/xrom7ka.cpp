@@ -16,7 +16,7 @@ TAboutBox::TAboutBox(QWidget* parent)
     ui->setupUi(this);
     setFont(DialogFont(11, true));
 
-    ui->ProgramIcon->setPixmap(QPixmap(u":/icons/xrom7k-32.png"_s));
+    ui->ProgramIcon->setPixmap(QPixmap(u":/xrom7k/icons/xrom7k-32.png"_s));
     connect(ui->OKButton, &QPushButton::clicked, this, &TAboutBox::OKButtonClick);
     CentreOnScreen(this);
 }

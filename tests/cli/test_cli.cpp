@@ -1,6 +1,13 @@
 #include <QtTest>
 
+#include <csignal>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include "smallfs.h"
 #include "toolrun.h"
+#include "unprivileged.h"
 
 #include "filelayout.h"
 #include "settingsfile.h"
@@ -72,12 +79,84 @@ private Q_SLOTS:
         QCOMPARE(Tool({"encode", file}).out, QByteArray("00 07 00 2c 00 01 00 00 00 00 00 00 c0 00 00 00\n"));
     }
 
+    void version()
+    {
+        const Run r = Tool({"--version"});
+        QCOMPARE(r.status, 0);
+        QCOMPARE(r.out, QByteArray("om7tool " OM7_VERSION "\n"));
+    }
+
+    // "-" is standard input for a FILE and standard output for -o.
+    void dashIsStandardInputAndOutput_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QByteArray>("input");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("outStart");
+        QTest::addColumn<int>("outSize");
+        const QByteArray defaults = [] {
+            Configuration c;
+            LoadDefaults(c);
+            const SettingsBytes b = EncodeSettingsFile(c);
+            return QByteArray(reinterpret_cast<const char*>(b.data()), int(b.size()));
+        }();
+        QTest::newRow("defaults to stdout") << QStringList{"defaults", "-o", "-"} << QByteArray() << 0 << defaults << 76;
+        QTest::newRow("encode from stdin") << QStringList{"encode", "-"} << QByteArray("\x2c", 1) << 0
+                                           << QByteArray("00 07 00 2c 00 01 00 00 00 00 00 00 c0 00 00 00\n") << -1;
+        QTest::newRow("decode to stdout") << QStringList{"decode", "-o", "-", "00", "00", "00", "00", "00", "00", "00",
+                                                         "00", "00", "00", "00", "00", "00", "00", "00"}
+                                          << QByteArray() << 0 << QByteArray() << 76;
+#ifdef OM7_WITH_DRAWING
+        QTest::newRow("picture from stdin to stdout") << QStringList{"picture", "-", "-o", "-"} << defaults << 0
+                                                      << QByteArray("\x89PNG") << -1;
+        QTest::newRow("pdf from stdin to stdout") << QStringList{"pdf", "-", "-o", "-"} << defaults << 0
+                                                  << QByteArray("%PDF-") << -1;
+#endif
+        QTest::newRow("stdin read twice") << QStringList{"diff", "-", "-"} << defaults << 2 << QByteArray() << 0;
+        QTest::newRow("show from stdin") << QStringList{"show", "-"} << defaults << 0 << QByteArray("CTIndex=5\n") << -1;
+        QTest::newRow("set from stdin to stdout") << QStringList{"set", "-", "CTIndex=10"} << defaults << 0
+                                                  << QByteArray("\x01\x00\x00\x00\x01\x00", 6) << 76;
+        QTest::newRow("table from stdin") << QStringList{"table", "-"} << defaults << 0 << QByteArray("file,CTIndex,") << -1;
+        QTest::newRow("from-table from stdin") << QStringList{"from-table", "-"} << QByteArray("file,Hz50\na.OM7,true\n") << 0
+                                               << QByteArray() << 0;
+    }
+
+    void dashIsStandardInputAndOutput()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QByteArray, input);
+        QFETCH(int, status);
+        QFETCH(QByteArray, outStart);
+        QFETCH(int, outSize);
+        const QString before = QDir::currentPath();
+        QDir::setCurrent(tmp->path());
+        const Run r = ToolWithInput(args, input);
+        QDir::setCurrent(before);
+        QVERIFY2(r.status == status, r.err.constData());
+        QVERIFY(r.out.startsWith(outStart));
+        if (outSize >= 0)
+            QCOMPARE(r.out.size(), outSize);
+        if (args.first() == QStringLiteral("pdf"))
+            QVERIFY(r.out.trimmed().endsWith("%%EOF"));
+        // Nothing named "-" was made.
+        QVERIFY(!QFileInfo::exists(tmp->filePath(QStringLiteral("-"))));
+    }
+
+    void fullStandardOutputFails()
+    {
+        // Written through, as a pipe to a full disk would be.
+        const Run r = ToolWithInput({"defaults", "-o", "-"}, {}, QStringLiteral("/dev/full"));
+        QCOMPARE(r.status, 1);
+        QVERIFY2(r.err.contains("no space left"), r.err.constData());
+    }
+
     void help()
     {
         const Run r = Tool({"--help"});
         QCOMPARE(r.status, 0);
-        for (const char* command : {"defaults", "encode", "decode", "labels"})
-            QVERIFY2(r.out.contains(command), command);
+        // The drawing commands too, which run in the helper.
+        for (const char* command : {"defaults", "encode", "decode", "labels", "sheet", "picture", "pdf"})
+            QVERIFY2(r.out.contains(QByteArray("om7tool ") + command + ' '), command);
     }
 
     // A text command must not pay for the drawing libraries: the dynamic
@@ -146,7 +225,13 @@ private Q_SLOTS:
         QTest::newRow("fourteen words") << (QStringList{"decode", "-o", "@/out.om7"} + words.mid(1)) << QByteArray("fifteen hex words");
         QTest::newRow("not hex") << (QStringList{"decode", "-o", "@/out.om7"} + badWord) << QByteArray("position A is not two hex digits: '1g'");
         QTest::newRow("three digits") << (QStringList{"decode", "-o", "@/out.om7"} + longWord) << QByteArray("position 1 is not two hex digits");
-        QTest::newRow("index outside its list") << QStringList{"labels", "@/bad.om7"} << QByteArray("Alarm2: an index lies outside its list");
+        QTest::newRow("alarm index outside its list") << QStringList{"labels", "@/bad.om7"} << QByteArray("om7tool labels: Alarm2.UnderIndex 9 is outside its list (0..7)\n");
+        QTest::newRow("PT index outside its list") << QStringList{"labels", "@/bad-pt.om7"} << QByteArray("om7tool labels: PTIndex 600 is outside its list (0..511)\n");
+        QTest::newRow("a FIFO") << QStringList{"encode", "@/fifo"} << QByteArray("om7tool encode: cannot read @/fifo: is not a regular file\n");
+        QTest::newRow("a symlink loop") << QStringList{"encode", "@/loop"} << QByteArray("cannot read @/loop: too many levels of symbolic links\n");
+        QTest::newRow("Qt's -platform to a text command") << QStringList{"encode", "-platform", "xcb", "@/bad.om7"} << QByteArray("om7tool encode: expected one settings file, got 3 argument(s)\n");
+        QTest::newRow("Qt's -platform to pdf") << QStringList{"pdf", "@/good.om7", "-platform", "xcb", "-o", "@/out.pdf"} << QByteArray("om7tool pdf: cannot read -platform: no such file or directory\n");
+        QTest::newRow("Qt's -style to picture") << QStringList{"picture", "-style", "fusion", "@/bad.om7", "-o", "@/out.png"} << QByteArray("om7tool picture: expected one settings file besides -o OUT.png, got 3 argument(s)\n");
     }
 
     void errors()
@@ -157,6 +242,12 @@ private Q_SLOTS:
         LoadDefaults(c);
         c.Alarm2.UnderIndex = 9;
         QVERIFY(WriteSettingsFile(tmp->filePath(QStringLiteral("bad.om7")), c));
+        LoadDefaults(c);
+        QVERIFY(WriteSettingsFile(tmp->filePath(QStringLiteral("good.om7")), c));
+        c.PTIndex = 600;
+        QVERIFY(WriteSettingsFile(tmp->filePath(QStringLiteral("bad-pt.om7")), c));
+        QCOMPARE(::mkfifo(QFile::encodeName(tmp->filePath(QStringLiteral("fifo"))).constData(), 0600), 0);
+        QVERIFY(QFile::link(QStringLiteral("loop"), tmp->filePath(QStringLiteral("loop"))));
         for (QString& a : args)
             a.replace(u'@', tmp->path());
         message.replace('@', tmp->path().toUtf8());
@@ -169,7 +260,275 @@ private Q_SLOTS:
         else
             QCOMPARE(r.err.count('\n'), 1);
         QVERIFY(r.out.isEmpty());
-        QVERIFY2(!QFile::exists(tmp->filePath(QStringLiteral("out.om7"))), "nothing is written on error");
+        for (const char* out : {"out.om7", "out.pdf", "out.png"})
+            QVERIFY2(!QFile::exists(tmp->filePath(QLatin1String(out))), "nothing is written on error");
+    }
+
+    // What -o may name: a new name, a regular file we may write, a symlink's
+    // target. A device node, a FIFO or a folder is refused and stays as it was.
+    void outputTargets_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QByteArray>("cause"); // empty: written
+        for (const char* command : {"defaults", "picture", "pdf"}) {
+            const QString c = QLatin1String(command);
+            QTest::addRow("%s into a device node", command) << c << "device" << QByteArray("is not a regular file");
+            QTest::addRow("%s into a FIFO", command) << c << "fifo" << QByteArray("is not a regular file");
+            QTest::addRow("%s into a folder", command) << c << "folder" << QByteArray("is a folder");
+            QTest::addRow("%s through a symlink", command) << c << "symlink" << QByteArray();
+            QTest::addRow("%s over a private file", command) << c << "private" << QByteArray();
+        }
+    }
+
+    void outputTargets()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, kind);
+        QFETCH(QByteArray, cause);
+        const QString input = tmp->filePath(QStringLiteral("in.om7"));
+        QCOMPARE(Tool({"defaults", "-o", input}).status, 0);
+        const QString out = tmp->filePath(QStringLiteral("out"));
+        const QString real = tmp->filePath(QStringLiteral("real"));
+        const QByteArray nativeOut = QFile::encodeName(out);
+        if (kind == QLatin1String("device")) {
+            if (::geteuid() != 0)
+                QSKIP("making a device node (a private null device) needs root");
+            QCOMPARE(::mknod(nativeOut.constData(), S_IFCHR | 0666, makedev(1, 3)), 0);
+        } else if (kind == QLatin1String("fifo")) {
+            QCOMPARE(::mkfifo(nativeOut.constData(), 0644), 0);
+        } else if (kind == QLatin1String("folder")) {
+            QVERIFY(QDir(tmp->path()).mkdir(QStringLiteral("out")));
+        } else {
+            const QString file = kind == QLatin1String("symlink") ? real : out;
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("old");
+            f.close();
+            QCOMPARE(::chmod(QFile::encodeName(file).constData(), 0600), 0);
+            if (kind == QLatin1String("symlink"))
+                QVERIFY(QFile::link(QStringLiteral("real"), out));
+        }
+        struct stat before {};
+        QCOMPARE(::lstat(nativeOut.constData(), &before), 0);
+
+        QStringList args{command};
+        if (command != QLatin1String("defaults"))
+            args << input;
+        const Run r = Tool(args << "-o" << out);
+
+        struct stat after {};
+        QCOMPARE(::lstat(nativeOut.constData(), &after), 0);
+        if (cause.isEmpty()) {
+            QCOMPARE(r.err, QByteArray());
+            QCOMPARE(r.status, 0);
+            const QString written = kind == QLatin1String("symlink") ? real : out;
+            QVERIFY(QFileInfo(written).size() >= 76);
+            QCOMPARE(QFileInfo(out).isSymLink(), kind == QLatin1String("symlink"));
+            struct stat target {};
+            QCOMPARE(::stat(nativeOut.constData(), &target), 0);
+            QCOMPARE(target.st_mode & 07777, mode_t(0600));
+        } else {
+            QCOMPARE(r.status, 1);
+            QCOMPARE(r.err, "om7tool " + command.toUtf8() + ": cannot write " + out.toUtf8() + ": " + cause + '\n');
+            QCOMPARE(after.st_mode, before.st_mode);
+            QCOMPARE(after.st_rdev, before.st_rdev);
+        }
+        QCOMPARE(QDir(tmp->path()).entryList({QStringLiteral("*.??????")}, QDir::AllEntries | QDir::Hidden | QDir::System),
+                 QStringList());
+    }
+
+    void unprivilegedUser_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QByteArray>("message");
+        QTest::newRow("read-only PDF") << QStringList{"pdf", "@/in.om7", "-o", "@/locked.pdf"}
+                                       << QByteArray("om7tool pdf: cannot write @/locked.pdf: permission denied\n");
+        QTest::newRow("read-only PNG") << QStringList{"picture", "@/in.om7", "-o", "@/locked.pdf"}
+                                       << QByteArray("om7tool picture: cannot write @/locked.pdf: permission denied\n");
+        QTest::newRow("unreadable settings file") << QStringList{"encode", "@/secret.om7"}
+                                                  << QByteArray("om7tool encode: cannot read @/secret.om7: permission denied\n");
+    }
+
+    void unprivilegedUser()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QByteArray, message);
+        const UnprivilegedTool nobody;
+        if (!nobody.isReady())
+            QFAIL(qPrintable(nobody.why()));
+        for (const char* name : {"in.om7", "secret.om7"})
+            QCOMPARE(Tool({"defaults", "-o", nobody.filePath(QLatin1String(name))}).status, 0);
+        QCOMPARE(::chmod(QFile::encodeName(nobody.filePath(QStringLiteral("secret.om7"))).constData(), 0), 0);
+        const QString locked = nobody.filePath(QStringLiteral("locked.pdf"));
+        {
+            QFile f(locked);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("%PDF-earlier");
+        }
+        QCOMPARE(::chmod(QFile::encodeName(locked).constData(), 0444), 0);
+        for (QString& a : args)
+            a.replace(u'@', nobody.path());
+        message.replace('@', nobody.path().toUtf8());
+        const Run r = nobody.run(args);
+        QCOMPARE(r.err, message);
+        QCOMPARE(r.status, 1);
+        QFile f(locked);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("%PDF-earlier"));
+        struct stat st {};
+        QCOMPARE(::stat(QFile::encodeName(locked).constData(), &st), 0);
+        QCOMPARE(st.st_mode & 07777, mode_t(0444));
+    }
+
+    // Standard output that cannot take the text is a failure, with its cause.
+    void standardOutputFull_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<bool>("smallFilesystem");
+        QTest::addColumn<QByteArray>("message");
+        const QByteArray full = ": cannot write to standard output: no space left on device\n";
+        for (const bool small : {false, true}) {
+            const char* where = small ? "full small filesystem" : "/dev/full";
+            QTest::addRow("encode to %s", where) << QStringList{"encode", "@/d.om7"} << small << "om7tool encode" + full;
+            QTest::addRow("labels to %s", where) << QStringList{"labels", "@/d.om7"} << small << "om7tool labels" + full;
+            QTest::addRow("sheet to %s", where) << QStringList{"sheet", "@/d.om7"} << small << "om7tool sheet" + full;
+            QTest::addRow("--help to %s", where) << QStringList{"--help"} << small << "om7tool" + full;
+        }
+    }
+
+    void standardOutputFull()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(bool, smallFilesystem);
+        QFETCH(QByteArray, message);
+        QString sink = QStringLiteral("/dev/full"); // only written through, as standard output
+        SmallFilesystem small(64);
+        if (smallFilesystem) {
+            if (!small.isMounted())
+                QSKIP(qPrintable(small.why()));
+            QVERIFY(small.fill());
+            sink = small.filePath(QStringLiteral("out.txt"));
+        } else if (!QFileInfo::exists(sink)) {
+            QSKIP("no /dev/full");
+        }
+        QCOMPARE(Tool({"defaults", "-o", tmp->filePath(QStringLiteral("d.om7"))}).status, 0);
+        for (QString& a : args)
+            a.replace(u'@', tmp->path());
+        QProcess p;
+        p.setStandardOutputFile(sink, QIODevice::Append);
+        p.start(QStringLiteral(OM7TOOL_PATH), args);
+        QVERIFY(p.waitForFinished(60000));
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.readAllStandardError(), message);
+        QCOMPARE(p.exitCode(), 1);
+    }
+
+    // -o onto a full disk: the cause, and the earlier file as it was.
+    void fullDiskKeepsTheEarlierFile_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("defaults") << "defaults";
+        QTest::newRow("pdf") << "pdf";
+        QTest::newRow("picture") << "picture";
+    }
+
+    void fullDiskKeepsTheEarlierFile()
+    {
+        QFETCH(QString, command);
+        SmallFilesystem small(128);
+        if (!small.isMounted())
+            QSKIP(qPrintable(small.why()));
+        const QString input = tmp->filePath(QStringLiteral("in.om7"));
+        QCOMPARE(Tool({"defaults", "-o", input}).status, 0);
+        const QString out = small.filePath(QStringLiteral("out"));
+        {
+            QFile f(out);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("earlier");
+        }
+        QVERIFY(small.fill());
+        QStringList args{command};
+        if (command != QLatin1String("defaults"))
+            args << input;
+        const Run r = Tool(args << "-o" << out);
+        QCOMPARE(r.err, "om7tool " + command.toUtf8() + ": cannot write " + out.toUtf8() + ": no space left on device\n");
+        QCOMPARE(r.status, 1);
+        QFile f(out);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("earlier"));
+        QCOMPARE(QDir(small.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"filler", "out"}));
+    }
+
+    void pdfIgnoresTheDisplayItIsGiven()
+    {
+        // A shell that names a platform without a display to match.
+        const QString input = tmp->filePath(QStringLiteral("in.om7"));
+        QCOMPARE(Tool({"defaults", "-o", input}).status, 0);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.remove(QStringLiteral("DISPLAY"));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        const Run r = Tool({"pdf", input, "-o", tmp->filePath(QStringLiteral("out.pdf"))}, env);
+        QCOMPARE(r.err, QByteArray());
+        QCOMPARE(r.status, 0);
+    }
+
+    void interruptedPdfLeavesNothingBehind_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::addColumn<bool>("toStandardOutput");
+        QTest::newRow("SIGINT, into a file") << int(SIGINT) << false;
+        QTest::newRow("SIGTERM, into a file") << int(SIGTERM) << false;
+        QTest::newRow("SIGINT, to standard output") << int(SIGINT) << true;
+    }
+
+    void interruptedPdfLeavesNothingBehind()
+    {
+        QFETCH(int, signal);
+        QFETCH(bool, toStandardOutput);
+        const QString input = tmp->filePath(QStringLiteral("in.om7"));
+        QCOMPARE(Tool({"defaults", "-o", input}).status, 0);
+        QTemporaryDir scratch; // the tool's TMPDIR, to see its own folders
+        QVERIFY(scratch.isValid());
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("TMPDIR"), scratch.path());
+        env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+        const QDir out(tmp->path());
+        const QStringList pattern{QStringLiteral("out.pdf.*")};
+        const QString target = toStandardOutput ? QStringLiteral("-") : out.filePath(QStringLiteral("out.pdf"));
+        const auto busy = [&] {
+            // Writing a file: its temporary file is there. To standard output:
+            // the staging folder beside the runtime folder.
+            if (toStandardOutput)
+                return QDir(scratch.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size() >= 2;
+            return !out.entryList(pattern, QDir::Files | QDir::Hidden).isEmpty();
+        };
+        // The job is short: catch it at work, and try again should it
+        // finish first.
+        bool caught = false;
+        for (int attempt = 0; attempt < 20 && !caught; ++attempt) {
+            QProcess p;
+            p.setProcessEnvironment(env);
+            p.start(QStringLiteral(OM7TOOL_PATH), {"pdf", input, "-o", target});
+            QVERIFY(p.waitForStarted());
+            while (p.state() == QProcess::Running && !busy())
+                QThread::usleep(200);
+            if (p.state() == QProcess::Running) {
+                caught = true;
+                ::kill(static_cast<pid_t>(p.processId()), signal);
+            }
+            QVERIFY(p.waitForFinished(30000));
+            if (caught) {
+                QCOMPARE(p.exitStatus(), QProcess::CrashExit);
+                QVERIFY(!out.exists(QStringLiteral("out.pdf")));
+            }
+            QFile::remove(out.filePath(QStringLiteral("out.pdf")));
+        }
+        QVERIFY2(caught, "the job never ran long enough to be interrupted");
+        QCOMPARE(out.entryList(pattern, QDir::AllEntries | QDir::Hidden | QDir::System), QStringList());
+        QCOMPARE(QDir(scratch.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                 QStringList());
     }
 
 private:

@@ -5,6 +5,7 @@
 #include <QJsonObject>
 #include <QRandomGenerator>
 
+#include "smallfs.h"
 #include "toolrun.h"
 
 #include "catalogue.h"
@@ -404,14 +405,27 @@ private Q_SLOTS:
     }
 
     // What a spreadsheet writes: some columns in any order, TRUE and FALSE,
-    // empty cells, LF line ends, a byte order mark, empty rows at the end.
+    // empty cells, quotes, a byte order mark, empty rows at the end; lines
+    // ending as any system ends them.
+    void fromTableAsASpreadsheetWritesIt_data()
+    {
+        QTest::addColumn<QByteArray>("lineEnd");
+        QTest::newRow("CR LF") << QByteArray("\r\n");
+        QTest::newRow("LF") << QByteArray("\n");
+        QTest::newRow("CR") << QByteArray("\r");
+    }
+
     void fromTableAsASpreadsheetWritesIt()
     {
-        QVERIFY(WriteBytes(path("sheet.csv"), "\xEF\xBB\xBF"
-                                              "Hz50,file,LSParamIndex,LineACIndex\n"
-                                              "TRUE,a.OM7,\"VA, metered\",#12\n"
-                                              ",b.OM7,,480\n"
-                                              ",,,\n"));
+        QFETCH(QByteArray, lineEnd);
+        QByteArray table = "\xEF\xBB\xBF"
+                           "Hz50,file,LSParamIndex,LineACIndex\n"
+                           "TRUE,a.OM7,\"VA, metered\",#12\n"
+                           "false,\"b \"\"x\"\".OM7\",,480\n"
+                           ",,,\n"
+                           ",,,\n";
+        table.replace("\n", lineEnd);
+        QVERIFY(WriteBytes(path("sheet.csv"), table));
         const Run r = Tool({"from-table", path("sheet.csv"), "-d", tmp->path()});
         QVERIFY2(r.status == 0, r.err.constData());
         Configuration a = Defaults();
@@ -421,7 +435,7 @@ private Q_SLOTS:
         QCOMPARE(FileBytes(path("a.OM7")), RawFile(a));
         Configuration b = Defaults();
         b.LineACIndex = 8;
-        QCOMPARE(FileBytes(path("b.OM7")), RawFile(b));
+        QCOMPARE(FileBytes(path("b \"x\".OM7")), RawFile(b));
         QCOMPARE(QDir(tmp->path()).entryList(QDir::Files).size(), 3);
     }
 
@@ -435,6 +449,9 @@ private Q_SLOTS:
         QTest::newRow("no file column")
             << QByteArray("name,Hz50\r\na,true\r\n")
             << QByteArray("row 1, column A: unknown setting 'name' (closest: Hz50, Wire3, Alarm1.Enabled)");
+        QTest::newRow("semicolons") << QByteArray("file;Hz50\r\na;true\r\n")
+                                    << QByteArray(
+                                           "row 1: the columns are separated by ';': save the table with commas");
         QTest::newRow("file column missing")
             << QByteArray("Hz50\r\ntrue\r\n") << QByteArray("row 1: no column named file");
         QTest::newRow("a column twice") << QByteArray("file,Hz50,Hz50\r\na,true,true\r\n")
@@ -502,12 +519,42 @@ private Q_SLOTS:
         QVERIFY(QDir(path("out2")).isEmpty());
     }
 
+    // A disk that fills up half-way: the files written so far are whole, the
+    // rest are not there, and the one line says how far it got.
+    void fromTableOntoAFullDisk()
+    {
+        SmallFilesystem disk(64);
+        if (!disk.isMounted())
+            QSKIP(qPrintable(disk.why()));
+        QByteArray table = "file,Hz50\n";
+        for (int i = 0; i < 100; ++i)
+            table += "m" + QByteArray::number(i) + ".OM7,true\n";
+        QVERIFY(WriteBytes(path("t.csv"), table));
+        const Run r = Tool({"from-table", path("t.csv"), "-d", disk.path()});
+        QCOMPARE(r.status, 1);
+        static const QRegularExpression line(
+            QStringLiteral("^om7tool from-table: cannot write .*/m(\\d+)\\.OM7: no space left on device "
+                           "\\((\\d+) of 100 files written\\)\n$"));
+        const QRegularExpressionMatch m = line.match(QString::fromUtf8(r.err));
+        QVERIFY2(m.hasMatch(), r.err.constData());
+        const int written = m.captured(2).toInt();
+        QCOMPARE(m.captured(1).toInt(), written);
+        QVERIFY(written > 0);
+        const QStringList files = QDir(disk.path()).entryList(QDir::Files | QDir::Hidden);
+        QCOMPARE(files.size(), written);
+        Configuration c = Defaults();
+        c.Hz50 = 1;
+        for (const QString& name : files)
+            QCOMPARE(FileBytes(disk.filePath(name)), RawFile(c));
+    }
+
     void help()
     {
         const Run r = Tool({"--help"});
         QCOMPARE(r.status, 0);
         for (const char* usage : {"om7tool show [--json] FILE", "om7tool set FILE NAME=VALUE... [-o OUT]",
-                                  "om7tool diff A B", "om7tool table FILE...", "om7tool from-table TABLE.csv [-d DIR]"})
+                                  "om7tool diff A B", "om7tool table FILE...", "om7tool from-table TABLE.csv [-d DIR]",
+                                  "om7tool from-table fleet.csv -d meters", "om7tool pdf *.OM7 -o all.pdf"})
             QVERIFY2(r.out.contains(usage), usage);
     }
 

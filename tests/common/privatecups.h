@@ -14,6 +14,9 @@
 #include <QThread>
 
 #include <cups/cups.h>
+#include <sys/prctl.h>
+
+#include <csignal>
 
 #include <memory>
 
@@ -38,28 +41,32 @@ public:
         for (const char* sub : {"spool", "tmp", "cache", "state", "log", "ppd", "out"})
             QDir(root).mkpath(QString::fromLatin1(sub));
         // The jobs run as lp, which writes the queues' output here.
-        QFile::setPermissions(root, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
-                                        | QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther
-                                        | QFileDevice::ExeOther);
+        QFile::setPermissions(root, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                        QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                        QFileDevice::ExeOther);
         QFile::setPermissions(root + QStringLiteral("/out"), QFileDevice::Permissions(0x7777));
         socket_ = root + QStringLiteral("/cups.sock");
         Write(root + QStringLiteral("/cupsd.conf"),
-              "Listen " + socket_.toUtf8() + "\n"
-              "LogLevel debug\nWebInterface No\nBrowsing No\nPreserveJobFiles Yes\nDefaultAuthType None\n"
-              "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
-              "<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n");
+              "Listen " + socket_.toUtf8() +
+                  "\n"
+                  "LogLevel debug\nWebInterface No\nBrowsing No\nPreserveJobFiles Yes\nDefaultAuthType None\n"
+                  "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
+                  "<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n");
         const QByteArray r = root.toUtf8();
-        Write(root + QStringLiteral("/cups-files.conf"),
-              "ServerRoot " + r + "\nRequestRoot " + r + "/spool\nTempDir " + r + "/tmp\nCacheDir " + r
-                  + "/cache\nStateDir " + r + "/state\nErrorLog " + r + "/log/error_log\nAccessLog " + r
-                  + "/log/access_log\nPageLog " + r + "/log/page_log\nFileDevice Yes\nUser lp\nGroup lp\n"
-                    "SystemGroup root\n");
+        Write(root + QStringLiteral("/cups-files.conf"), "ServerRoot " + r + "\nRequestRoot " + r + "/spool\nTempDir " +
+                                                             r + "/tmp\nCacheDir " + r + "/cache\nStateDir " + r +
+                                                             "/state\nErrorLog " + r + "/log/error_log\nAccessLog " +
+                                                             r + "/log/access_log\nPageLog " + r +
+                                                             "/log/page_log\nFileDevice Yes\nUser lp\nGroup lp\n"
+                                                             "SystemGroup root\n");
 
         qputenv("CUPS_SERVER", socket_.toUtf8());
         cupsSetServer(socket_.toUtf8().constData()); // libcups may have read the old one already
         cupsd_ = std::make_unique<QProcess>();
         cupsd_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         cupsd_->setStandardOutputFile(QProcess::nullDevice());
+        // Goes with the test, should the test itself crash.
+        cupsd_->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
         cupsd_->start(cupsd, {QStringLiteral("-f"), QStringLiteral("-c"), root + QStringLiteral("/cupsd.conf"),
                               QStringLiteral("-s"), root + QStringLiteral("/cups-files.conf")});
         if (!cupsd_->waitForStarted(10000)) {
@@ -201,16 +208,16 @@ private:
             const char* area;
         } papers[] = {{"Letter", "612 792", "18 36 594 756"}, {"A4", "595 842", "18 36 577 806"}};
         for (const char* key : {"PageSize", "PageRegion"}) {
-            ppd += QByteArray("*OpenUI *") + key + ": PickOne\n*OrderDependency: 10 AnySetup *" + key + "\n*Default"
-                   + key + ": " + paper + "\n";
+            ppd += QByteArray("*OpenUI *") + key + ": PickOne\n*OrderDependency: 10 AnySetup *" + key + "\n*Default" +
+                   key + ": " + paper + "\n";
             for (const auto& p : papers)
                 ppd += QByteArray("*") + key + " " + p.name + ": \"<</PageSize[" + p.size + "]>>setpagedevice\"\n";
             ppd += QByteArray("*CloseUI: *") + key + "\n";
         }
         ppd += "*DefaultImageableArea: " + paper + "\n*DefaultPaperDimension: " + paper + "\n";
         for (const auto& p : papers)
-            ppd += QByteArray("*ImageableArea ") + p.name + ": \"" + p.area + "\"\n*PaperDimension " + p.name
-                   + ": \"" + p.size + "\"\n";
+            ppd += QByteArray("*ImageableArea ") + p.name + ": \"" + p.area + "\"\n*PaperDimension " + p.name + ": \"" +
+                   p.size + "\"\n";
         return ppd;
     }
     static void Write(const QString& path, const QByteArray& text)

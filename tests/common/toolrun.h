@@ -13,12 +13,19 @@ struct Run {
     QByteArray err;
 };
 
+// `input` goes to standard input (then closed); `outputFile`, if given,
+// takes standard output instead of the pipe.
 inline Run Launch(const QString& program, const QStringList& args,
-                  const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment())
+                  const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment(),
+                  const QByteArray& input = {}, const QString& outputFile = {})
 {
     QProcess p;
     p.setProcessEnvironment(env);
+    if (!outputFile.isEmpty())
+        p.setStandardOutputFile(outputFile);
     p.start(program, args);
+    p.write(input);
+    p.closeWriteChannel();
     Run r;
     if (!p.waitForFinished(60000)) {
         p.kill();
@@ -35,6 +42,11 @@ inline Run Launch(const QString& program, const QStringList& args,
 inline Run Tool(const QStringList& args, const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment())
 {
     return Launch(QStringLiteral(OM7TOOL_PATH), args, env);
+}
+
+inline Run ToolWithInput(const QStringList& args, const QByteArray& input, const QString& outputFile = {})
+{
+    return Launch(QStringLiteral(OM7TOOL_PATH), args, QProcessEnvironment::systemEnvironment(), input, outputFile);
 }
 #endif
 

@@ -240,10 +240,11 @@ private Q_SLOTS:
                 // The options shown, nothing of a page range among them. The
                 // dialog is kept for the run, so they may be open already.
                 for (QPushButton* b : d->findChildren<QPushButton*>())
-                    if (b->text().startsWith(QStringLiteral("&Options"))
-                        && !d->findChild<QSpinBox*>(QStringLiteral("copies"))->isVisibleTo(d))
+                    if (b->text().startsWith(QStringLiteral("&Options")) &&
+                        !d->findChild<QSpinBox*>(QStringLiteral("copies"))->isVisibleTo(d))
                         b->click();
-                for (const char* name : {"printRange", "pagesRadioButton", "printCurrentPage", "printSelection", "from"})
+                for (const char* name :
+                     {"printRange", "pagesRadioButton", "printCurrentPage", "printSelection", "from"})
                     if (auto* w = d->findChild<QWidget*>(QString::fromLatin1(name)); !w || w->isVisibleTo(d))
                         seen << QStringLiteral("page range shown: ") + QString::fromLatin1(name);
                 if (!d->findChild<QSpinBox*>(QStringLiteral("copies"))->isVisibleTo(d))

@@ -62,21 +62,23 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("command");
         QTest::addColumn<Setup>("setup");
-        QTest::addColumn<QByteArray>("alarm");
+        QTest::addColumn<QByteArray>("message");
 
         const Setup alarm1 = [](Configuration& c) { c.Alarm1.UnderIndex = 9; };
         const Setup alarm2 = [](Configuration& c) { c.Alarm2.OverIndex = -1; };
-        QTest::newRow("sheet, Alarm1 under outside its list") << "sheet" << alarm1 << QByteArray("Alarm1");
-        QTest::newRow("sheet, Alarm2 over outside its list") << "sheet" << alarm2 << QByteArray("Alarm2");
-        QTest::newRow("pdf, Alarm1 under outside its list") << "pdf" << alarm1 << QByteArray("Alarm1");
-        QTest::newRow("pdf, Alarm2 over outside its list") << "pdf" << alarm2 << QByteArray("Alarm2");
+        const QByteArray under1 = "Alarm1.UnderIndex 9 is outside its list (0..7)";
+        const QByteArray over2 = "Alarm2.OverIndex -1 is outside its list (0..7)";
+        QTest::newRow("sheet, Alarm1 under outside its list") << "sheet" << alarm1 << under1;
+        QTest::newRow("sheet, Alarm2 over outside its list") << "sheet" << alarm2 << over2;
+        QTest::newRow("pdf, Alarm1 under outside its list") << "pdf" << alarm1 << under1;
+        QTest::newRow("pdf, Alarm2 over outside its list") << "pdf" << alarm2 << over2;
     }
 
     void uncomputableLabelWritesNothing()
     {
         QFETCH(QString, command);
         QFETCH(Setup, setup);
-        QFETCH(QByteArray, alarm);
+        QFETCH(QByteArray, message);
 
         const QString file = settings(setup);
         const QString out = tmp->filePath(QStringLiteral("out.pdf"));
@@ -88,7 +90,7 @@ private Q_SLOTS:
         QCOMPARE(r.out, QByteArray());
         const QList<QByteArray> errors = ToolLines(r.err);
         QCOMPARE(errors.size(), 1);
-        QVERIFY2(errors[0].contains(": " + alarm + ": "), errors[0].constData());
+        QCOMPARE(errors[0], "om7tool " + command.toUtf8() + ": " + message);
         QCOMPARE(QDir(tmp->path()).entryList(QDir::Files), QStringList{QFileInfo(file).fileName()});
     }
 

@@ -252,7 +252,6 @@ private Q_SLOTS:
         ReplacementFile file(Native(path));
         const QByteArray big(256 * 1024, 'n');
         file.Write(big.constData(), static_cast<std::size_t>(big.size()));
-        QVERIFY(file.diskFull());
         QCOMPARE(QString::fromStdString(file.Commit().cause), QStringLiteral("no space left on device"));
         QCOMPARE(Contents(path), QByteArray("old contents"));
         QCOMPARE(QDir(small.path()).entryList(QDir::Files), QStringList({"filler", "target"}));

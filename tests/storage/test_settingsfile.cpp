@@ -8,6 +8,7 @@
 #include "settingsfixture.h"
 #include "filelayout.h"
 #include "settingsfile.h"
+#include "unprivileged.h"
 
 namespace {
 
@@ -121,39 +122,19 @@ private Q_SLOTS:
     {
         // Root may write anything, so the attempt runs as an unprivileged
         // user, through the command-line tool that wraps the same function.
-        QTemporaryDir shared(QDir::tempPath() + QStringLiteral("/om7-ro-XXXXXX"));
-        QVERIFY(shared.isValid());
-        QVERIFY(QFile::setPermissions(shared.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                          | QFileDevice::ExeOwner | QFileDevice::ReadOther | QFileDevice::WriteOther
-                                          | QFileDevice::ExeOther | QFileDevice::ReadGroup | QFileDevice::WriteGroup
-                                          | QFileDevice::ExeGroup));
-        const QString path = shared.filePath(QStringLiteral("locked.om7"));
+        const UnprivilegedTool nobody;
+        if (!nobody.isReady())
+            QFAIL(qPrintable(nobody.why()));
+        const QString path = nobody.filePath(QStringLiteral("locked.om7"));
         const QByteArray old = Bytes(Changed()) + "tail";
         Put(path, old);
         QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
 
-        QStringList command;
-        if (::geteuid() == 0) {
-            if (QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty())
-                QFAIL("setpriv is needed to drop root for this check");
-            command << QStringLiteral("setpriv") << QStringLiteral("--reuid=nobody") << QStringLiteral("--regid=nogroup")
-                    << QStringLiteral("--clear-groups");
-        }
-        // A copy of the tool in the shared folder: the build tree may lie
-        // where the unprivileged user cannot reach it.
-        const QString tool = shared.filePath(QStringLiteral("om7tool"));
-        QVERIFY(QFile::copy(QStringLiteral(OM7TOOL_PATH), tool));
-        QVERIFY(QFile::setPermissions(tool, QFile::permissions(tool) | QFileDevice::ExeOther | QFileDevice::ReadOther));
-        command << tool << QStringLiteral("defaults") << QStringLiteral("-o") << path;
-
-        QProcess child;
-        child.start(command.takeFirst(), command);
-        QVERIFY(child.waitForFinished(30000));
-        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(child.exitCode(), 1);
-        QVERIFY2(child.readAllStandardError().contains("cannot write"), "the tool reports the failed write");
+        const Run r = nobody.run({QStringLiteral("defaults"), QStringLiteral("-o"), path});
+        QCOMPARE(r.status, 1);
+        QCOMPARE(r.err, "om7tool defaults: cannot write " + path.toUtf8() + ": permission denied\n");
         QCOMPARE(Contents(path), old);
-        QCOMPARE(QDir(shared.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
+        QCOMPARE(QDir(nobody.path()).entryList(QDir::Files | QDir::Hidden).size(), 3);
     }
 
     void writeCutShortLeavesTheOldFile_data()
