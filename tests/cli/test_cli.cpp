@@ -154,8 +154,9 @@ private Q_SLOTS:
     {
         const Run r = Tool({"--help"});
         QCOMPARE(r.status, 0);
-        for (const char* command : {"defaults", "encode", "decode", "labels"})
-            QVERIFY2(r.out.contains(command), command);
+        // The drawing commands too, which run in the helper.
+        for (const char* command : {"defaults", "encode", "decode", "labels", "sheet", "picture", "pdf"})
+            QVERIFY2(r.out.contains(QByteArray("om7tool ") + command + ' '), command);
     }
 
     // A text command must not pay for the drawing libraries: the dynamic
