@@ -31,8 +31,8 @@ void StartDrawing()
     // exit and on a signal.
     static std::string runtime;
     if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
-        runtime = (qEnvironmentVariableIsEmpty("TMPDIR") ? std::string("/tmp") : qgetenv("TMPDIR").toStdString())
-                  + "/om7tool-XXXXXX";
+        runtime = (qEnvironmentVariableIsEmpty("TMPDIR") ? std::string("/tmp") : qgetenv("TMPDIR").toStdString()) +
+                  "/om7tool-XXXXXX";
         if (MakeTemporaryFolder(runtime) >= 0) {
             std::atexit([] { ::rmdir(runtime.c_str()); });
             qputenv("XDG_RUNTIME_DIR", runtime.c_str());

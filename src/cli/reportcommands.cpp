@@ -1,5 +1,6 @@
 // om7tool pdf and print: switch-setting sheets into one PDF, or as jobs on a
 // print queue, through the same sink as the program's Print command.
+#include <cerrno>
 #include <iostream>
 #include <optional>
 
@@ -8,7 +9,8 @@
 #include <QPageSize>
 #include <QPrinter>
 #include <QPrinterInfo>
-#include <QTemporaryDir>
+#include <QDir>
+#include <QFile>
 
 #include "commands.h"
 #include "cupsjob.h"
@@ -80,6 +82,26 @@ bool WriteSheets(PrinterSink& sink, const std::vector<std::vector<std::string>>&
     return sink.close();
 }
 
+// A folder of our own under the temporary folder; it goes away with what
+// is in it when the object does, or with the process on a signal.
+struct StagingFolder {
+    std::string path = QFile::encodeName(QDir::tempPath() + u"/om7tool-XXXXXX"_s).toStdString();
+    int slot = MakeTemporaryFolder(path);
+
+    StagingFolder()
+    {
+        if (slot < 0)
+            throw CliError("cannot make a temporary folder: " + CauseOf(errno));
+    }
+    ~StagingFolder()
+    {
+        QDir(QFile::decodeName(path.c_str())).removeRecursively();
+        UnregisterTemporaryPath(slot);
+    }
+    StagingFolder(const StagingFolder&) = delete;
+    StagingFolder& operator=(const StagingFolder&) = delete;
+};
+
 } // namespace
 
 int PdfCommand(const Args& argsIn)
@@ -90,17 +112,14 @@ int PdfCommand(const Args& argsIn)
     const std::vector<std::vector<std::string>> sheets = SheetsFor(args);
     StartDrawing();
 
-    // Standard output gets the PDF once it is complete in a private folder.
-    std::optional<QTemporaryDir> staging;
+    // Standard output gets the PDF once it is complete in a private folder,
+    // made and registered for Ctrl+C with no gap between the two.
     QString target = QFileInfo(QString::fromStdString(out)).absoluteFilePath();
-    std::optional<RemovedOnSignal> stagingFolder, stagedFile;
+    std::optional<StagingFolder> staging;
+    std::optional<RemovedOnSignal> stagedFile;
     if (out == "-") {
         staging.emplace();
-        if (!staging->isValid())
-            throw CliError("cannot make a temporary folder: " + staging->errorString().toStdString());
-        target = staging->filePath(u"sheet.pdf"_s);
-        // Ctrl+C takes both with it; the folder object removes them otherwise.
-        stagingFolder.emplace(QFile::encodeName(staging->path()).toStdString());
+        target = QFile::decodeName(staging->path.c_str()) + u"/sheet.pdf"_s;
         stagedFile.emplace(QFile::encodeName(target).toStdString());
     }
 

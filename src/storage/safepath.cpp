@@ -101,8 +101,8 @@ std::string CauseOf(int error)
     // whatever locale Qt has set.
     const char* text = ::strerrordesc_np(error);
     std::string cause = text ? text : "error " + std::to_string(error);
-    if (cause.size() > 1 && std::isupper(static_cast<unsigned char>(cause[0]))
-        && std::islower(static_cast<unsigned char>(cause[1])))
+    if (cause.size() > 1 && std::isupper(static_cast<unsigned char>(cause[0])) &&
+        std::islower(static_cast<unsigned char>(cause[1])))
         cause[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(cause[0])));
     return cause;
 }
@@ -217,7 +217,10 @@ ReplacementFile::ReplacementFile(const std::string& path)
     }
 
     const SignalsHeld held;
-    temp_ = target_ + ".XXXXXX";
+    // Beside the target, named after it, unless that name would be too long.
+    const std::size_t slash = target_.rfind('/');
+    const std::size_t nameLength = slash == std::string::npos ? target_.size() : target_.size() - slash - 1;
+    temp_ = nameLength + 7 <= NAME_MAX ? target_ + ".XXXXXX" : target_.substr(0, slash + 1) + ".save-XXXXXX";
     fd_ = ::mkostemp(temp_.data(), O_CLOEXEC);
     if (fd_ < 0) {
         status_ = FileStatus::FromErrno(errno);
@@ -270,8 +273,8 @@ FileStatus ReplacementFile::Commit()
                 // Root keeps owner and group; a user may keep the group when a
                 // member of it. Otherwise the old group's rights would pass to
                 // ours, so they are dropped.
-                if (::fchown(fd, static_cast<uid_t>(oldUid_), static_cast<gid_t>(oldGid_)) != 0
-                    && ::fchown(fd, static_cast<uid_t>(-1), static_cast<gid_t>(oldGid_)) != 0)
+                if (::fchown(fd, static_cast<uid_t>(oldUid_), static_cast<gid_t>(oldGid_)) != 0 &&
+                    ::fchown(fd, static_cast<uid_t>(-1), static_cast<gid_t>(oldGid_)) != 0)
                     mode &= ~static_cast<mode_t>(070);
             }
         } else {

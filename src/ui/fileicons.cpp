@@ -9,7 +9,8 @@ using namespace Qt::Literals::StringLiterals;
 NameIconProvider::NameIconProvider()
 {
     for (int side : {16, 22, 24, 32, 48})
-        settings_.addFile(u":/xrom7k/icons/hicolor/%1x%1/mimetypes/application-x-xrom7k-settings.png"_s.arg(side), QSize(side, side));
+        settings_.addFile(u":/xrom7k/icons/hicolor/%1x%1/mimetypes/application-x-xrom7k-settings.png"_s.arg(side),
+                          QSize(side, side));
 }
 
 bool NameIconProvider::IsSettingsFileName(const QString& name)

@@ -348,6 +348,10 @@ private Q_SLOTS:
                                        << QByteArray("om7tool picture: cannot write @/locked.pdf: permission denied\n");
         QTest::newRow("unreadable settings file") << QStringList{"encode", "@/secret.om7"}
                                                   << QByteArray("om7tool encode: cannot read @/secret.om7: permission denied\n");
+        // The price of saving through a temporary file beside the target.
+        QTest::newRow("writable file in a folder that is not writable")
+            << QStringList{"defaults", "-o", "@/shut/open.om7"}
+            << QByteArray("om7tool defaults: cannot write @/shut/open.om7: permission denied\n");
     }
 
     void unprivilegedUser()
@@ -367,6 +371,15 @@ private Q_SLOTS:
             f.write("%PDF-earlier");
         }
         QCOMPARE(::chmod(QFile::encodeName(locked).constData(), 0444), 0);
+        QVERIFY(QDir(nobody.path()).mkdir(QStringLiteral("shut")));
+        const QString open = nobody.filePath(QStringLiteral("shut/open.om7"));
+        {
+            QFile f(open);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("earlier");
+        }
+        QCOMPARE(::chmod(QFile::encodeName(open).constData(), 0666), 0);
+        QCOMPARE(::chmod(QFile::encodeName(nobody.filePath(QStringLiteral("shut"))).constData(), 0555), 0);
         for (QString& a : args)
             a.replace(u'@', nobody.path());
         message.replace('@', nobody.path().toUtf8());
@@ -379,6 +392,10 @@ private Q_SLOTS:
         struct stat st {};
         QCOMPARE(::stat(QFile::encodeName(locked).constData(), &st), 0);
         QCOMPARE(st.st_mode & 07777, mode_t(0444));
+        QFile kept(open);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), QByteArray("earlier"));
+        QCOMPARE(QDir(nobody.filePath(QStringLiteral("shut"))).entryList(QDir::Files | QDir::Hidden), QStringList{"open.om7"});
     }
 
     // Standard output that cannot take the text is a failure, with its cause.

@@ -28,7 +28,8 @@ public:
                 why_ = QStringLiteral("setpriv is needed to drop root");
                 return;
             }
-            prefix_ = {QStringLiteral("--reuid=nobody"), QStringLiteral("--regid=nogroup"), QStringLiteral("--clear-groups")};
+            prefix_ = {QStringLiteral("--reuid=nobody"), QStringLiteral("--regid=nogroup"),
+                       QStringLiteral("--clear-groups")};
         }
         // Copies of the tool and its drawing helper: the build tree may lie
         // where the unprivileged user cannot reach it.
@@ -36,8 +37,8 @@ public:
         for (const QString& name : {QStringLiteral("om7tool"), QStringLiteral("om7tool-draw")}) {
             const QString from = QFileInfo(bin).dir().filePath(name);
             const QString to = filePath(name);
-            if (!QFile::copy(from, to)
-                || !QFile::setPermissions(to, QFile::permissions(to) | QFileDevice::ExeOther | QFileDevice::ReadOther)) {
+            if (!QFile::copy(from, to) ||
+                !QFile::setPermissions(to, QFile::permissions(to) | QFileDevice::ExeOther | QFileDevice::ReadOther)) {
                 why_ = QStringLiteral("cannot copy ") + from;
                 return;
             }

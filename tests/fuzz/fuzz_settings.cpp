@@ -181,10 +181,14 @@ int main(int argc, char** argv)
     std::vector<std::uint8_t> input;
     const auto byte = [&]() -> std::uint8_t {
         switch (random() % 4) {
-        case 0: return 0;
-        case 1: return static_cast<std::uint8_t>(random() % 2 ? 1 : 0xFF);
-        case 2: return static_cast<std::uint8_t>(random() % 16);
-        default: return static_cast<std::uint8_t>(random());
+        case 0:
+            return 0;
+        case 1:
+            return static_cast<std::uint8_t>(random() % 2 ? 1 : 0xFF);
+        case 2:
+            return static_cast<std::uint8_t>(random() % 16);
+        default:
+            return static_cast<std::uint8_t>(random());
         }
     };
     for (long i = 0; i < count; ++i) {

@@ -90,7 +90,8 @@ class TestSafePath : public QObject {
 
     QStringList leftovers() const
     {
-        return QDir(tmp->path()).entryList({QStringLiteral("*.??????")}, QDir::AllEntries | QDir::Hidden | QDir::System);
+        return QDir(tmp->path())
+            .entryList({QStringLiteral("*.??????")}, QDir::AllEntries | QDir::Hidden | QDir::System);
     }
 
 private Q_SLOTS:
@@ -133,16 +134,26 @@ private Q_SLOTS:
         QTest::addColumn<Kind>("kind");
         QTest::addColumn<QString>("cause");
         QTest::addColumn<QString>("written"); // the name that gets the new bytes
-        QTest::newRow("new name") << Kind::Missing << "" << "target";
-        QTest::newRow("existing regular file") << Kind::Regular << "" << "target";
-        QTest::newRow("symlink: its target") << Kind::LinkToRegular << "" << "other";
-        QTest::newRow("dangling symlink: its target is made") << Kind::DanglingLink << "" << "other";
-        QTest::newRow("folder") << Kind::Folder << "is a folder" << "";
-        QTest::newRow("FIFO") << Kind::Fifo << "is not a regular file" << "";
-        QTest::newRow("symlink to a FIFO") << Kind::LinkToFifo << "is not a regular file" << "";
-        QTest::newRow("character device") << Kind::Device << "is not a regular file" << "";
-        QTest::newRow("symlink loop") << Kind::LinkLoop << "too many levels of symbolic links" << "";
-        QTest::newRow("missing folder") << Kind::NoFolder << "no such file or directory" << "";
+        QTest::newRow("new name") << Kind::Missing << ""
+                                  << "target";
+        QTest::newRow("existing regular file") << Kind::Regular << ""
+                                               << "target";
+        QTest::newRow("symlink: its target") << Kind::LinkToRegular << ""
+                                             << "other";
+        QTest::newRow("dangling symlink: its target is made") << Kind::DanglingLink << ""
+                                                              << "other";
+        QTest::newRow("folder") << Kind::Folder << "is a folder"
+                                << "";
+        QTest::newRow("FIFO") << Kind::Fifo << "is not a regular file"
+                              << "";
+        QTest::newRow("symlink to a FIFO") << Kind::LinkToFifo << "is not a regular file"
+                                           << "";
+        QTest::newRow("character device") << Kind::Device << "is not a regular file"
+                                          << "";
+        QTest::newRow("symlink loop") << Kind::LinkLoop << "too many levels of symbolic links"
+                                      << "";
+        QTest::newRow("missing folder") << Kind::NoFolder << "no such file or directory"
+                                        << "";
     }
 
     void writing()
@@ -187,6 +198,17 @@ private Q_SLOTS:
         file.Write("new", 3);
         QVERIFY(file.Commit());
         QCOMPARE(int(ModeOf(path) & 0777), mode);
+    }
+
+    void longestNameCanBeReplaced()
+    {
+        const QString path = tmp->filePath(QString(255, u'n'));
+        Put(path, "old contents");
+        ReplacementFile file(Native(path));
+        file.Write("new", 3);
+        QCOMPARE(QString::fromStdString(file.Commit().cause), QString());
+        QCOMPARE(Contents(path), QByteArray("new"));
+        QCOMPARE(QDir(tmp->path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
     }
 
     void newFileFollowsTheUmask()
