@@ -35,7 +35,7 @@ private Q_SLOTS:
         QCOMPARE(owned, 117);
     }
 
-    void switchOwner_data()
+    void ownerOfASwitch_data()
     {
         QTest::addColumn<int>("position");
         QTest::addColumn<int>("switchNumber");
@@ -53,7 +53,7 @@ private Q_SLOTS:
         QTest::newRow("rate") << 15 << 8 << "PulseRateIndex" << "Rate";
     }
 
-    void switchOwner()
+    void ownerOfASwitch()
     {
         QFETCH(int, position);
         QFETCH(int, switchNumber);
