@@ -80,8 +80,9 @@ int RunProgram(QApplication& app, const QStringList& arguments, const std::funct
 {
     const CommandLine line = ParseCommandLine(arguments);
     if (line.action != CommandLine::Action::Run) {
-        std::fputs(("xrom7k: "_L1 + line.error + "\nTry 'xrom7k --help' for more information.\n"_L1).toLocal8Bit().constData(),
-                   stderr);
+        std::fputs(
+            ("xrom7k: "_L1 + line.error + "\nTry 'xrom7k --help' for more information.\n"_L1).toLocal8Bit().constData(),
+            stderr);
         return 1;
     }
 

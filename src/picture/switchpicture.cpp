@@ -15,8 +15,7 @@
 
 using namespace SwitchGeometry;
 
-SwitchPicture::SwitchPicture(QWidget* parent)
-    : QWidget(parent)
+SwitchPicture::SwitchPicture(QWidget* parent) : QWidget(parent)
 {
     setFixedSize(sizeHint());
     // The picture covers the whole widget: nothing behind it needs painting.

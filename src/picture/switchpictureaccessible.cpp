@@ -113,7 +113,8 @@ public:
     int indexOfChild(const QAccessibleInterface* child) const override
     {
         for (int i = 0; i < kSwitchCount; ++i)
-            if (ids_[static_cast<std::size_t>(i)] && QAccessible::accessibleInterface(ids_[static_cast<std::size_t>(i)]) == child)
+            if (ids_[static_cast<std::size_t>(i)] &&
+                QAccessible::accessibleInterface(ids_[static_cast<std::size_t>(i)]) == child)
                 return i;
         return -1;
     }
@@ -126,9 +127,8 @@ public:
 
     QAccessibleInterface* focusChild() const override
     {
-        return picture()->hasFocus()
-                   ? child(SwitchChildIndex(picture()->currentPosition(), picture()->currentSwitch()))
-                   : nullptr;
+        return picture()->hasFocus() ? child(SwitchChildIndex(picture()->currentPosition(), picture()->currentSwitch()))
+                                     : nullptr;
     }
 
 private:

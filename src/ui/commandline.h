@@ -9,8 +9,8 @@ class TMainForm;
 struct CommandLine {
     enum class Action { Run, Help, Version, Error };
     Action action = Action::Run;
-    QString file;   // absolute path, or empty: nothing to open
-    QString error;  // for Action::Error: what was not understood
+    QString file;  // absolute path, or empty: nothing to open
+    QString error; // for Action::Error: what was not understood
 };
 
 // `arguments` without the program name, after Qt has taken its own options.

@@ -22,8 +22,7 @@ QString DroppedFile(const QMimeData* data)
 
 class FileDropFilter : public QObject {
 public:
-    FileDropFilter(QObject* parent, std::function<void(const QString&)> open)
-        : QObject(parent), open_(std::move(open))
+    FileDropFilter(QObject* parent, std::function<void(const QString&)> open) : QObject(parent), open_(std::move(open))
     {
     }
 
@@ -50,7 +49,8 @@ protected:
             drop->acceptProposedAction();
             // After the drop has finished: the save prompt must not hold up
             // the program the file came from.
-            QMetaObject::invokeMethod(this, [this, path] { open_(path); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this, path] { open_(path); }, Qt::QueuedConnection);
             return true;
         }
         default:

@@ -49,8 +49,7 @@ void Wheel(QWidget* widget, int steps)
 class TestAccessibility : public QObject, WindowFixture {
     Q_OBJECT
 
-    template <typename T = QWidget>
-    T* Control(const QString& name) const
+    template <typename T = QWidget> T* Control(const QString& name) const
     {
         T* control = form->findChild<T*>(name);
         if (!control)
@@ -132,14 +131,22 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("control");
         QTest::addColumn<QString>("name");
-        QTest::newRow("frequency") << "Hz50RB" << "Frequency Selection: 50 Hertz";
-        QTest::newRow("demand window") << "SlidingRB" << "Power Demand Window: Sliding";
-        QTest::newRow("Alarm1 enable") << "AEnableRB1" << "Alarm1 Enable: Enabled";
-        QTest::newRow("Alarm2 latch") << "AUnlatchRB" << "Alarm2 Latch: Unlatched";
-        QTest::newRow("Alarm2 mode") << "AMode2RB" << "Alarm2 Mode: Mode 2";
-        QTest::newRow("Alarm1 activation") << "VoltageLossChB1" << "Alarm1 Activation: Voltage Phase Loss";
-        QTest::newRow("a button that says it all") << "OMIIRB" << "Omnimet II";
-        QTest::newRow("the switch picture") << "MainImage" << "Switch banks";
+        QTest::newRow("frequency") << "Hz50RB"
+                                   << "Frequency Selection: 50 Hertz";
+        QTest::newRow("demand window") << "SlidingRB"
+                                       << "Power Demand Window: Sliding";
+        QTest::newRow("Alarm1 enable") << "AEnableRB1"
+                                       << "Alarm1 Enable: Enabled";
+        QTest::newRow("Alarm2 latch") << "AUnlatchRB"
+                                      << "Alarm2 Latch: Unlatched";
+        QTest::newRow("Alarm2 mode") << "AMode2RB"
+                                     << "Alarm2 Mode: Mode 2";
+        QTest::newRow("Alarm1 activation") << "VoltageLossChB1"
+                                           << "Alarm1 Activation: Voltage Phase Loss";
+        QTest::newRow("a button that says it all") << "OMIIRB"
+                                                   << "Omnimet II";
+        QTest::newRow("the switch picture") << "MainImage"
+                                            << "Switch banks";
     }
 
     void buttonNames()
@@ -173,11 +180,16 @@ private Q_SLOTS:
         QTest::addColumn<QString>("to");
         QTest::addColumn<QString>("then");
         // The defaults check the second button of these pairs.
-        QTest::newRow("Tab into frequency") << 1 << "LineACCB" << false << "Hz60RB" << "CurrentDmdCB";
-        QTest::newRow("Shift+Tab into frequency") << 1 << "CurrentDmdCB" << true << "Hz60RB" << "LineACCB";
-        QTest::newRow("Tab into wiring") << 2 << "CBARB" << false << "W4RB" << "RERB";
-        QTest::newRow("Tab into a pair whose first is checked") << 2 << "OMIIRB" << false << "ZPERB" << "ABCRB";
-        QTest::newRow("Tab into Alarm2 enable") << 4 << "VoltageUnbalanceChB" << false << "ADisableRB" << "AUnlatchRB";
+        QTest::newRow("Tab into frequency") << 1 << "LineACCB" << false << "Hz60RB"
+                                            << "CurrentDmdCB";
+        QTest::newRow("Shift+Tab into frequency") << 1 << "CurrentDmdCB" << true << "Hz60RB"
+                                                  << "LineACCB";
+        QTest::newRow("Tab into wiring") << 2 << "CBARB" << false << "W4RB"
+                                         << "RERB";
+        QTest::newRow("Tab into a pair whose first is checked") << 2 << "OMIIRB" << false << "ZPERB"
+                                                                << "ABCRB";
+        QTest::newRow("Tab into Alarm2 enable") << 4 << "VoltageUnbalanceChB" << false << "ADisableRB"
+                                                << "AUnlatchRB";
     }
 
     void tabIntoRadioPair()

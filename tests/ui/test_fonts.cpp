@@ -115,7 +115,8 @@ private Q_SLOTS:
                 QVERIFY2(label->fontMetrics().height() <= label->height() + 2, qPrintable(name));
             }
             if (auto* box = qobject_cast<QGroupBox*>(w->parentWidget()); box && qobject_cast<QAbstractButton*>(w)) {
-                QVERIFY2(w->sizeHint().width() <= w->width() && w->sizeHint().height() <= w->height(), qPrintable(name));
+                QVERIFY2(w->sizeHint().width() <= w->width() && w->sizeHint().height() <= w->height(),
+                         qPrintable(name));
                 QVERIFY2(box->rect().adjusted(1, 1, -1, -1).contains(w->geometry()), qPrintable(name));
                 QVERIFY2(!w->geometry().intersects(TitleRect(box)), qPrintable(name));
             }

@@ -34,7 +34,11 @@ struct Outcome {
 
 Outcome OutcomeOf(TMainForm& form)
 {
-    Outcome o{form.findChild<SwitchPicture*>(QStringLiteral("MainImage"))->image(), form.config(), form.switches(), {}, {}};
+    Outcome o{form.findChild<SwitchPicture*>(QStringLiteral("MainImage"))->image(),
+              form.config(),
+              form.switches(),
+              {},
+              {}};
     for (QLabel* label : form.findChildren<QLabel*>())
         if (label->objectName().contains(QStringLiteral("DetectLbl")))
             o.labels << label->objectName() + u'=' + label->text();
@@ -101,10 +105,9 @@ private Q_SLOTS:
         QTest::newRow("Left to position 0") << K{Qt::Key_Left} << 0 << 1;
         QTest::newRow("Left at position 0 stays") << K{Qt::Key_Left, Qt::Key_Left} << 0 << 1;
         QTest::newRow("Right keeps the switch") << K{Qt::Key_Down, Qt::Key_Down, Qt::Key_Right} << 2 << 3;
-        QTest::newRow("Right from 7 goes to 8")
-            << K{Qt::Key_Right, Qt::Key_Right, Qt::Key_Right, Qt::Key_Right, Qt::Key_Right, Qt::Key_Right,
-                 Qt::Key_Right}
-            << 8 << 1;
+        QTest::newRow("Right from 7 goes to 8") << K{Qt::Key_Right, Qt::Key_Right, Qt::Key_Right, Qt::Key_Right,
+                                                     Qt::Key_Right, Qt::Key_Right, Qt::Key_Right}
+                                                << 8 << 1;
         Keys toEnd(16, Qt::Key_Right);
         QTest::newRow("Right at F stays") << toEnd << 15 << 1;
     }
@@ -139,12 +142,11 @@ private Q_SLOTS:
         QTest::newRow("position 2 switch 8, a voltage ratio bit: labels follow")
             << K{Qt::Key_Right, Qt::Key_End} << 2 << 8;
         QTest::newRow("position 8 switch 8, Alarm1 overvoltage")
-            << K{Qt::Key_Right, Qt::Key_Right, Qt::Key_Right, Qt::Key_Right, Qt::Key_Right, Qt::Key_Right,
-                 Qt::Key_Right, Qt::Key_End}
+            << K{Qt::Key_Right, Qt::Key_Right, Qt::Key_Right, Qt::Key_Right,
+                 Qt::Key_Right, Qt::Key_Right, Qt::Key_Right, Qt::Key_End}
             << 8 << 8;
-        QTest::newRow("position 5 switch 3, settingless") << K{Qt::Key_Right, Qt::Key_Right, Qt::Key_Right,
-                                                               Qt::Key_Right, Qt::Key_Down, Qt::Key_Down}
-                                                          << 5 << 3;
+        QTest::newRow("position 5 switch 3, settingless")
+            << K{Qt::Key_Right, Qt::Key_Right, Qt::Key_Right, Qt::Key_Right, Qt::Key_Down, Qt::Key_Down} << 5 << 3;
     }
 
     void flipsLikeAClick()
