@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QHash>
 #include <QRadioButton>
+#include <QStringListModel>
 
 namespace {
 
@@ -68,14 +69,23 @@ void SetButtonChecked(QAbstractButton* button, bool checked)
 
 void BindingTable::FillChoiceLists() const
 {
+    // The combo box's own model makes an item object per text; a string-list
+    // model holds the texts as they are, but replacing the model costs as
+    // much as some hundred items. So the long lists (the transformer ratios,
+    // 512 each) get one, the short ones keep the combo box's own.
+    constexpr qsizetype kLongList = 128;
     for (const Binding& row : rows_) {
         if (row.kind != BindingKind::DropDown)
             continue;
         QStringList items;
         for (const std::string& text : ChoiceItems(row.setting->list))
             items << QString::fromStdString(text);
-        row.list->clear();
-        row.list->addItems(items);
+        if (items.size() > kLongList) {
+            row.list->setModel(new QStringListModel(items, row.list));
+        } else {
+            row.list->clear();
+            row.list->addItems(items);
+        }
         row.list->setCurrentIndex(-1);
     }
 }
