@@ -35,7 +35,7 @@ void DrawBorder(QPainter& painter, const QRect& r, const QColor& edge)
 
 QImage LoadSwitchPicture()
 {
-    return LoadRawImage(QStringLiteral(":/picture/switchbanks.rgb32"));
+    return LoadRawImage(QStringLiteral(":/picture/switchbanks.raw"));
 }
 
 void PaintBanks(QImage& image, const SwitchBank& switches, const SwitchBank& shown)
