@@ -267,8 +267,8 @@ private Q_SLOTS:
         opened.removeDuplicates();
         QCOMPARE(opened, QStringList());
 
-        QCOMPARE(types.value(QStringLiteral("site.om7")), QStringLiteral("XR OM7000 settings file"));
-        QCOMPARE(types.value(QStringLiteral("SITE2.OM2")), QStringLiteral("XR OM7000 settings file"));
+        QCOMPARE(types.value(QStringLiteral("site.om7")), QStringLiteral("OM7 File"));
+        QCOMPARE(types.value(QStringLiteral("SITE2.OM2")), QStringLiteral("OM2 File"));
         QCOMPARE(types.value(QStringLiteral("report")), QStringLiteral("File"));
         QCOMPARE(types.value(QStringLiteral("notes.txt")), QStringLiteral("TXT File"));
         QCOMPARE(icons.value(QStringLiteral("site.om7")), icons.value(QStringLiteral("SITE2.OM2")));
