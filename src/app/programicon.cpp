@@ -10,11 +10,14 @@
 #include <QStyle>
 #include <QStyleOption>
 
+#include "rawimage.h"
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-// The program icon from the hicolor PNGs in the resources. A plain QIcon
+// The program icon from the hicolor pictures in the resources (kept as raw
+// pixels, rawimage.h). A plain QIcon
 // built from file names first scans the icon-engine plugins, which costs
 // more than the rest of the window's start; this engine reads a size only
 // when it is asked for, once. The X11 platform asks for every size listed,
@@ -72,7 +75,7 @@ private:
         const auto at = std::find(std::begin(kSides), std::end(kSides), side) - std::begin(kSides);
         QPixmap& decoded = decoded_[static_cast<std::size_t>(at)];
         if (decoded.isNull())
-            decoded.load(u":/xrom7k/icons/hicolor/%1x%1/apps/xrom7k.png"_s.arg(side));
+            decoded = QPixmap::fromImage(LoadRawImage(u":/xrom7k/icons/hicolor/%1x%1/apps/xrom7k.raw"_s.arg(side)));
         return decoded;
     }
 

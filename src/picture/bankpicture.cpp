@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QPainter>
 
+#include "rawimage.h"
 #include "switchgeometry.h"
 
 using namespace SwitchGeometry;
@@ -34,7 +35,7 @@ void DrawBorder(QPainter& painter, const QRect& r, const QColor& edge)
 
 QImage LoadSwitchPicture()
 {
-    return QImage(QStringLiteral(":/picture/switchbanks.png")).convertToFormat(QImage::Format_RGB32);
+    return LoadRawImage(QStringLiteral(":/picture/switchbanks.raw"));
 }
 
 void PaintBanks(QImage& image, const SwitchBank& switches, const SwitchBank& shown)

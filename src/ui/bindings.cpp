@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QHash>
 #include <QRadioButton>
+#include <QAbstractListModel>
 
 namespace {
 
@@ -17,6 +18,29 @@ Control* Find(const QHash<QString, QWidget*>& controls, const std::string& name)
         throw std::logic_error("the pages have no control " + name);
     return control;
 }
+
+// A long choice list as a model over its texts, made into QStrings only as
+// they are shown.
+class ChoiceModel : public QAbstractListModel {
+public:
+    ChoiceModel(const std::vector<std::string>& items, QObject* parent) : QAbstractListModel(parent), items_(items) {}
+
+    int rowCount(const QModelIndex& parent) const override
+    {
+        return parent.isValid() ? 0 : static_cast<int>(items_.size());
+    }
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid) ||
+            (role != Qt::DisplayRole && role != Qt::EditRole))
+            return {};
+        return QString::fromStdString(items_[static_cast<std::size_t>(index.row())]);
+    }
+
+private:
+    const std::vector<std::string>& items_;
+};
 
 } // namespace
 
@@ -68,14 +92,25 @@ void SetButtonChecked(QAbstractButton* button, bool checked)
 
 void BindingTable::FillChoiceLists() const
 {
+    // The combo box's own model makes an item object per text; replacing it
+    // costs as much as some hundred items, so the long lists (the
+    // transformer ratios, 512 each) get a model over their texts and the
+    // short ones keep the combo box's own.
+    constexpr std::size_t kLongList = 128;
     for (const Binding& row : rows_) {
         if (row.kind != BindingKind::DropDown)
             continue;
-        QStringList items;
-        for (const std::string& text : ChoiceItems(row.setting->list))
-            items << QString::fromStdString(text);
-        row.list->clear();
-        row.list->addItems(items);
+        const std::vector<std::string>& texts = ChoiceItems(row.setting->list);
+        if (texts.size() > kLongList) {
+            row.list->setModel(new ChoiceModel(texts, row.list));
+        } else {
+            QStringList items;
+            items.reserve(static_cast<qsizetype>(texts.size()));
+            for (const std::string& text : texts)
+                items << QString::fromStdString(text);
+            row.list->clear();
+            row.list->addItems(items);
+        }
         row.list->setCurrentIndex(-1);
     }
 }

@@ -58,8 +58,7 @@ QString NameIconProvider::type(const QFileInfo& info) const
         return QApplication::translate("NameIconProvider", "Drive");
     if (info.isDir())
         return QApplication::translate("NameIconProvider", "Folder");
-    if (IsSettingsFileName(info.fileName()))
-        return QApplication::translate("NameIconProvider", "XR OM7000 settings file");
+    // Short enough for the list's narrow Type column: "OM7 File".
     const QString suffix = info.suffix();
     return suffix.isEmpty() ? QApplication::translate("NameIconProvider", "File")
                             : QApplication::translate("NameIconProvider", "%1 File").arg(suffix.toUpper());

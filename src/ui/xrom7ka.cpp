@@ -4,6 +4,7 @@
 #include <QStyle>
 
 #include "application.h"
+#include "rawimage.h"
 #include "ui_xrom7ka.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -16,7 +17,7 @@ TAboutBox::TAboutBox(QWidget* parent)
     ui->setupUi(this);
     setFont(DialogFont(11, true));
 
-    ui->ProgramIcon->setPixmap(QPixmap(u":/xrom7k/icons/xrom7k-32.png"_s));
+    ui->ProgramIcon->setPixmap(QPixmap::fromImage(LoadRawImage(u":/xrom7k/icons/xrom7k-32.raw"_s)));
     connect(ui->OKButton, &QPushButton::clicked, this, &TAboutBox::OKButtonClick);
     CentreOnScreen(this);
 }

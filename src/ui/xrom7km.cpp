@@ -13,6 +13,7 @@
 #include "bindings.h"
 #include "controlhabits.h"
 #include "filedrop.h"
+#include "rawimage.h"
 #include "switchnames.h"
 #include "desktop.h"
 #include "settingsfile.h"
@@ -73,7 +74,7 @@ TMainForm::TMainForm(Desktop& desktop, QWidget* parent)
     fileItems.at(4)->setObjectName(u"N2"_s);
     fileItems.at(7)->setObjectName(u"N1"_s);
 
-    ui->Image1->setPixmap(QPixmap(u":/xrom7k/banner.png"_s));
+    ui->Image1->setPixmap(QPixmap::fromImage(LoadRawImage(u":/xrom7k/banner.raw"_s)));
 
     // The client area has a fixed size (the form's); the window follows it.
     layout()->setSizeConstraint(QLayout::SetFixedSize);

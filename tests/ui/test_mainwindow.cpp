@@ -1,6 +1,7 @@
 // The main window driven through its menu, its controls and a scripted
 // desktop: start-up, the page bindings, the label wiring and every file and
 // help command with each answer.
+#include <algorithm>
 #include <functional>
 
 #include <QAbstractButton>
@@ -23,6 +24,7 @@
 #include "settingsfixture.h"
 #include "application.h"
 #include "bindings.h"
+#include "choicelists.h"
 #include "commandline.h"
 #include "scripteddesktop.h"
 #include "windowfixture.h"
@@ -287,6 +289,32 @@ private Q_SLOTS:
         else if (auto* l = qobject_cast<QLabel*>(w))
             state = l->text();
         QCOMPARE(state, shows);
+    }
+
+    // Every drop-down holds exactly its list's texts, whichever model holds
+    // them (the long lists have their own); picking and finding by text work
+    // on all of them.
+    void everyListHoldsItsTexts()
+    {
+        int lists = 0;
+        for (const Binding& row : form->bindings().rows()) {
+            if (row.kind != BindingKind::DropDown)
+                continue;
+            ++lists;
+            QComboBox* box = row.list;
+            const std::vector<std::string>& texts = ChoiceItems(row.setting->list);
+            QCOMPARE(box->count(), static_cast<int>(texts.size()));
+            for (int i = 0; i < box->count(); ++i)
+                QCOMPARE(box->itemText(i).toStdString(), texts[static_cast<std::size_t>(i)]);
+            const int last = box->count() - 1;
+            // Some lists repeat a text ("Invalid"): the first one is found.
+            const auto first = std::find(texts.begin(), texts.end(), texts.back()) - texts.begin();
+            QCOMPARE(box->findText(box->itemText(last)), static_cast<int>(first));
+            box->setCurrentIndex(last);
+            QCOMPARE(box->currentText(), box->itemText(last));
+            QCOMPARE(box->itemText(box->count()), QString());
+        }
+        QCOMPARE(lists, 22);
     }
 
     void bindingTableOrder()

@@ -29,21 +29,25 @@
 
 namespace {
 
-// Opens the FIFO for writing once `patience` has passed without `done()`:
-// that releases a reader stuck in open(), so a regression fails the test
-// instead of hanging it.
+// Once `patience` has passed, opens the FIFO for writing whenever a reader
+// holds it open: that releases a reader stuck in open(), so a regression
+// fails the test instead of hanging it. A window that never opened the FIFO
+// leaves the writer's open failing, however slow the machine.
 class FifoRescue {
 public:
     FifoRescue(const QString& fifo, std::chrono::milliseconds patience)
-        : path_(QFile::encodeName(fifo).toStdString()),
-          thread_([this, patience] {
+        : path_(QFile::encodeName(fifo).toStdString()), thread_([this, patience] {
               std::unique_lock lock(mutex_);
               if (cv_.wait_for(lock, patience, [this] { return done_; }))
                   return;
-              rescued_ = true;
-              const int fd = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK);
-              if (fd >= 0)
-                  ::close(fd);
+              while (!cv_.wait_for(lock, std::chrono::milliseconds(20), [this] { return done_; })) {
+                  const int fd = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                  if (fd >= 0) {
+                      rescued_ = true;
+                      ::close(fd);
+                      return;
+                  }
+              }
           })
     {
     }
@@ -161,13 +165,10 @@ private Q_SLOTS:
         }
         struct stat before {};
         QCOMPARE(::lstat(native.constData(), &before), 0);
-        {
-            FifoRescue rescue(path, std::chrono::seconds(1));
-            w.desktop->saveNames = {path};
-            w.form->findChild<QAction*>(QStringLiteral("SaveAs1"))->trigger();
-            rescue.done();
-            QVERIFY2(!rescue.rescued(), "saving blocked the window");
-        }
+        // A save that waited on the FIFO would hang here; the test's time
+        // limit ends it.
+        w.desktop->saveNames = {path};
+        w.form->findChild<QAction*>(QStringLiteral("SaveAs1"))->trigger();
         QCOMPARE(w.desktop->log.last(), QStringLiteral("error [Cancel] Error - could not write to ") + path);
         struct stat after {};
         QCOMPARE(::lstat(native.constData(), &after), 0);
@@ -267,8 +268,8 @@ private Q_SLOTS:
         opened.removeDuplicates();
         QCOMPARE(opened, QStringList());
 
-        QCOMPARE(types.value(QStringLiteral("site.om7")), QStringLiteral("XR OM7000 settings file"));
-        QCOMPARE(types.value(QStringLiteral("SITE2.OM2")), QStringLiteral("XR OM7000 settings file"));
+        QCOMPARE(types.value(QStringLiteral("site.om7")), QStringLiteral("OM7 File"));
+        QCOMPARE(types.value(QStringLiteral("SITE2.OM2")), QStringLiteral("OM2 File"));
         QCOMPARE(types.value(QStringLiteral("report")), QStringLiteral("File"));
         QCOMPARE(types.value(QStringLiteral("notes.txt")), QStringLiteral("TXT File"));
         QCOMPARE(icons.value(QStringLiteral("site.om7")), icons.value(QStringLiteral("SITE2.OM2")));

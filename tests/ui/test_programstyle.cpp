@@ -30,6 +30,9 @@ private Q_SLOTS:
         QTest::newRow("Yes button") << QStyle::SP_DialogYesButton;
         QTest::newRow("No button") << QStyle::SP_DialogNoButton;
         QTest::newRow("back arrow") << QStyle::SP_ArrowBack;
+        // Made on first use: every menu bar asks for them, few show them.
+        QTest::newRow("menu bar extension") << QStyle::SP_ToolBarHorizontalExtensionButton;
+        QTest::newRow("tool bar extension") << QStyle::SP_ToolBarVerticalExtensionButton;
     }
 
     void standardIconsOncePerRun()
@@ -41,6 +44,9 @@ private Q_SLOTS:
         // What the user sees is the platform style's own icon.
         const QIcon own = style.baseStyle()->standardIcon(which, nullptr, nullptr);
         QCOMPARE(first.pixmap(32).toImage(), own.pixmap(32).toImage());
+        QCOMPARE(first.pixmap(16, QIcon::Disabled).toImage(), own.pixmap(16, QIcon::Disabled).toImage());
+        QCOMPARE(first.availableSizes(), own.availableSizes());
+        QCOMPARE(first.isNull(), own.isNull());
     }
 
     // The arrows point the way of the writing, looked up once for each way.
