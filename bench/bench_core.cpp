@@ -10,7 +10,7 @@ namespace {
 
 void BM_Encode(benchmark::State& state)
 {
-    const Configuration c = Busy();
+    const Configuration c = busySettings();
     for (auto _ : state)
         benchmark::DoNotOptimize(SetSwitches(c));
 }
@@ -18,7 +18,7 @@ BENCHMARK(BM_Encode);
 
 void BM_Decode(benchmark::State& state)
 {
-    const SwitchBank bank = SetSwitches(Busy());
+    const SwitchBank bank = SetSwitches(busySettings());
     Configuration c;
     for (auto _ : state) {
         ReadSwitches(bank, c);
@@ -29,9 +29,9 @@ BENCHMARK(BM_Decode);
 
 void BM_AlarmLabels(benchmark::State& state)
 {
-    const Configuration c = Busy();
+    const Configuration c = busySettings();
     for (auto _ : state) {
-        auto labels = FormatTripResetLabels(ComputeTripReset(TripResetInputsFor(c, 0)));
+        auto labels = formatTripResetLabels(ComputeTripReset(tripResetInputsFor(c, 0)));
         benchmark::DoNotOptimize(labels);
     }
 }
@@ -39,18 +39,18 @@ BENCHMARK(BM_AlarmLabels);
 
 void BM_FileEncode(benchmark::State& state)
 {
-    const Configuration c = Busy();
+    const Configuration c = busySettings();
     for (auto _ : state)
-        benchmark::DoNotOptimize(EncodeSettingsFile(c));
+        benchmark::DoNotOptimize(encodeSettingsFile(c));
 }
 BENCHMARK(BM_FileEncode);
 
 void BM_FileOverlay(benchmark::State& state)
 {
-    const SettingsBytes bytes = EncodeSettingsFile(Busy());
+    const SettingsBytes bytes = encodeSettingsFile(busySettings());
     Configuration c;
     for (auto _ : state) {
-        OverlaySettingsFile(bytes, c);
+        overlaySettingsFile(bytes, c);
         benchmark::DoNotOptimize(c);
     }
 }

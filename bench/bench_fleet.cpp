@@ -26,7 +26,7 @@ QString g_tool;
 
 // Milliseconds of one run of om7tool in `dir`; the best of `runs`, since
 // what we want is the tool's own cost, not the machine's other work.
-double BestMillis(int runs, const QString& dir, const QStringList& args, const QString& stdoutFile = {})
+double bestMillis(int runs, const QString& dir, const QStringList& args, const QString& stdoutFile = {})
 {
     double best = 1e300;
     for (int i = 0; i < runs; ++i) {
@@ -48,20 +48,20 @@ double BestMillis(int runs, const QString& dir, const QStringList& args, const Q
 }
 
 // N files of random settings, named as a fleet would be.
-QStringList MakeFleet(const QString& dir, int count)
+QStringList makeFleet(const QString& dir, int count)
 {
     QRandomGenerator random(static_cast<quint32>(count));
     QStringList names;
     for (int i = 0; i < count; ++i) {
         Configuration c;
         LoadDefaults(c);
-        for (const Setting& s : Settings()) {
+        for (const Setting& s : settings()) {
             if (s.kind == SettingKind::Index)
-                s.indexIn(c) = static_cast<std::int16_t>(random.bounded(ChoiceCount(s.list)));
+                s.indexIn(c) = static_cast<std::int16_t>(random.bounded(choiceCount(s.list)));
             else
                 s.flagIn(c) = static_cast<std::uint8_t>(random.bounded(2));
         }
-        const SettingsBytes bytes = EncodeSettingsFile(c);
+        const SettingsBytes bytes = encodeSettingsFile(c);
         const QString name = QStringLiteral("meter%1.OM7").arg(i, 5, 10, QLatin1Char('0'));
         QFile f(dir + u'/' + name);
         if (!f.open(QIODevice::WriteOnly) ||
@@ -93,18 +93,18 @@ int main(int argc, char** argv)
     if (!tmp.isValid())
         return 1;
 
-    const double loadBefore = pairs::LoadAverage();
+    const double loadBefore = pairs::loadAverage();
     std::vector<Figures> figures;
     for (const int n : {100, 1000, 10000}) {
         const QString fleet = tmp.filePath(QStringLiteral("fleet%1").arg(n));
         const QString out = tmp.filePath(QStringLiteral("out%1").arg(n));
         QDir().mkpath(fleet);
         QDir().mkpath(out);
-        const QStringList names = MakeFleet(fleet, n);
+        const QStringList names = makeFleet(fleet, n);
         const QString csv = tmp.filePath(QStringLiteral("fleet%1.csv").arg(n));
         const int runs = n < 10000 ? 5 : 3;
-        const double table = BestMillis(runs, fleet, QStringList{QStringLiteral("table")} + names, csv);
-        const double fromTable = BestMillis(runs, out, {QStringLiteral("from-table"), csv});
+        const double table = bestMillis(runs, fleet, QStringList{QStringLiteral("table")} + names, csv);
+        const double fromTable = bestMillis(runs, out, {QStringLiteral("from-table"), csv});
         figures.push_back({n, table, fromTable});
     }
 
@@ -126,7 +126,7 @@ int main(int argc, char** argv)
         const Figures& c = figures[2];
         const double before = (b.*ms - a.*ms) * 1000 / (b.files - a.files);
         const double after = (c.*ms - b.*ms) * 1000 / (c.files - b.files);
-        ok &= pairs::Verdict(what, after, before, "us", 2.0, loadBefore);
+        ok &= pairs::verdict(what, after, before, "us", 2.0, loadBefore);
     };
     growth("table, us a file, 1k-10k vs 100-1k", &Figures::tableMs);
     growth("from-table, same", &Figures::fromTableMs);

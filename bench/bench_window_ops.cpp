@@ -24,34 +24,34 @@ namespace {
 class BenchDesktop : public Desktop {
 public:
     explicit BenchDesktop(QString pdf) : pdf_(std::move(pdf)) {}
-    QMessageBox::StandardButton Message(QWidget*, const QString&, QMessageBox::Icon,
+    QMessageBox::StandardButton message(QWidget*, const QString&, QMessageBox::Icon,
                                         QMessageBox::StandardButtons) override
     {
         return QMessageBox::Ok;
     }
-    std::optional<QString> OpenFileName(QWidget*, const QStringList&, const QString&) override { return {}; }
-    std::optional<QString> SaveFileName(QWidget*, const QStringList&, const QString&) override { return {}; }
-    bool ChoosePrinter(QWidget*, QPrinter& printer) override
+    std::optional<QString> openFileName(QWidget*, const QStringList&, const QString&) override { return {}; }
+    std::optional<QString> saveFileName(QWidget*, const QStringList&, const QString&) override { return {}; }
+    bool choosePrinter(QWidget*, QPrinter& printer) override
     {
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(pdf_);
         return true;
     }
-    bool PreviewSheet(QWidget*, QPrinter&, const std::vector<std::string>&) override { return false; }
-    std::unique_ptr<LineSink> PrinterSinkFor(QPrinter& printer) override
+    bool previewSheet(QWidget*, QPrinter&, const std::vector<std::string>&) override { return false; }
+    std::unique_ptr<LineSink> printerSinkFor(QPrinter& printer) override
     {
         return std::make_unique<PrinterSink>(printer);
     }
-    bool HelpContents(QWidget*, const QString&) override { return false; }
-    bool HelpJumpId(QWidget*, const QString&, const QString&) override { return false; }
-    void HelpOnHelp(QWidget*) override {}
+    bool helpContents(QWidget*, const QString&) override { return false; }
+    bool helpJumpId(QWidget*, const QString&, const QString&) override { return false; }
+    void helpOnHelp(QWidget*) override {}
 
 private:
     QString pdf_;
 };
 
 // Median time of one call, in microseconds, over `batches` batches.
-double MedianMicros(int batches, int perBatch, const std::function<void()>& op)
+double medianMicros(int batches, int perBatch, const std::function<void()>& op)
 {
     std::vector<double> samples;
     for (int b = 0; b < batches; ++b) {
@@ -65,7 +65,7 @@ double MedianMicros(int batches, int perBatch, const std::function<void()>& op)
     return samples[samples.size() / 2];
 }
 
-bool Report(const char* what, double micros, double budgetMicros)
+bool report(const char* what, double micros, double budgetMicros)
 {
     const bool holds = budgetMicros <= 0 || micros <= budgetMicros;
     if (budgetMicros > 0)
@@ -88,21 +88,21 @@ int main(int argc, char** argv)
     QApplication::processEvents();
 
     bool ok = true;
-    ok &= Report("page change (ObjToVar, SetSwitches, Paint)",
-                 MedianMicros(21, 200, [&] { form.TabbedNotebook1Change(); }), 2000);
+    ok &= report("page change (ObjToVar, SetSwitches, Paint)",
+                 medianMicros(21, 200, [&] { form.TabbedNotebook1Change(); }), 2000);
 
     // Switch 2 of position 1 (the line frequency), flipped back and forth.
-    ok &= Report("switch flip (hit, decode, push, labels, paint)",
-                 MedianMicros(21, 200, [&] { form.MainImageMouseUp(QPoint(78, 15), Qt::LeftButton, {}); }), 2000);
+    ok &= report("switch flip (hit, decode, push, labels, paint)",
+                 medianMicros(21, 200, [&] { form.MainImageMouseUp(QPoint(78, 15), Qt::LeftButton, {}); }), 2000);
 
-    const SheetLabels labels = SheetLabelsFor(form.config());
-    ok &= Report("BuildSheet", MedianMicros(21, 2000, [&] {
+    const SheetLabels labels = sheetLabelsFor(form.config());
+    ok &= report("BuildSheet", medianMicros(21, 2000, [&] {
                      auto lines = BuildSheet(form.switches(), form.config(), labels);
                      if (lines.size() < 150)
                          std::abort();
                  }),
                  50);
 
-    ok &= Report("File/Print of the whole sheet to PDF", MedianMicros(11, 5, [&] { form.Print1Click(); }), 0);
+    ok &= report("File/Print of the whole sheet to PDF", medianMicros(11, 5, [&] { form.Print1Click(); }), 0);
     return ok ? 0 : 1;
 }

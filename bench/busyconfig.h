@@ -4,7 +4,7 @@
 
 // Settings away from the defaults in the places that cost the most: the
 // split and ninth-bit indexes, the load levels, the units line of the sheet.
-inline Configuration Busy()
+inline Configuration busySettings()
 {
     Configuration c;
     LoadDefaults(c);

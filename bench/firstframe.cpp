@@ -60,14 +60,14 @@ struct Watched {
     bool complete() const { return mapped && width >= 100 && height >= 100 && paintedCount == long(width) * height; }
 };
 
-int IgnoreErrors(Display*, XErrorEvent*) { return 0; }
+int ignoreErrors(Display*, XErrorEvent*) { return 0; }
 
 struct Sample {
     double ms = -1;
     long maxRssKb = 0;
 };
 
-Sample RunOnce(Display* dpy, int damageEvent, const std::vector<char*>& argv)
+Sample runOnce(Display* dpy, int damageEvent, const std::vector<char*>& argv)
 {
     std::map<Window, Watched> windows;
     const Window root = DefaultRootWindow(dpy);
@@ -166,17 +166,17 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s: the X server has no Damage extension\n", argv[0]);
         return 1;
     }
-    XSetErrorHandler(IgnoreErrors);
+    XSetErrorHandler(ignoreErrors);
     XSelectInput(dpy, DefaultRootWindow(dpy), SubstructureNotifyMask);
 
-    const double load = pairs::LoadAverage();
-    RunOnce(dpy, damageEvent, program); // warm the file cache for both
-    RunOnce(dpy, damageEvent, reference);
+    const double load = pairs::loadAverage();
+    runOnce(dpy, damageEvent, program); // warm the file cache for both
+    runOnce(dpy, damageEvent, reference);
     std::vector<double> programMs, referenceMs;
     std::vector<long> programKb, referenceKb;
     for (int i = 0; i < runs; ++i) {
-        const Sample p = RunOnce(dpy, damageEvent, program);
-        const Sample r = RunOnce(dpy, damageEvent, reference);
+        const Sample p = runOnce(dpy, damageEvent, program);
+        const Sample r = runOnce(dpy, damageEvent, reference);
         if (p.ms < 0 || r.ms < 0) {
             std::fprintf(stderr, "%s: no full frame seen (program %.1f, reference %.1f)\n", argv[0], p.ms, r.ms);
             return 1;
@@ -187,10 +187,10 @@ int main(int argc, char** argv)
         referenceKb.push_back(r.maxRssKb);
     }
     std::printf("first full frame as the X server sees it (Damage), median of %d interleaved pairs\n", runs);
-    const bool timeOk = pairs::Verdict("start to first full frame:", pairs::Median(programMs),
-                                       pairs::Median(referenceMs), "ms", budget, load);
-    const bool memOk = pairs::Verdict("peak resident memory:", pairs::Median(programKb) / 1024.0,
-                                      pairs::Median(referenceKb) / 1024.0, "MiB", 1.25, load);
+    const bool timeOk = pairs::verdict("start to first full frame:", pairs::median(programMs),
+                                       pairs::median(referenceMs), "ms", budget, load);
+    const bool memOk = pairs::verdict("peak resident memory:", pairs::median(programKb) / 1024.0,
+                                      pairs::median(referenceKb) / 1024.0, "MiB", 1.25, load);
     XCloseDisplay(dpy);
     return timeOk && memOk ? 0 : 1;
 }

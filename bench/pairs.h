@@ -13,13 +13,13 @@
 namespace pairs {
 
 template <typename T>
-T Median(std::vector<T> v)
+T median(std::vector<T> v)
 {
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
 }
 
-inline double LoadAverage()
+inline double loadAverage()
 {
     double load = 0;
     if (FILE* f = std::fopen("/proc/loadavg", "r")) {
@@ -31,7 +31,7 @@ inline double LoadAverage()
 }
 
 // More runnable work than half the processors: the figures mean little.
-inline bool Loaded(double load)
+inline bool loaded(double load)
 {
     const long cpus = ::sysconf(_SC_NPROCESSORS_ONLN);
     return load > 0.5 * static_cast<double>(cpus > 0 ? cpus : 1);
@@ -40,16 +40,16 @@ inline bool Loaded(double load)
 // Prints one figure with its reference and ratio; returns false only for a
 // budget missed on a quiet machine. On a loaded machine a miss is reported
 // as unjudged, with the load beside it.
-inline bool Verdict(const char* what, double program, double reference, const char* unit, double budget,
+inline bool verdict(const char* what, double program, double reference, const char* unit, double budget,
                     double loadBefore)
 {
     const double ratio = program / reference;
-    const double load = std::max(loadBefore, LoadAverage());
+    const double load = std::max(loadBefore, loadAverage());
     const long cpus = ::sysconf(_SC_NPROCESSORS_ONLN);
-    const char* verdict = ratio <= budget ? "holds" : Loaded(load) ? "UNJUDGED (machine loaded)" : "MISSED";
+    const char* verdict = ratio <= budget ? "holds" : loaded(load) ? "UNJUDGED (machine loaded)" : "MISSED";
     std::printf("  %-34s program %.1f %s, reference %.1f %s, ratio %.2f (budget %.2f): %s [load %.2f, %ld cpus]\n",
                 what, program, unit, reference, unit, ratio, budget, verdict, load, cpus);
-    return ratio <= budget || Loaded(load);
+    return ratio <= budget || loaded(load);
 }
 
 } // namespace pairs

@@ -81,7 +81,7 @@ private:
     QHash<QObject*, QWidget*> widgets_;
 };
 
-int Once(int argc, char** argv)
+int once(int argc, char** argv)
 {
     // The dialog offers print.pdf in the home folder: a fresh one per run,
     // so no earlier file asks to be replaced.
@@ -93,7 +93,7 @@ int Once(int argc, char** argv)
     QApplication app(argc, argv);
     PrintProbe probe;
     app.installEventFilter(&probe);
-    return RunProgram(app, {}, [&](TMainForm& window) {
+    return runProgram(app, {}, [&](TMainForm& window) {
         probe.watchExpose(&window);
         probe.onMainWindowShown = [&window, &probe] {
             QTimer::singleShot(0, &window, [&window, &probe] {
@@ -104,7 +104,7 @@ int Once(int argc, char** argv)
     });
 }
 
-double RunChild(const char* self)
+double runChild(const char* self)
 {
     int out[2];
     if (::pipe(out) != 0)
@@ -138,7 +138,7 @@ double RunChild(const char* self)
 int main(int argc, char** argv)
 {
     if (argc > 1 && std::strcmp(argv[1], "--once") == 0)
-        return Once(argc, argv);
+        return once(argc, argv);
     if (argc < 3) {
         std::fprintf(stderr, "usage: %s RUNS TODAY_MS [BEFORE] | --once\n", argv[0]);
         return 2;
@@ -146,14 +146,14 @@ int main(int argc, char** argv)
     const int runs = std::max(1, std::atoi(argv[1]));
     const double today = std::atof(argv[2]);
     const char* before = argc > 3 ? argv[3] : nullptr;
-    const double load = pairs::LoadAverage();
-    RunChild("/proc/self/exe");
+    const double load = pairs::loadAverage();
+    runChild("/proc/self/exe");
     if (before)
-        RunChild(before);
+        runChild(before);
     std::vector<double> ms, beforeMs;
     for (int i = 0; i < runs; ++i) {
-        const double m = RunChild("/proc/self/exe");
-        const double b = before ? RunChild(before) : today;
+        const double m = runChild("/proc/self/exe");
+        const double b = before ? runChild(before) : today;
         if (m < 0 || b < 0) {
             std::fprintf(stderr, "%s: a run did not end in the completion message\n", argv[0]);
             return 1;
@@ -163,8 +163,8 @@ int main(int argc, char** argv)
     }
     std::printf("File/Print, click to the completion message painted, median of %d runs (a process each)%s\n", runs,
                 before ? ", interleaved with the build before" : "");
-    return pairs::Verdict(before ? "against the build before:" : "against the figure before:", pairs::Median(ms),
-                          pairs::Median(beforeMs), "ms", 1.0, load)
+    return pairs::verdict(before ? "against the build before:" : "against the figure before:", pairs::median(ms),
+                          pairs::median(beforeMs), "ms", 1.0, load)
                ? 0
                : 1;
 }

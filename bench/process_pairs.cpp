@@ -21,7 +21,7 @@ struct Sample {
     long maxRssKb = 0;
 };
 
-Sample RunOnce(const std::vector<char*>& argv)
+Sample runOnce(const std::vector<char*>& argv)
 {
     const auto start = std::chrono::steady_clock::now();
     const pid_t pid = ::fork();
@@ -72,14 +72,14 @@ int main(int argc, char** argv)
     program.push_back(nullptr);
     reference.push_back(nullptr);
 
-    const double load = pairs::LoadAverage();
-    RunOnce(program);
-    RunOnce(reference);
+    const double load = pairs::loadAverage();
+    runOnce(program);
+    runOnce(reference);
     std::vector<double> programMs, referenceMs;
     std::vector<long> programKb, referenceKb;
     for (int i = 0; i < runs; ++i) {
-        const Sample p = RunOnce(program);
-        const Sample r = RunOnce(reference);
+        const Sample p = runOnce(program);
+        const Sample r = runOnce(reference);
         if (p.ms < 0 || r.ms < 0) {
             std::fprintf(stderr, "%s: %s failed\n", argv[0], p.ms < 0 ? program[0] : reference[0]);
             return 1;
@@ -90,9 +90,9 @@ int main(int argc, char** argv)
         referenceKb.push_back(r.maxRssKb);
     }
     std::printf("%s, median of %d interleaved pairs\n", label, runs);
-    const bool timeOk = pairs::Verdict("start to exit:", pairs::Median(programMs), pairs::Median(referenceMs), "ms",
+    const bool timeOk = pairs::verdict("start to exit:", pairs::median(programMs), pairs::median(referenceMs), "ms",
                                        budget, load);
-    const bool memOk = pairs::Verdict("peak resident memory:", pairs::Median(programKb) / 1024.0,
-                                      pairs::Median(referenceKb) / 1024.0, "MiB", budget, load);
+    const bool memOk = pairs::verdict("peak resident memory:", pairs::median(programKb) / 1024.0,
+                                      pairs::median(referenceKb) / 1024.0, "MiB", budget, load);
     return timeOk && memOk ? 0 : 1;
 }

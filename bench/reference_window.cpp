@@ -26,7 +26,7 @@ namespace {
 // The kinds a form is built from; their inner parts (a drop-down's list
 // view, scroll bars) come with them, so the census lists those but they are
 // not made again here. A picture stands in as a label with an image.
-QWidget* Make(const QString& kind, QWidget* parent)
+QWidget* make(const QString& kind, QWidget* parent)
 {
     if (kind == QLatin1String("QComboBox"))
         return new QComboBox(parent);
@@ -80,7 +80,7 @@ int main(int argc, char** argv)
         if (kv[0] == QLatin1String("QTabWidget") || kv[0] == QLatin1String("QMainWindow"))
             continue;
         for (int n = 0; n < kv[1].toInt(); ++n) {
-            QWidget* w = Make(kv[0], pages[placed % pages.size()]);
+            QWidget* w = make(kv[0], pages[placed % pages.size()]);
             if (!w)
                 break;
             w->move(8 + (placed % 5) * 90, 8 + (placed / 5 % 12) * 22);

@@ -34,7 +34,7 @@ public:
     }
 
     // "QComboBox=22,QLabel=40,..." for the reference window.
-    static QString Census(const QWidget* window)
+    static QString census(const QWidget* window)
     {
         std::map<QString, int> kinds;
         for (const QWidget* w : window->findChildren<QWidget*>())
@@ -49,7 +49,7 @@ private:
     void report()
     {
         if (census_)
-            std::printf("census %s\n", qPrintable(Census(window_)));
+            std::printf("census %s\n", qPrintable(census(window_)));
         std::fputs("shown\n", stdout);
         std::fflush(stdout);
         // exit(), not quit(): quit() closes the windows, and the main window

@@ -28,7 +28,7 @@ struct Sample {
     std::string output;
 };
 
-Sample RunOnce(const std::vector<std::string>& argv)
+Sample runOnce(const std::vector<std::string>& argv)
 {
     int pipeFd[2];
     if (::pipe(pipeFd) != 0)
@@ -85,7 +85,7 @@ int main(int argc, char** argv)
     const int runs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 21;
     const char* platform = std::getenv("QT_QPA_PLATFORM");
 
-    const Sample census = RunOnce({program, "--census"});
+    const Sample census = runOnce({program, "--census"});
     const auto at = census.output.find("census ");
     if (!census.ok || at == std::string::npos) {
         std::fprintf(stderr, "the program's benchmark build did not report its window\n%s", census.output.c_str());
@@ -93,16 +93,16 @@ int main(int argc, char** argv)
     }
     const std::string widgets = census.output.substr(at + 7, census.output.find('\n', at) - at - 7);
 
-    const double load = pairs::LoadAverage();
+    const double load = pairs::loadAverage();
     // One warm-up each, so that both start from a warm file cache.
-    RunOnce({program});
-    RunOnce({reference, widgets});
+    runOnce({program});
+    runOnce({reference, widgets});
 
     std::vector<double> programMs, referenceMs;
     std::vector<long> programKb, referenceKb;
     for (int i = 0; i < runs; ++i) {
-        const Sample p = RunOnce({program});
-        const Sample r = RunOnce({reference, widgets});
+        const Sample p = runOnce({program});
+        const Sample r = runOnce({reference, widgets});
         if (!p.ok || !r.ok) {
             std::fprintf(stderr, "a run failed (program ok=%d, reference ok=%d)\n", p.ok, r.ok);
             return 1;
@@ -115,9 +115,9 @@ int main(int argc, char** argv)
 
     std::printf("start-up [%s], median of %d interleaved runs; reference widgets: %s\n",
                 platform ? platform : "default", runs, widgets.c_str());
-    const bool timeOk = pairs::Verdict("start to first painted window:", pairs::Median(programMs),
-                                       pairs::Median(referenceMs), "ms", 1.10, load);
-    const bool memOk = pairs::Verdict("peak resident memory:", pairs::Median(programKb) / 1024.0,
-                                      pairs::Median(referenceKb) / 1024.0, "MiB", 1.25, load);
+    const bool timeOk = pairs::verdict("start to first painted window:", pairs::median(programMs),
+                                       pairs::median(referenceMs), "ms", 1.10, load);
+    const bool memOk = pairs::verdict("peak resident memory:", pairs::median(programKb) / 1024.0,
+                                      pairs::median(referenceKb) / 1024.0, "MiB", 1.25, load);
     return timeOk && memOk ? 0 : 1;
 }

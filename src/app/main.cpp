@@ -2,5 +2,5 @@
 
 int main(int argc, char* argv[])
 {
-    return StartProgram(argc, argv);
+    return startProgram(argc, argv);
 }

@@ -30,7 +30,7 @@ struct HeldMessage {
 };
 std::vector<HeldMessage>* heldMessages = nullptr;
 
-void HoldMessage(QtMsgType type, const QMessageLogContext& context, const QString& text)
+void holdMessage(QtMsgType type, const QMessageLogContext& context, const QString& text)
 {
     if (type == QtFatalMsg) {
         std::fputs("no display: set DISPLAY or run under xvfb-run\n", stderr);
@@ -39,11 +39,11 @@ void HoldMessage(QtMsgType type, const QMessageLogContext& context, const QStrin
     heldMessages->push_back({type, QString::fromUtf8(context.category ? context.category : ""), text});
 }
 
-std::unique_ptr<QApplication> CreateApplication(int& argc, char** argv)
+std::unique_ptr<QApplication> createApplication(int& argc, char** argv)
 {
     std::vector<HeldMessage> held;
     heldMessages = &held;
-    const QtMessageHandler previous = qInstallMessageHandler(HoldMessage);
+    const QtMessageHandler previous = qInstallMessageHandler(holdMessage);
     auto app = std::make_unique<QApplication>(argc, argv);
     qInstallMessageHandler(previous);
     heldMessages = nullptr;
@@ -57,28 +57,28 @@ std::unique_ptr<QApplication> CreateApplication(int& argc, char** argv)
 
 } // namespace
 
-int StartProgram(int& argc, char** argv)
+int startProgram(int& argc, char** argv)
 {
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
-    switch (InfoOption(arguments)) {
+    switch (infoOption(arguments)) {
     case CommandLine::Action::Help:
-        std::fputs(CommandLineHelp().toLocal8Bit().constData(), stdout);
+        std::fputs(commandLineHelp().toLocal8Bit().constData(), stdout);
         return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
     case CommandLine::Action::Version:
-        std::fputs((VersionText() + u'\n').toLocal8Bit().constData(), stdout);
+        std::fputs((versionText() + u'\n').toLocal8Bit().constData(), stdout);
         return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
     default:
         break;
     }
-    const std::unique_ptr<QApplication> app = CreateApplication(argc, argv);
-    return RunProgram(*app, QApplication::arguments().mid(1));
+    const std::unique_ptr<QApplication> app = createApplication(argc, argv);
+    return runProgram(*app, QApplication::arguments().mid(1));
 }
 
-int RunProgram(QApplication& app, const QStringList& arguments, const std::function<void(TMainForm&)>& shown)
+int runProgram(QApplication& app, const QStringList& arguments, const std::function<void(TMainForm&)>& shown)
 {
-    const CommandLine line = ParseCommandLine(arguments);
+    const CommandLine line = parseCommandLine(arguments);
     if (line.action != CommandLine::Action::Run) {
         std::fputs(
             ("xrom7k: "_L1 + line.error + "\nTry 'xrom7k --help' for more information.\n"_L1).toLocal8Bit().constData(),
@@ -90,18 +90,18 @@ int RunProgram(QApplication& app, const QStringList& arguments, const std::funct
     // be appended to every window title.
     QApplication::setApplicationName(u"XR OM7000 Config. Utility"_s);
     QApplication::setDesktopFileName(u"xrom7k"_s);
-    QApplication::setWindowIcon(ProgramIcon());
-    SetApplicationHelpFile(u"XROM7K.HLP"_s);
+    QApplication::setWindowIcon(programIcon());
+    setApplicationHelpFile(u"XROM7K.HLP"_s);
 
     QtDesktop desktop;
     installProgramStyle();
     TMainForm MainForm(desktop);
     TAboutBox AboutBox(&MainForm);
-    MainForm.SetAboutBox(&AboutBox);
+    MainForm.setAboutBox(&AboutBox);
 
     MainForm.show();
     if (shown)
         shown(MainForm);
-    QTimer::singleShot(0, &MainForm, [&MainForm, line] { ApplyCommandLine(MainForm, line); });
+    QTimer::singleShot(0, &MainForm, [&MainForm, line] { applyCommandLine(MainForm, line); });
     return app.exec();
 }

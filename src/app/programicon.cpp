@@ -27,7 +27,7 @@ class ProgramIconEngine : public QIconEngine {
 public:
     QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State) override
     {
-        QPixmap image = Side(NearestSide(std::max(size.width(), size.height())));
+        QPixmap image = side(nearestSide(std::max(size.width(), size.height())));
         if (!image.isNull() && image.size() != size)
             image = image.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
         if (mode == QIcon::Disabled && !image.isNull()) {
@@ -44,7 +44,7 @@ public:
 
     QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override
     {
-        const int side = std::min(NearestSide(std::max(size.width(), size.height())),
+        const int side = std::min(nearestSide(std::max(size.width(), size.height())),
                                   std::min(size.width(), size.height()));
         return {side, side};
     }
@@ -62,7 +62,7 @@ public:
 private:
     static constexpr int kSides[] = {16, 22, 24, 32, 48, 64};
 
-    static int NearestSide(int wanted)
+    static int nearestSide(int wanted)
     {
         for (int side : kSides)
             if (side >= wanted)
@@ -70,12 +70,12 @@ private:
         return kSides[std::size(kSides) - 1];
     }
 
-    const QPixmap& Side(int side)
+    const QPixmap& side(int side)
     {
         const auto at = std::find(std::begin(kSides), std::end(kSides), side) - std::begin(kSides);
         QPixmap& decoded = decoded_[static_cast<std::size_t>(at)];
         if (decoded.isNull())
-            decoded = QPixmap::fromImage(LoadRawImage(u":/xrom7k/icons/hicolor/%1x%1/apps/xrom7k.raw"_s.arg(side)));
+            decoded = QPixmap::fromImage(loadRawImage(u":/xrom7k/icons/hicolor/%1x%1/apps/xrom7k.raw"_s.arg(side)));
         return decoded;
     }
 
@@ -84,7 +84,7 @@ private:
 
 } // namespace
 
-QIcon ProgramIcon()
+QIcon programIcon()
 {
     return QIcon(new ProgramIconEngine);
 }

@@ -27,51 +27,51 @@ struct Command {
 // text command never pays for them. Each group lists itself in its own file.
 //   text commands:    corecommands.cpp, textcommands.cpp, sheetcommand.cpp
 //   drawing commands: drawingcommands.cpp (one table, built into both)
-const std::vector<Command>& CoreCommands();
-const std::vector<Command>& TextCommands();
-const std::vector<Command>& SheetCommands();
-const std::vector<Command>& DrawingCommands();
+const std::vector<Command>& coreCommands();
+const std::vector<Command>& textCommands();
+const std::vector<Command>& sheetCommands();
+const std::vector<Command>& drawingCommands();
 
 // Every command in the order of --help: text commands, then drawing ones
 // (om7tool.cpp; a new group of commands joins the list there).
-std::vector<Command> AllCommands();
+std::vector<Command> allCommands();
 
 // Shared helpers, so that every command reads and writes files the same way.
-Configuration ReadConfigurationArg(const std::string& path);
-void WriteConfigurationArg(const std::string& path, const Configuration& config);
+Configuration readConfigurationArg(const std::string& path);
+void writeConfigurationArg(const std::string& path, const Configuration& config);
 // Writes every byte to standard output (for -o -); throws CliError when it
 // cannot, or when standard output is a terminal.
-void WriteBytesToStdout(const void* data, std::size_t size);
+void writeBytesToStdout(const void* data, std::size_t size);
 // Removes "-o FILE" from args and returns FILE; throws when it is missing.
-std::string TakeOutputOption(Args& args);
-void ExpectArgCount(const Args& args, std::size_t count, const char* what);
+std::string takeOutputOption(Args& args);
+void expectArgCount(const Args& args, std::size_t count, const char* what);
 // The sheet's lines as the program would print them right after opening the
 // file: the switches encoded from the record, the texts from its indexes.
-std::vector<std::string> SheetFor(const std::string& path);
+std::vector<std::string> sheetFor(const std::string& path);
 // The sheets of several files, all made before anything is written, so a bad
 // file stops a command with nothing printed; throws when there is none.
-std::vector<std::vector<std::string>> SheetsFor(const Args& files);
+std::vector<std::vector<std::string>> sheetsFor(const Args& files);
 
 // Runs one command and turns an error into the tool's one line on stderr.
 // A command that succeeded still fails when its output could not be written
 // or standard output does not close cleanly.
-int RunCommand(const Command& command, const Args& args);
+int runCommand(const Command& command, const Args& args);
 
 // In the drawing helper: starts the Qt application that drawing and
 // printing need. A command calls it once its arguments and input are
 // checked, so that no Qt object exists before.
-void StartDrawing();
+void startDrawing();
 
 // Writes to standard output; throws CliError with the cause when it cannot.
-void WriteStdout(const std::string& text);
+void writeStdout(const std::string& text);
 // Flushes and closes standard output: the last place a full disk shows.
 // Throws CliError with the cause.
-void CloseStdout();
+void closeStdout();
 
 // "PTIndex 600 is outside its list (0..511)": throws unless the record's
 // index for `setting` is an item of its list.
 struct Setting;
-void ExpectInList(const Setting& setting, const Configuration& config);
+void expectInList(const Setting& setting, const Configuration& config);
 // The indexes an alarm's trip and reset labels read, in the order they are
 // read, each checked as above.
-void ExpectAlarmInputsInLists(const Configuration& config);
+void expectAlarmInputsInLists(const Configuration& config);

@@ -13,7 +13,7 @@
 
 // "-" is standard input for a FILE and standard output for -o; a file of
 // that name is "./-".
-Configuration ReadConfigurationArg(const std::string& path)
+Configuration readConfigurationArg(const std::string& path)
 {
     // Start from the defaults and lay the file over them, as the program does.
     Configuration config;
@@ -24,36 +24,36 @@ Configuration ReadConfigurationArg(const std::string& path)
             throw CliError("standard input can be read only once");
         taken = true;
         std::vector<std::uint8_t> bytes;
-        if (const FileStatus read = ReadDescriptor(STDIN_FILENO, kSettingsFileSize, bytes); !read)
+        if (const FileStatus read = readDescriptor(STDIN_FILENO, kSettingsFileSize, bytes); !read)
             throw CliError("cannot read standard input: " + read.cause);
-        OverlaySettingsFile(bytes, config);
+        overlaySettingsFile(bytes, config);
         return config;
     }
-    if (const FileStatus read = ReadSettingsFile(path, config); !read)
+    if (const FileStatus read = readSettingsFile(path, config); !read)
         throw CliError("cannot read " + path + ": " + read.cause);
     return config;
 }
 
-void WriteBytesToStdout(const void* data, std::size_t size)
+void writeBytesToStdout(const void* data, std::size_t size)
 {
     if (::isatty(STDOUT_FILENO))
         throw CliError("will not write binary data to a terminal (use -o FILE or a pipe)");
-    if (const FileStatus written = WriteDescriptor(STDOUT_FILENO, data, size); !written)
+    if (const FileStatus written = writeDescriptor(STDOUT_FILENO, data, size); !written)
         throw CliError("cannot write to standard output: " + written.cause);
 }
 
-void WriteConfigurationArg(const std::string& path, const Configuration& config)
+void writeConfigurationArg(const std::string& path, const Configuration& config)
 {
     if (path == "-") {
-        const SettingsBytes bytes = EncodeSettingsFile(config);
-        WriteBytesToStdout(bytes.data(), bytes.size());
+        const SettingsBytes bytes = encodeSettingsFile(config);
+        writeBytesToStdout(bytes.data(), bytes.size());
         return;
     }
-    if (const FileStatus written = WriteSettingsFile(path, config); !written)
+    if (const FileStatus written = writeSettingsFile(path, config); !written)
         throw CliError("cannot write " + path + ": " + written.cause);
 }
 
-std::string TakeOutputOption(Args& args)
+std::string takeOutputOption(Args& args)
 {
     for (std::size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "-o") {
@@ -67,7 +67,7 @@ std::string TakeOutputOption(Args& args)
     throw CliError("missing -o FILE");
 }
 
-void ExpectArgCount(const Args& args, std::size_t count, const char* what)
+void expectArgCount(const Args& args, std::size_t count, const char* what)
 {
     if (args.size() != count)
         throw CliError(std::string("expected ") + what + ", got " + std::to_string(args.size()) + " argument(s)");
@@ -75,21 +75,21 @@ void ExpectArgCount(const Args& args, std::size_t count, const char* what)
 
 namespace {
 
-int Defaults(const Args& argsIn)
+int defaultSettings(const Args& argsIn)
 {
     Args args = argsIn;
-    const std::string out = TakeOutputOption(args);
-    ExpectArgCount(args, 0, "no argument besides -o FILE");
+    const std::string out = takeOutputOption(args);
+    expectArgCount(args, 0, "no argument besides -o FILE");
     Configuration config;
     LoadDefaults(config);
-    WriteConfigurationArg(out, config);
+    writeConfigurationArg(out, config);
     return 0;
 }
 
-int Encode(const Args& args)
+int encode(const Args& args)
 {
-    ExpectArgCount(args, 1, "one settings file");
-    const SwitchBank bank = SetSwitches(ReadConfigurationArg(args[0]));
+    expectArgCount(args, 1, "one settings file");
+    const SwitchBank bank = SetSwitches(readConfigurationArg(args[0]));
     std::string line;
     for (std::size_t p = 0; p < bank.size(); ++p) {
         char word[8];
@@ -98,11 +98,11 @@ int Encode(const Args& args)
             line += ' ';
         line += word;
     }
-    WriteStdout(line + '\n');
+    writeStdout(line + '\n');
     return 0;
 }
 
-int ParseHexWord(const std::string& text, int position)
+int parseHexWord(const std::string& text, int position)
 {
     auto digit = [](char ch) {
         if (ch >= '0' && ch <= '9') return ch - '0';
@@ -117,44 +117,44 @@ int ParseHexWord(const std::string& text, int position)
     return digit(text[0]) * 16 + digit(text[1]);
 }
 
-int Decode(const Args& argsIn)
+int decode(const Args& argsIn)
 {
     Args args = argsIn;
-    const std::string out = TakeOutputOption(args);
-    ExpectArgCount(args, 15, "fifteen hex words for positions 1 to F");
+    const std::string out = takeOutputOption(args);
+    expectArgCount(args, 15, "fifteen hex words for positions 1 to F");
     SwitchBank bank{};
     for (int p = 1; p <= 15; ++p)
-        bank[static_cast<std::size_t>(p)] = static_cast<std::uint16_t>(ParseHexWord(args[static_cast<std::size_t>(p - 1)], p));
+        bank[static_cast<std::size_t>(p)] = static_cast<std::uint16_t>(parseHexWord(args[static_cast<std::size_t>(p - 1)], p));
     Configuration config;
     LoadDefaults(config);
     ReadSwitches(bank, config);
-    WriteConfigurationArg(out, config);
+    writeConfigurationArg(out, config);
     return 0;
 }
 
-int Labels(const Args& args)
+int labels(const Args& args)
 {
-    ExpectArgCount(args, 1, "one settings file");
-    const Configuration config = ReadConfigurationArg(args[0]);
-    ExpectAlarmInputsInLists(config);
+    expectArgCount(args, 1, "one settings file");
+    const Configuration config = readConfigurationArg(args[0]);
+    expectAlarmInputsInLists(config);
     std::string text;
     for (int alarm = 0; alarm < 2; ++alarm) {
-        const TripResetLabels labels = TripResetLabelsFor(config, alarm);
+        const TripResetLabels labels = tripResetLabelsFor(config, alarm);
         text += labels.over + '\n' + labels.under + '\n' + labels.unbalance + '\n';
     }
-    WriteStdout(text);
+    writeStdout(text);
     return 0;
 }
 
 } // namespace
 
-const std::vector<Command>& CoreCommands()
+const std::vector<Command>& coreCommands()
 {
     static const std::vector<Command> commands = {
-        {"defaults", "-o FILE", "write the default settings file", Defaults},
-        {"encode", "FILE", "print the sixteen switch words (hex, position 0 first)", Encode},
-        {"decode", "-o FILE W1 ... W15", "decode fifteen hex words (positions 1 to F) into a settings file", Decode},
-        {"labels", "FILE", "print the six alarm trip/reset texts (Alarm1 over, under, unbalance, then Alarm2)", Labels},
+        {"defaults", "-o FILE", "write the default settings file", defaultSettings},
+        {"encode", "FILE", "print the sixteen switch words (hex, position 0 first)", encode},
+        {"decode", "-o FILE W1 ... W15", "decode fifteen hex words (positions 1 to F) into a settings file", decode},
+        {"labels", "FILE", "print the six alarm trip/reset texts (Alarm1 over, under, unbalance, then Alarm2)", labels},
     };
     return commands;
 }

@@ -4,7 +4,7 @@
 
 #include "commands.h"
 
-std::string CsvField(std::string_view text)
+std::string csvField(std::string_view text)
 {
     if (text.find_first_of(",\"\r\n") == std::string_view::npos)
         return std::string(text);
@@ -17,7 +17,7 @@ std::string CsvField(std::string_view text)
     return quoted + '"';
 }
 
-std::vector<CsvRecord> ParseCsv(std::string_view text, const std::string& source)
+std::vector<CsvRecord> parseCsv(std::string_view text, const std::string& source)
 {
     if (text.starts_with("\xEF\xBB\xBF"))
         text.remove_prefix(3);

@@ -8,7 +8,7 @@
 #include <vector>
 
 // One field, quoted when it holds a comma, a quote or a line break.
-std::string CsvField(std::string_view text);
+std::string csvField(std::string_view text);
 
 // Records end in CRLF.
 inline constexpr std::string_view kCsvLineEnd = "\r\n";
@@ -22,4 +22,4 @@ struct CsvRecord {
 // byte order mark is skipped, and so are records whose fields are all empty
 // (what a spreadsheet leaves after the last row). A malformed record throws a
 // CliError naming `source` and its row.
-std::vector<CsvRecord> ParseCsv(std::string_view text, const std::string& source);
+std::vector<CsvRecord> parseCsv(std::string_view text, const std::string& source);

@@ -5,23 +5,23 @@
 #include "commands.h"
 
 #ifdef OM7_DRAWING_HELPER
-int PictureCommand(const Args& args);
-int PdfCommand(const Args& args);
-int PrintCommand(const Args& args);
+int pictureCommand(const Args& args);
+int pdfCommand(const Args& args);
+int printCommand(const Args& args);
 #define OM7_DRAWING(function) function
 #else
 #define OM7_DRAWING(function) nullptr
 #endif
 
-const std::vector<Command>& DrawingCommands()
+const std::vector<Command>& drawingCommands()
 {
     static const std::vector<Command> commands = {
-        {"picture", "FILE -o OUT.png", "draw the switch banks of a settings file as a PNG", OM7_DRAWING(PictureCommand)},
+        {"picture", "FILE -o OUT.png", "draw the switch banks of a settings file as a PNG", OM7_DRAWING(pictureCommand)},
         {"pdf", "FILE... -o OUT.pdf [--paper A4|Letter|Legal]",
-         "print the switch-setting sheets into one PDF, each starting on a new page", OM7_DRAWING(PdfCommand)},
+         "print the switch-setting sheets into one PDF, each starting on a new page", OM7_DRAWING(pdfCommand)},
         {"print", "FILE... [-P QUEUE] [--paper A4|Letter|Legal]",
          "print each sheet as a job on a print queue (default: the system's) and show its job id",
-         OM7_DRAWING(PrintCommand)},
+         OM7_DRAWING(printCommand)},
     };
     return commands;
 }

@@ -19,7 +19,7 @@ char programName[] = "om7tool";
 
 } // namespace
 
-void StartDrawing()
+void startDrawing()
 {
     if (!application || *application)
         return;
@@ -33,7 +33,7 @@ void StartDrawing()
     if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
         runtime = (qEnvironmentVariableIsEmpty("TMPDIR") ? std::string("/tmp") : qgetenv("TMPDIR").toStdString()) +
                   "/om7tool-XXXXXX";
-        if (MakeTemporaryFolder(runtime) >= 0) {
+        if (makeTemporaryFolder(runtime) >= 0) {
             std::atexit([] { ::rmdir(runtime.c_str()); });
             qputenv("XDG_RUNTIME_DIR", runtime.c_str());
         }
@@ -47,14 +47,14 @@ void StartDrawing()
 int main(int argc, char** argv)
 {
     const Args args(argv + 1, argv + argc);
-    for (const Command& c : DrawingCommands()) {
+    for (const Command& c : drawingCommands()) {
         if (args.empty() || args[0] != c.name)
             continue;
-        RemoveTemporaryFilesOnSignals();
+        removeTemporaryFilesOnSignals();
         // The command starts Qt once its arguments and input are checked.
         std::unique_ptr<QGuiApplication> app;
         application = &app;
-        return RunCommand(c, Args(args.begin() + 1, args.end()));
+        return runCommand(c, Args(args.begin() + 1, args.end()));
     }
     std::cerr << "om7tool-draw: started by om7tool with one of its drawing commands (om7tool --help lists them)\n";
     return 1;

@@ -12,24 +12,24 @@
 #include "commands.h"
 #include "safepath.h"
 
-std::vector<Command> AllCommands()
+std::vector<Command> allCommands()
 {
     std::vector<Command> all;
-    for (const auto* group : {&CoreCommands(), &TextCommands(), &SheetCommands(), &DrawingCommands()})
+    for (const auto* group : {&coreCommands(), &textCommands(), &sheetCommands(), &drawingCommands()})
         all.insert(all.end(), group->begin(), group->end());
     return all;
 }
 
 namespace {
 
-std::string Usage()
+std::string usage()
 {
     std::ostringstream out;
     out << "usage: om7tool COMMAND [ARGS]\n\n"
            "Settings files for the XR OM7000 (.OM7) and XR Omnimet II (.OM2) meters.\n"
            "A FILE read is laid over the default settings, as the program does.\n\n"
            "commands:\n";
-    for (const Command& c : AllCommands())
+    for (const Command& c : allCommands())
         out << "  om7tool " << c.name << ' ' << c.usage << "\n      " << c.summary << '\n';
     out << "  om7tool --help\n      show this help\n";
     out << "  om7tool --version\n      show the version\n";
@@ -45,7 +45,7 @@ std::string Usage()
 
 // Installed, the helper sits in the package's libexec folder; in the build
 // tree, beside om7tool.
-std::filesystem::path DrawingHelper()
+std::filesystem::path drawingHelper()
 {
     std::error_code error;
     const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
@@ -59,9 +59,9 @@ std::filesystem::path DrawingHelper()
     return {};
 }
 
-[[noreturn]] void RunInDrawingHelper(char** argv)
+[[noreturn]] void runInDrawingHelper(char** argv)
 {
-    const std::filesystem::path helper = DrawingHelper();
+    const std::filesystem::path helper = drawingHelper();
     if (helper.empty()) {
         std::cerr << "om7tool " << argv[1] << ": the drawing helper " OM7_DRAWING_HELPER_NAME " is not installed\n";
         std::exit(1);
@@ -78,29 +78,29 @@ int main(int argc, char** argv)
 {
     Args args(argv + 1, argv + argc);
     if (args.empty()) {
-        std::cerr << Usage();
+        std::cerr << usage();
         return 1;
     }
     const bool version = args[0] == "--version" || args[0] == "-v";
     if (version || args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
         try {
-            WriteStdout(version ? std::string("om7tool " OM7_VERSION "\n") : Usage());
-            CloseStdout();
+            writeStdout(version ? std::string("om7tool " OM7_VERSION "\n") : usage());
+            closeStdout();
         } catch (const CliError& e) {
             std::cerr << "om7tool: " << e.what() << '\n';
             return 1;
         }
         return 0;
     }
-    RemoveTemporaryFilesOnSignals();
-    for (const Command& c : AllCommands()) {
+    removeTemporaryFilesOnSignals();
+    for (const Command& c : allCommands()) {
         if (args[0] != c.name)
             continue;
         if (!c.run)
-            RunInDrawingHelper(argv);
+            runInDrawingHelper(argv);
         // No Qt application object: the text commands need none, and so
         // Qt's own options (-platform, -style) never meet one.
-        return RunCommand(c, Args(args.begin() + 1, args.end()));
+        return runCommand(c, Args(args.begin() + 1, args.end()));
     }
     std::cerr << "om7tool: unknown command '" << args[0] << "' (om7tool --help lists them)\n";
     return 1;

@@ -10,12 +10,12 @@
 #include "safepath.h"
 #include "switchbank.h"
 
-int PictureCommand(const Args& argsIn)
+int pictureCommand(const Args& argsIn)
 {
     Args args = argsIn;
-    const std::string out = TakeOutputOption(args);
-    ExpectArgCount(args, 1, "one settings file besides -o OUT.png");
-    const SwitchBank bank = SetSwitches(ReadConfigurationArg(args[0]));
+    const std::string out = takeOutputOption(args);
+    expectArgCount(args, 1, "one settings file besides -o OUT.png");
+    const SwitchBank bank = SetSwitches(readConfigurationArg(args[0]));
     // A refused target is told before any drawing.
     std::optional<ReplacementFile> file;
     if (out != "-") {
@@ -23,13 +23,13 @@ int PictureCommand(const Args& argsIn)
         if (!file->status())
             throw CliError("cannot write " + out + ": " + file->status().cause);
     }
-    StartDrawing();
+    startDrawing();
 
-    QImage image = LoadSwitchPicture();
+    QImage image = loadSwitchPicture();
     if (image.isNull())
         throw CliError("the switch picture is missing from this build");
     // The file's own pattern is the snapshot too, so nothing is marked red.
-    PaintBanks(image, bank, bank);
+    paintBanks(image, bank, bank);
 
     // Encode in memory, then write whole or not at all: the image writer
     // does not notice a short write.
@@ -40,11 +40,11 @@ int PictureCommand(const Args& argsIn)
         throw CliError("cannot encode the picture as PNG");
 
     if (!file) {
-        WriteBytesToStdout(png.constData(), static_cast<std::size_t>(png.size()));
+        writeBytesToStdout(png.constData(), static_cast<std::size_t>(png.size()));
         return 0;
     }
-    file->Write(png.constData(), static_cast<std::size_t>(png.size()));
-    if (const FileStatus written = file->Commit(); !written)
+    file->write(png.constData(), static_cast<std::size_t>(png.size()));
+    if (const FileStatus written = file->commit(); !written)
         throw CliError("cannot write " + out + ": " + written.cause);
     return 0;
 }

@@ -23,7 +23,7 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 // Removes "OPTION VALUE" from args; the value, or nothing when absent.
-std::optional<std::string> TakeOption(Args& args, const std::string& option)
+std::optional<std::string> takeOption(Args& args, const std::string& option)
 {
     for (std::size_t i = 0; i < args.size(); ++i) {
         if (args[i] != option)
@@ -37,9 +37,9 @@ std::optional<std::string> TakeOption(Args& args, const std::string& option)
     return std::nullopt;
 }
 
-std::optional<QPageSize> TakePaperOption(Args& args)
+std::optional<QPageSize> takePaperOption(Args& args)
 {
-    const std::optional<std::string> paper = TakeOption(args, "--paper");
+    const std::optional<std::string> paper = takeOption(args, "--paper");
     if (!paper)
         return std::nullopt;
     const QString name = QString::fromStdString(*paper).toLower();
@@ -54,7 +54,7 @@ std::optional<QPageSize> TakePaperOption(Args& args)
 
 // Where nothing says otherwise: the paper of the given queue, or of the
 // default one, else the locale's.
-QPageSize DefaultPaper(const QString& queue)
+QPageSize defaultPaper(const QString& queue)
 {
     const QPrinterInfo info = queue.isEmpty() ? QPrinterInfo::defaultPrinter() : QPrinterInfo::printerInfo(queue);
     if (!info.isNull() && info.defaultPageSize().isValid())
@@ -63,12 +63,12 @@ QPageSize DefaultPaper(const QString& queue)
                                                                               : QPageSize(QPageSize::A4);
 }
 
-QString TitleFor(const std::string& file)
+QString titleFor(const std::string& file)
 {
     return u"XR OM7000 switch settings - "_s + QFileInfo(QString::fromStdString(file)).fileName();
 }
 
-bool WriteSheets(PrinterSink& sink, const std::vector<std::vector<std::string>>& sheets)
+bool writeSheets(PrinterSink& sink, const std::vector<std::vector<std::string>>& sheets)
 {
     if (!sink.open())
         return false;
@@ -86,17 +86,17 @@ bool WriteSheets(PrinterSink& sink, const std::vector<std::vector<std::string>>&
 // is in it when the object does, or with the process on a signal.
 struct StagingFolder {
     std::string path = QFile::encodeName(QDir::tempPath() + u"/om7tool-XXXXXX"_s).toStdString();
-    int slot = MakeTemporaryFolder(path);
+    int slot = makeTemporaryFolder(path);
 
     StagingFolder()
     {
         if (slot < 0)
-            throw CliError("cannot make a temporary folder: " + CauseOf(errno));
+            throw CliError("cannot make a temporary folder: " + causeOf(errno));
     }
     ~StagingFolder()
     {
         QDir(QFile::decodeName(path.c_str())).removeRecursively();
-        UnregisterTemporaryPath(slot);
+        unregisterTemporaryPath(slot);
     }
     StagingFolder(const StagingFolder&) = delete;
     StagingFolder& operator=(const StagingFolder&) = delete;
@@ -104,13 +104,13 @@ struct StagingFolder {
 
 } // namespace
 
-int PdfCommand(const Args& argsIn)
+int pdfCommand(const Args& argsIn)
 {
     Args args = argsIn;
-    const std::string out = TakeOutputOption(args);
-    const std::optional<QPageSize> paper = TakePaperOption(args);
-    const std::vector<std::vector<std::string>> sheets = SheetsFor(args);
-    StartDrawing();
+    const std::string out = takeOutputOption(args);
+    const std::optional<QPageSize> paper = takePaperOption(args);
+    const std::vector<std::vector<std::string>> sheets = sheetsFor(args);
+    startDrawing();
 
     // Standard output gets the PDF once it is complete in a private folder,
     // made and registered for Ctrl+C with no gap between the two.
@@ -126,50 +126,50 @@ int PdfCommand(const Args& argsIn)
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(target);
-    printer.setPageSize(paper ? *paper : DefaultPaper({}));
-    QString title = TitleFor(args[0]);
+    printer.setPageSize(paper ? *paper : defaultPaper({}));
+    QString title = titleFor(args[0]);
     if (args.size() > 1)
         title += u" and %1 more"_s.arg(args.size() - 1);
     printer.setDocName(title);
 
     // The sink writes beside the target and renames only a complete PDF.
     PrinterSink sink(printer);
-    if (!WriteSheets(sink, sheets))
+    if (!writeSheets(sink, sheets))
         throw CliError("cannot write " + (out == "-" ? std::string("to standard output") : out) + ": " +
                        sink.error().toStdString());
     if (staging) {
         std::vector<std::uint8_t> pdf;
-        if (const FileStatus read = ReadRegularFile(target.toStdString(), std::size_t(1) << 30, pdf); !read)
+        if (const FileStatus read = readRegularFile(target.toStdString(), std::size_t(1) << 30, pdf); !read)
             throw CliError("cannot read back the PDF: " + read.cause);
-        WriteBytesToStdout(pdf.data(), pdf.size());
+        writeBytesToStdout(pdf.data(), pdf.size());
     }
     return 0;
 }
 
-int PrintCommand(const Args& argsIn)
+int printCommand(const Args& argsIn)
 {
     Args args = argsIn;
-    const std::optional<QPageSize> paper = TakePaperOption(args);
-    QString queue = QString::fromStdString(TakeOption(args, "-P").value_or(std::string()));
-    const std::vector<std::vector<std::string>> sheets = SheetsFor(args);
-    StartDrawing();
+    const std::optional<QPageSize> paper = takePaperOption(args);
+    QString queue = QString::fromStdString(takeOption(args, "-P").value_or(std::string()));
+    const std::vector<std::vector<std::string>> sheets = sheetsFor(args);
+    startDrawing();
     if (queue.isEmpty()) {
-        queue = DefaultCupsQueue();
+        queue = defaultCupsQueue();
         if (queue.isEmpty())
             throw CliError("no default print queue: name one with -P QUEUE");
     }
 
-    const QPageSize pageSize = paper ? *paper : DefaultPaper(queue);
+    const QPageSize pageSize = paper ? *paper : defaultPaper(queue);
     int status = 0;
     for (std::size_t i = 0; i < sheets.size(); ++i) {
         QPrinter printer(QPrinter::HighResolution);
         printer.setPrinterName(queue);
         printer.setPageSize(pageSize);
-        printer.setDocName(TitleFor(args[i]));
+        printer.setDocName(titleFor(args[i]));
         PrinterSink sink(printer);
         sink.sendTo(queue);
-        if (WriteSheets(sink, {sheets[i]})) {
-            WriteStdout(args[i] + ": " + queue.section(u'/', 0, 0).toStdString() + '-' + std::to_string(sink.jobId())
+        if (writeSheets(sink, {sheets[i]})) {
+            writeStdout(args[i] + ": " + queue.section(u'/', 0, 0).toStdString() + '-' + std::to_string(sink.jobId())
                         + '\n');
         } else {
             std::cerr << "om7tool print: " << args[i] << ": " << sink.error().toStdString() << '\n';

@@ -18,12 +18,12 @@ struct ListTexts {
     std::vector<bool> isFirst;
 };
 
-const ListTexts& TextsOf(ChoiceList list)
+const ListTexts& textsOf(ChoiceList list)
 {
     static const std::array<ListTexts, kChoiceListCount> all = [] {
         std::array<ListTexts, kChoiceListCount> lists;
         for (int l = 0; l < kChoiceListCount; ++l) {
-            const auto& items = ChoiceItems(static_cast<ChoiceList>(l));
+            const auto& items = choiceItems(static_cast<ChoiceList>(l));
             ListTexts& texts = lists[static_cast<std::size_t>(l)];
             texts.isFirst.resize(items.size());
             for (std::size_t i = 0; i < items.size(); ++i)
@@ -39,16 +39,16 @@ std::string Quoted(std::string_view text)
     return "'" + std::string(text) + "'";
 }
 
-std::string ListSummary(ChoiceList list)
+std::string listSummary(ChoiceList list)
 {
-    const auto& items = ChoiceItems(list);
+    const auto& items = choiceItems(list);
     std::string text = "(" + std::to_string(items.size()) + " items: ";
     for (std::size_t i = 0; i < 4 && i < items.size(); ++i)
         text += "\"" + items[i] + "\", ";
     return text + "...)";
 }
 
-std::string Lower(std::string_view text)
+std::string toLower(std::string_view text)
 {
     std::string lower(text);
     for (char& ch : lower)
@@ -56,7 +56,7 @@ std::string Lower(std::string_view text)
     return lower;
 }
 
-std::size_t EditDistance(std::string_view a, std::string_view b)
+std::size_t editDistance(std::string_view a, std::string_view b)
 {
     std::vector<std::size_t> row(b.size() + 1);
     for (std::size_t j = 0; j <= b.size(); ++j)
@@ -75,39 +75,39 @@ std::size_t EditDistance(std::string_view a, std::string_view b)
 
 // Case aside; a part of a name ("LineAC", or an alarm's field without its
 // alarm, "OverIndex") is as close as can be.
-std::size_t Distance(const std::string& name, const std::string& candidate)
+std::size_t distance(const std::string& name, const std::string& candidate)
 {
     if (candidate.find(name) != std::string::npos)
         return 0;
-    std::size_t best = EditDistance(name, candidate);
+    std::size_t best = editDistance(name, candidate);
     if (const std::size_t dot = candidate.find('.'); dot != std::string::npos)
-        best = std::min(best, EditDistance(name, std::string_view(candidate).substr(dot + 1)));
+        best = std::min(best, editDistance(name, std::string_view(candidate).substr(dot + 1)));
     return best;
 }
 
 } // namespace
 
-std::string ValueText(const Setting& setting, const Configuration& config)
+std::string valueText(const Setting& setting, const Configuration& config)
 {
     if (setting.kind == SettingKind::Boolean)
         return setting.flagIn(config) ? "true" : "false";
     const int index = setting.indexIn(config);
-    const ListTexts& texts = TextsOf(setting.list);
+    const ListTexts& texts = textsOf(setting.list);
     if (index >= 0 && index < static_cast<int>(texts.isFirst.size()) && texts.isFirst[static_cast<std::size_t>(index)])
         return setting.textIn(config);
     return "#" + std::to_string(index);
 }
 
-std::string SetValueText(const Setting& setting, std::string_view text, Configuration& config)
+std::string setValueText(const Setting& setting, std::string_view text, Configuration& config)
 {
     if (setting.kind == SettingKind::Boolean) {
-        const std::string lower = Lower(text);
+        const std::string lower = toLower(text);
         if (lower != "true" && lower != "false")
             return Quoted(text) + " is not true or false";
         setting.flagIn(config) = lower == "true" ? 1 : 0;
         return {};
     }
-    const ListTexts& texts = TextsOf(setting.list);
+    const ListTexts& texts = textsOf(setting.list);
     const int count = static_cast<int>(texts.isFirst.size());
     if (const auto found = texts.firstIndex.find(std::string(text)); found != texts.firstIndex.end()) {
         setting.indexIn(config) = static_cast<std::int16_t>(found->second);
@@ -126,19 +126,19 @@ std::string SetValueText(const Setting& setting, std::string_view text, Configur
         if (error == std::errc::result_out_of_range)
             return Quoted(text) + " is outside the list (#0 to #" + std::to_string(count - 1) + ")";
     }
-    return Quoted(text) + " is no item of the list " + ListSummary(setting.list);
+    return Quoted(text) + " is no item of the list " + listSummary(setting.list);
 }
 
-const Setting& SettingNamed(std::string_view name)
+const Setting& settingNamed(std::string_view name)
 {
-    if (const Setting* s = FindSetting(name))
+    if (const Setting* s = findSetting(name))
         return *s;
     if (name.empty())
         throw CliError("a setting name is missing");
-    const std::string lower = Lower(name);
+    const std::string lower = toLower(name);
     std::vector<std::pair<std::size_t, const Setting*>> scored;
-    for (const Setting& s : Settings())
-        scored.emplace_back(Distance(lower, Lower(s.name)), &s);
+    for (const Setting& s : settings())
+        scored.emplace_back(distance(lower, toLower(s.name)), &s);
     std::stable_sort(scored.begin(), scored.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     std::string closest;
     for (std::size_t i = 0; i < scored.size() && i < 3 && scored[i].first == scored[0].first; ++i)
@@ -146,7 +146,7 @@ const Setting& SettingNamed(std::string_view name)
     throw CliError("unknown setting " + Quoted(name) + " (closest: " + closest + ")");
 }
 
-bool SameValue(const Setting& setting, const Configuration& a, const Configuration& b)
+bool sameValue(const Setting& setting, const Configuration& a, const Configuration& b)
 {
     if (setting.kind == SettingKind::Boolean)
         return (setting.flagIn(a) != 0) == (setting.flagIn(b) != 0);

@@ -11,15 +11,15 @@
 #include "configuration.h"
 
 // The value of `setting` in `config` as show, table and diff write it.
-std::string ValueText(const Setting& setting, const Configuration& config);
+std::string valueText(const Setting& setting, const Configuration& config);
 
 // Sets `setting` in `config` from `text` as show writes it; Booleans also as
 // a spreadsheet writes them (TRUE, FALSE). Returns the reason when `text` is
 // no such value ("'999' is no item of the list (16 items: ...)"), else "".
-std::string SetValueText(const Setting& setting, std::string_view text, Configuration& config);
+std::string setValueText(const Setting& setting, std::string_view text, Configuration& config);
 
 // The setting of that name, or a CliError naming the closest names.
-const Setting& SettingNamed(std::string_view name);
+const Setting& settingNamed(std::string_view name);
 
 // Whether two values of `setting` are the same setting (any non-zero byte is true).
-bool SameValue(const Setting& setting, const Configuration& a, const Configuration& b);
+bool sameValue(const Setting& setting, const Configuration& a, const Configuration& b);

@@ -4,10 +4,10 @@
 
 namespace {
 
-int SheetCommand(const Args& args)
+int sheetCommand(const Args& args)
 {
     std::string text;
-    for (const std::vector<std::string>& sheet : SheetsFor(args)) {
+    for (const std::vector<std::string>& sheet : sheetsFor(args)) {
         for (const std::string& line : sheet) {
             text += line;
             text += '\n';
@@ -17,16 +17,16 @@ int SheetCommand(const Args& args)
     const std::string lastFeed = kFormFeedLine + '\n';
     if (text.ends_with(lastFeed))
         text.resize(text.size() - lastFeed.size());
-    WriteStdout(text);
+    writeStdout(text);
     return 0;
 }
 
 } // namespace
 
-const std::vector<Command>& SheetCommands()
+const std::vector<Command>& sheetCommands()
 {
     static const std::vector<Command> commands = {
-        {"sheet", "FILE...", "print the switch-setting sheets as text, a form feed between pages", SheetCommand},
+        {"sheet", "FILE...", "print the switch-setting sheets as text, a form feed between pages", sheetCommand},
     };
     return commands;
 }

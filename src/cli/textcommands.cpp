@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 
 // Removes "OPTION VALUE" from args and returns VALUE, or `fallback` when the
 // option is not there.
-std::string TakeOption(Args& args, const char* option, std::string fallback)
+std::string takeOption(Args& args, const char* option, std::string fallback)
 {
     for (std::size_t i = 0; i < args.size(); ++i) {
         if (args[i] != option)
@@ -36,7 +36,7 @@ std::string TakeOption(Args& args, const char* option, std::string fallback)
     return fallback;
 }
 
-bool TakeFlag(Args& args, const char* flag)
+bool takeFlag(Args& args, const char* flag)
 {
     const auto found = std::find(args.begin(), args.end(), flag);
     if (found == args.end())
@@ -45,7 +45,7 @@ bool TakeFlag(Args& args, const char* flag)
     return true;
 }
 
-std::string JsonString(std::string_view text)
+std::string jsonString(std::string_view text)
 {
     std::string json = "\"";
     for (const char ch : text) {
@@ -65,44 +65,44 @@ std::string JsonString(std::string_view text)
     return json + '"';
 }
 
-std::string JsonValue(const Setting& s, const Configuration& config)
+std::string jsonValue(const Setting& s, const Configuration& config)
 {
     if (s.kind == SettingKind::Boolean)
         return s.flagIn(config) ? "true" : "false";
     const int index = s.indexIn(config);
-    const bool inList = index >= 0 && index < ChoiceCount(s.list);
-    return "{\"index\": " + std::to_string(index) + ", \"text\": " + (inList ? JsonString(s.textIn(config)) : "null") +
+    const bool inList = index >= 0 && index < choiceCount(s.list);
+    return "{\"index\": " + std::to_string(index) + ", \"text\": " + (inList ? jsonString(s.textIn(config)) : "null") +
            "}";
 }
 
-int Show(const Args& argsIn)
+int show(const Args& argsIn)
 {
     Args args = argsIn;
-    const bool json = TakeFlag(args, "--json");
-    ExpectArgCount(args, 1, "one settings file");
-    const Configuration config = ReadConfigurationArg(args[0]);
+    const bool json = takeFlag(args, "--json");
+    expectArgCount(args, 1, "one settings file");
+    const Configuration config = readConfigurationArg(args[0]);
     std::string text = json ? "{\n" : "";
-    const auto& settings = Settings();
-    for (const Setting& s : settings) {
+    const auto& all = settings();
+    for (const Setting& s : all) {
         if (json)
-            text += "  " + JsonString(s.name) + ": " + JsonValue(s, config) + (&s == &settings.back() ? "\n" : ",\n");
+            text += "  " + jsonString(s.name) + ": " + jsonValue(s, config) + (&s == &all.back() ? "\n" : ",\n");
         else
-            text += s.name + '=' + ValueText(s, config) + '\n';
+            text += s.name + '=' + valueText(s, config) + '\n';
     }
-    WriteStdout(json ? text + "}\n" : text);
+    writeStdout(json ? text + "}\n" : text);
     return 0;
 }
 
-bool Missing(const std::string& path)
+bool missing(const std::string& path)
 {
     struct stat st;
     return ::lstat(path.c_str(), &st) != 0 && errno == ENOENT;
 }
 
-int Set(const Args& argsIn)
+int set(const Args& argsIn)
 {
     Args args = argsIn;
-    std::string out = TakeOption(args, "-o", "");
+    std::string out = takeOption(args, "-o", "");
     if (args.size() < 2)
         throw CliError("expected a settings file and at least one NAME=VALUE");
     const std::string& file = args[0];
@@ -111,53 +111,53 @@ int Set(const Args& argsIn)
     Configuration config;
     LoadDefaults(config);
     // "-" reads standard input and, without -o, writes standard output.
-    if (file == "-" || !Missing(file))
-        config = ReadConfigurationArg(file);
+    if (file == "-" || !missing(file))
+        config = readConfigurationArg(file);
     for (std::size_t i = 1; i < args.size(); ++i) {
         const std::string& assignment = args[i];
         const std::size_t equals = assignment.find('=');
         if (equals == std::string::npos)
             throw CliError("'" + assignment + "' is not NAME=VALUE");
-        const Setting& s = SettingNamed(std::string_view(assignment).substr(0, equals));
-        if (const std::string why = SetValueText(s, std::string_view(assignment).substr(equals + 1), config);
+        const Setting& s = settingNamed(std::string_view(assignment).substr(0, equals));
+        if (const std::string why = setValueText(s, std::string_view(assignment).substr(equals + 1), config);
             !why.empty())
             throw CliError(s.name + ": " + why);
     }
-    WriteConfigurationArg(out, config);
+    writeConfigurationArg(out, config);
     return 0;
 }
 
-std::string SwitchState(const SwitchBank& bank, int position, int switchNumber)
+std::string switchState(const SwitchBank& bank, int position, int switchNumber)
 {
     return (bank[static_cast<std::size_t>(position)] >> (switchNumber - 1)) & 1 ? "ON" : "off";
 }
 
 // Status 0 when the settings are the same, 1 when they differ, 2 on
 // trouble, as diff(1) has it.
-int Diff(const Args& args)
+int diff(const Args& args)
 {
     try {
-        ExpectArgCount(args, 2, "two settings files");
-        const Configuration a = ReadConfigurationArg(args[0]);
-        const Configuration b = ReadConfigurationArg(args[1]);
+        expectArgCount(args, 2, "two settings files");
+        const Configuration a = readConfigurationArg(args[0]);
+        const Configuration b = readConfigurationArg(args[1]);
         std::string text;
-        for (const Setting& s : Settings()) {
-            if (!SameValue(s, a, b))
-                text += s.name + ": " + ValueText(s, a) + " -> " + ValueText(s, b) + '\n';
+        for (const Setting& s : settings()) {
+            if (!sameValue(s, a, b))
+                text += s.name + ": " + valueText(s, a) + " -> " + valueText(s, b) + '\n';
         }
         const bool differ = !text.empty();
         const SwitchBank bankA = SetSwitches(a);
         const SwitchBank bankB = SetSwitches(b);
         for (int p = 1; p <= 15; ++p) {
             for (int sw = 1; sw <= 8; ++sw) {
-                const std::string from = SwitchState(bankA, p, sw);
-                const std::string to = SwitchState(bankB, p, sw);
+                const std::string from = switchState(bankA, p, sw);
+                const std::string to = switchState(bankB, p, sw);
                 if (from != to)
                     text += std::string("switch ") + "0123456789ABCDEF"[p] + '.' + std::to_string(sw) + ": " + from +
                             " -> " + to + '\n';
             }
         }
-        WriteStdout(text);
+        writeStdout(text);
         return differ ? 1 : 0;
     } catch (const std::exception& e) {
         std::cerr << "om7tool diff: " << e.what() << '\n';
@@ -165,26 +165,26 @@ int Diff(const Args& args)
     }
 }
 
-int Table(const Args& args)
+int table(const Args& args)
 {
     if (args.empty())
         throw CliError("expected at least one settings file");
     std::string text = "file";
-    for (const Setting& s : Settings())
+    for (const Setting& s : settings())
         text += ',' + s.name;
     text += kCsvLineEnd;
     for (const std::string& file : args) {
-        const Configuration config = ReadConfigurationArg(file);
-        text += CsvField(file);
-        for (const Setting& s : Settings())
-            text += ',' + CsvField(ValueText(s, config));
+        const Configuration config = readConfigurationArg(file);
+        text += csvField(file);
+        for (const Setting& s : settings())
+            text += ',' + csvField(valueText(s, config));
         text += kCsvLineEnd;
     }
-    WriteStdout(text);
+    writeStdout(text);
     return 0;
 }
 
-std::string ColumnLetters(std::size_t column)
+std::string columnLetters(std::size_t column)
 {
     std::string letters;
     for (std::size_t n = column + 1; n > 0; n = (n - 1) / 26)
@@ -194,7 +194,7 @@ std::string ColumnLetters(std::size_t column)
 
 // Where a row's file goes: inside `dir` (canonical), or a CliError. Every
 // existing part of the path is resolved, so a symlink cannot lead out.
-fs::path FileInFolder(const fs::path& dir, const std::string& dirArg, const std::string& name)
+fs::path fileInFolder(const fs::path& dir, const std::string& dirArg, const std::string& name)
 {
     if (name.empty())
         throw CliError("no file name");
@@ -204,7 +204,7 @@ fs::path FileInFolder(const fs::path& dir, const std::string& dirArg, const std:
     std::error_code error;
     const fs::path real = fs::weakly_canonical(joined, error);
     if (error)
-        throw CliError("'" + name + "': " + CauseOf(error.value()));
+        throw CliError("'" + name + "': " + causeOf(error.value()));
     const auto [dirEnd, realAt] = std::mismatch(dir.begin(), dir.end(), real.begin(), real.end());
     if (dirEnd != dir.end() || realAt == real.end())
         throw CliError("'" + name + "' leaves the folder " + dirArg);
@@ -227,17 +227,17 @@ struct Row {
     Configuration config;
 };
 
-int FromTable(const Args& argsIn)
+int fromTable(const Args& argsIn)
 {
     Args args = argsIn;
-    const std::string dirArg = TakeOption(args, "-d", ".");
-    ExpectArgCount(args, 1, "one table");
+    const std::string dirArg = takeOption(args, "-d", ".");
+    expectArgCount(args, 1, "one table");
     const std::string& table = args[0];
 
     std::error_code error;
     const fs::path dir = fs::canonical(dirArg, error);
     if (error)
-        throw CliError("cannot use folder " + dirArg + ": " + CauseOf(error.value()));
+        throw CliError("cannot use folder " + dirArg + ": " + causeOf(error.value()));
     if (!fs::is_directory(dir))
         throw CliError("cannot use folder " + dirArg + ": not a folder");
 
@@ -248,13 +248,13 @@ int FromTable(const Args& argsIn)
     const std::string source = fromStdin ? "standard input" : table;
     std::vector<std::uint8_t> bytes;
     if (const FileStatus read =
-            fromStdin ? ReadDescriptor(STDIN_FILENO, kLimit + 1, bytes) : ReadRegularFile(table, kLimit + 1, bytes);
+            fromStdin ? readDescriptor(STDIN_FILENO, kLimit + 1, bytes) : readRegularFile(table, kLimit + 1, bytes);
         !read)
         throw CliError("cannot read " + source + ": " + read.cause);
     if (bytes.size() > kLimit)
         throw CliError("cannot read " + source + ": larger than 256 MB");
     const std::vector<CsvRecord> records =
-        ParseCsv(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), source);
+        parseCsv(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), source);
     if (records.empty())
         throw CliError(source + " is empty: it needs a header row with a file column");
 
@@ -263,7 +263,7 @@ int FromTable(const Args& argsIn)
     if (header.fields.size() == 1 && header.fields[0].find(';') != std::string::npos)
         throw CliError(source + " row 1: the columns are separated by ';': save the table with commas");
     auto at = [&](const CsvRecord& record, std::size_t column, std::string_view name) {
-        return source + " row " + std::to_string(record.row) + ", column " + ColumnLetters(column) +
+        return source + " row " + std::to_string(record.row) + ", column " + columnLetters(column) +
                (name.empty() ? "" : " (" + std::string(name) + ")") + ": ";
     };
     std::size_t fileColumn = header.fields.size();
@@ -274,13 +274,13 @@ int FromTable(const Args& argsIn)
         if (name.empty())
             throw CliError(at(header, c, "") + "the column has no name");
         if (const auto [first, fresh] = seen.emplace(name, c); !fresh)
-            throw CliError(at(header, c, name) + "the same name as column " + ColumnLetters(first->second));
+            throw CliError(at(header, c, name) + "the same name as column " + columnLetters(first->second));
         if (name == "file") {
             fileColumn = c;
             continue;
         }
         try {
-            columns[c] = &SettingNamed(name);
+            columns[c] = &settingNamed(name);
         } catch (const CliError& e) {
             throw CliError(at(header, c, "") + e.what());
         }
@@ -300,7 +300,7 @@ int FromTable(const Args& argsIn)
         Row row;
         const std::string& name = record.fields[fileColumn];
         try {
-            row.path = FileInFolder(dir, dirArg, name);
+            row.path = fileInFolder(dir, dirArg, name);
         } catch (const CliError& e) {
             throw CliError(at(record, fileColumn, "file") + e.what());
         }
@@ -314,14 +314,14 @@ int FromTable(const Args& argsIn)
             // An empty cell, like a missing column, keeps the default.
             if (!columns[c] || value.empty())
                 continue;
-            if (const std::string why = SetValueText(*columns[c], value, row.config); !why.empty())
+            if (const std::string why = setValueText(*columns[c], value, row.config); !why.empty())
                 throw CliError(at(record, c, columns[c]->name) + why);
         }
         rows.push_back(std::move(row));
     }
 
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        if (const FileStatus written = WriteSettingsFile(rows[i].path.string(), rows[i].config); !written)
+        if (const FileStatus written = writeSettingsFile(rows[i].path.string(), rows[i].config); !written)
             throw CliError("cannot write " + rows[i].shown + ": " + written.cause + " (" + std::to_string(i) + " of " +
                            std::to_string(rows.size()) + " files written)");
     }
@@ -330,17 +330,17 @@ int FromTable(const Args& argsIn)
 
 } // namespace
 
-const std::vector<Command>& TextCommands()
+const std::vector<Command>& textCommands()
 {
     static const std::vector<Command> commands = {
-        {"show", "[--json] FILE", "print every setting as NAME=VALUE (or one JSON object)", Show},
+        {"show", "[--json] FILE", "print every setting as NAME=VALUE (or one JSON object)", show},
         {"set", "FILE NAME=VALUE... [-o OUT]",
-         "change settings by name and write FILE (or OUT); a missing FILE starts from the defaults", Set},
+         "change settings by name and write FILE (or OUT); a missing FILE starts from the defaults", set},
         {"diff", "A B",
-         "print the settings and switches in which two files differ (status 0 same, 1 different, 2 trouble)", Diff},
-        {"table", "FILE...", "print the settings of many files as one CSV table, a row per file", Table},
+         "print the settings and switches in which two files differ (status 0 same, 1 different, 2 trouble)", diff},
+        {"table", "FILE...", "print the settings of many files as one CSV table, a row per file", table},
         {"from-table", "TABLE.csv [-d DIR]",
-         "write a settings file for every row of a CSV table, into DIR (default: here)", FromTable},
+         "write a settings file for every row of a CSV table, into DIR (default: here)", fromTable},
     };
     return commands;
 }

@@ -87,28 +87,28 @@ struct Setting {
     std::uint8_t flagIn(const Configuration& c) const { return alarm ? (c.*alarm).*alarmFlag : c.*flag; }
 
     // The selected item's text, or the empty text outside the list.
-    std::string textIn(const Configuration& c) const { return ChoiceText(list, indexIn(c)); }
+    std::string textIn(const Configuration& c) const { return choiceText(list, indexIn(c)); }
 };
 
 // Every field of the record, alarm fields once per alarm, in declaration order.
-const std::vector<Setting>& Settings();
+const std::vector<Setting>& settings();
 
 // The same settings in the order in which the pages are written from the
 // record and read back.
-const std::vector<const Setting*>& SettingsInPageOrder();
+const std::vector<const Setting*>& settingsInPageOrder();
 
 // The same settings in the order of the settings file.
-const std::vector<const Setting*>& SettingsInFileOrder();
+const std::vector<const Setting*>& settingsInFileOrder();
 
 // The setting of that name, or nullptr.
-const Setting* FindSetting(std::string_view name);
+const Setting* findSetting(std::string_view name);
 
 // The setting one of whose runs holds switch `switchNumber` (1..8) of select
 // position `position`, or nullptr: position 0 and the settingless switches.
-const Setting* SwitchOwner(int position, int switchNumber);
+const Setting* switchOwner(int position, int switchNumber);
 
 // Switches 3 to 5 of position 5 carry no setting; they stay OFF.
-bool IsSettinglessSwitch(int position, int switchNumber);
+bool isSettinglessSwitch(int position, int switchNumber);
 
 // The facts of one alarm page beyond its settings: its name, the record's
 // member and the three trip/reset labels.
@@ -119,7 +119,7 @@ struct AlarmPageFacts {
     std::string_view underLabel;
     std::string_view unbalanceLabel;
 };
-const std::array<AlarmPageFacts, 2>& AlarmPages();
+const std::array<AlarmPageFacts, 2>& alarmPages();
 
 // The setting `field` ("OverIndex") of alarm `alarm` (0 or 1).
-const Setting& AlarmSetting(int alarm, std::string_view field);
+const Setting& alarmSetting(int alarm, std::string_view field);

@@ -7,7 +7,7 @@ namespace {
 
 using Items = std::vector<std::string>;
 
-Items Generated(int count, std::string (*item)(int))
+Items generated(int count, std::string (*item)(int))
 {
     Items items;
     items.reserve(static_cast<std::size_t>(count));
@@ -17,13 +17,13 @@ Items Generated(int count, std::string (*item)(int))
 }
 
 // 5 A steps up to 1280, then the same primaries ten times larger.
-std::string CtItem(int i)
+std::string ctItem(int i)
 {
     return std::to_string(i < 256 ? 5 * (i + 1) : 50 * (i - 255));
 }
 
 // Tenths up to 5.9, whole ratios to 20, then steps of 5 and of 10.
-std::string PtItem(int i)
+std::string ptItem(int i)
 {
     if (i < 50) {
         const int tenths = 10 + i;
@@ -39,16 +39,16 @@ std::string PtItem(int i)
     return std::to_string(260 + 10 * (i - 112));
 }
 
-std::string LoadLevelItem(int i)
+std::string loadLevelItem(int i)
 {
     return std::to_string(10 + 2 * i);
 }
 
-const std::array<Items, kChoiceListCount>& AllLists()
+const std::array<Items, kChoiceListCount>& allLists()
 {
     static const std::array<Items, kChoiceListCount> lists = {
-        Generated(512, CtItem),
-        Generated(512, PtItem),
+        generated(512, ctItem),
+        generated(512, ptItem),
         Items{"110", "120", "208", "220", "240", "380", "416", "460", "480", "575",
               "600", "600", "600", "600", "600", "600"},
         Items{"5", "10", "15", "20", "25", "30", "45", "60"},
@@ -66,26 +66,26 @@ const std::array<Items, kChoiceListCount>& AllLists()
               "Ave. Current, metered", "Ia Current, demand", "Ib Current, demand",
               "Ic Current, demand", "Ave. Current, demand", "Invalid", "Invalid", "Invalid",
               "Invalid"},
-        Generated(64, LoadLevelItem),
+        generated(64, loadLevelItem),
     };
     return lists;
 }
 
 } // namespace
 
-const std::vector<std::string>& ChoiceItems(ChoiceList list)
+const std::vector<std::string>& choiceItems(ChoiceList list)
 {
-    return AllLists()[static_cast<std::size_t>(list)];
+    return allLists()[static_cast<std::size_t>(list)];
 }
 
-int ChoiceCount(ChoiceList list)
+int choiceCount(ChoiceList list)
 {
-    return static_cast<int>(ChoiceItems(list).size());
+    return static_cast<int>(choiceItems(list).size());
 }
 
-std::string ChoiceText(ChoiceList list, int index)
+std::string choiceText(ChoiceList list, int index)
 {
-    const Items& items = ChoiceItems(list);
+    const Items& items = choiceItems(list);
     if (index < 0 || index >= static_cast<int>(items.size()))
         return {};
     return items[static_cast<std::size_t>(index)];

@@ -25,11 +25,11 @@ enum class ChoiceList {
 inline constexpr int kChoiceListCount = 14;
 
 // Number of items; always the number of codes of the setting's switches.
-int ChoiceCount(ChoiceList list);
+int choiceCount(ChoiceList list);
 
 // Text of item `index`, or the empty text when `index` lies outside the list
 // (what a drop-down without a selection shows).
-std::string ChoiceText(ChoiceList list, int index);
+std::string choiceText(ChoiceList list, int index);
 
 // All items in order, for filling a drop-down.
-const std::vector<std::string>& ChoiceItems(ChoiceList list);
+const std::vector<std::string>& choiceItems(ChoiceList list);

@@ -4,17 +4,17 @@
 
 namespace {
 
-void CheckOverflow(bool overflowed)
+void checkOverflow(bool overflowed)
 {
     if (overflowed)
         throw std::overflow_error("decimal value out of range");
 }
 
-std::int64_t Pow10(int n)
+std::int64_t pow10(int n)
 {
     std::int64_t p = 1;
     for (int i = 0; i < n; ++i)
-        CheckOverflow(__builtin_mul_overflow(p, 10, &p));
+        checkOverflow(__builtin_mul_overflow(p, 10, &p));
     return p;
 }
 
@@ -25,7 +25,7 @@ NumberFormatError::NumberFormatError(std::string_view text)
 {
 }
 
-Decimal Decimal::FromText(std::string_view text)
+Decimal Decimal::fromText(std::string_view text)
 {
     std::size_t i = 0;
     bool negative = false;
@@ -62,7 +62,7 @@ Decimal Decimal::rescaled(int scale) const
     if (scale <= scale_)
         return *this;
     std::int64_t m = 0;
-    CheckOverflow(__builtin_mul_overflow(mantissa_, Pow10(scale - scale_), &m));
+    checkOverflow(__builtin_mul_overflow(mantissa_, pow10(scale - scale_), &m));
     return Decimal(m, scale);
 }
 
@@ -71,20 +71,20 @@ Decimal Decimal::operator+(Decimal other) const
     const int scale = scale_ > other.scale_ ? scale_ : other.scale_;
     const Decimal a = rescaled(scale), b = other.rescaled(scale);
     std::int64_t m = 0;
-    CheckOverflow(__builtin_add_overflow(a.mantissa_, b.mantissa_, &m));
+    checkOverflow(__builtin_add_overflow(a.mantissa_, b.mantissa_, &m));
     return Decimal(m, scale);
 }
 
 Decimal Decimal::operator-(Decimal other) const
 {
-    CheckOverflow(other.mantissa_ == INT64_MIN);
+    checkOverflow(other.mantissa_ == INT64_MIN);
     return *this + Decimal(-other.mantissa_, other.scale_);
 }
 
 Decimal Decimal::operator*(Decimal other) const
 {
     std::int64_t m = 0;
-    CheckOverflow(__builtin_mul_overflow(mantissa_, other.mantissa_, &m));
+    checkOverflow(__builtin_mul_overflow(mantissa_, other.mantissa_, &m));
     return Decimal(m, scale_ + other.scale_);
 }
 
@@ -109,7 +109,7 @@ std::string Decimal::toFixed(int decimals) const
                                        : static_cast<std::uint64_t>(v.mantissa_);
     const int drop = v.scale_ - decimals;
     if (drop > 0) {
-        const auto divisor = static_cast<std::uint64_t>(Pow10(drop));
+        const auto divisor = static_cast<std::uint64_t>(pow10(drop));
         const std::uint64_t remainder = magnitude % divisor;
         magnitude /= divisor;
         if (remainder * 2 >= divisor)

@@ -23,11 +23,11 @@ class Decimal {
 public:
     constexpr Decimal() = default;
     constexpr Decimal(std::int64_t mantissa, int scale) : mantissa_(mantissa), scale_(scale) {}
-    static constexpr Decimal Integer(std::int64_t value) { return Decimal(value, 0); }
+    static constexpr Decimal integer(std::int64_t value) { return Decimal(value, 0); }
 
     // Parses "480", "1.1", "0", "-2.5". Throws NumberFormatError for anything
     // else, the empty text included.
-    static Decimal FromText(std::string_view text);
+    static Decimal fromText(std::string_view text);
 
     std::int64_t mantissa() const { return mantissa_; }
     int scale() const { return scale_; }

@@ -4,16 +4,16 @@
 
 namespace {
 
-unsigned RunMask(const SwitchRun& run)
+unsigned runMask(const SwitchRun& run)
 {
     return ((1u << run.width) - 1u) << (run.firstSwitch - 1);
 }
 
 // The value of a run as an unsigned number, least significant bit on the
 // lowest switch.
-unsigned RunValue(const SwitchBank& bank, const SwitchRun& run)
+unsigned runValue(const SwitchBank& bank, const SwitchRun& run)
 {
-    return (static_cast<unsigned>(bank[static_cast<std::size_t>(run.position)]) & RunMask(run)) >>
+    return (static_cast<unsigned>(bank[static_cast<std::size_t>(run.position)]) & runMask(run)) >>
            (run.firstSwitch - 1);
 }
 
@@ -23,14 +23,14 @@ unsigned RunValue(const SwitchBank& bank, const SwitchRun& run)
 // merging it unmasked would carry into the neighbouring settings' switches
 // and above switch 8. Masked, such an index shows on its own switches only,
 // as the index its low bits name.
-void PutRun(SwitchBank& bank, const SwitchRun& run, unsigned value)
+void putRun(SwitchBank& bank, const SwitchRun& run, unsigned value)
 {
     std::uint16_t& word = bank[static_cast<std::size_t>(run.position)];
-    const unsigned mask = RunMask(run);
+    const unsigned mask = runMask(run);
     word = static_cast<std::uint16_t>((word & ~mask) | ((value << (run.firstSwitch - 1)) & mask));
 }
 
-unsigned IndexBits(std::int16_t index, const SwitchRun& run)
+unsigned indexBits(std::int16_t index, const SwitchRun& run)
 {
     // The comparison is signed, so -1 counts as below 256.
     if (run.atLeast)
@@ -43,12 +43,12 @@ unsigned IndexBits(std::int16_t index, const SwitchRun& run)
 SwitchBank SetSwitches(const Configuration& c)
 {
     SwitchBank bank{};
-    for (const Setting& s : Settings()) {
+    for (const Setting& s : settings()) {
         for (const SwitchRun& run : s.switchRuns()) {
             if (s.kind == SettingKind::Index)
-                PutRun(bank, run, IndexBits(s.indexIn(c), run));
+                putRun(bank, run, indexBits(s.indexIn(c), run));
             else
-                PutRun(bank, run, (s.flagIn(c) != 0) == run.onMeansTrue ? 1u : 0u);
+                putRun(bank, run, (s.flagIn(c) != 0) == run.onMeansTrue ? 1u : 0u);
         }
     }
     return bank;
@@ -56,21 +56,21 @@ SwitchBank SetSwitches(const Configuration& c)
 
 void ReadSwitches(const SwitchBank& bank, Configuration& c)
 {
-    for (const Setting& s : Settings()) {
+    for (const Setting& s : settings()) {
         if (s.decoded != Decoded::FromSwitches)
             continue;
         if (s.kind == SettingKind::Index) {
             unsigned index = 0;
             for (const SwitchRun& run : s.switchRuns())
-                index += RunValue(bank, run) << run.lowBit;
+                index += runValue(bank, run) << run.lowBit;
             s.indexIn(c) = static_cast<std::int16_t>(index);
         } else {
             const SwitchRun& run = s.switchRuns().front();
-            s.flagIn(c) = (RunValue(bank, run) != 0) == run.onMeansTrue ? 1 : 0;
+            s.flagIn(c) = (runValue(bank, run) != 0) == run.onMeansTrue ? 1 : 0;
         }
     }
     // The settings without switches of their own, after the ones they follow.
-    for (const Setting& s : Settings()) {
+    for (const Setting& s : settings()) {
         if (s.decoded == Decoded::NotKiloUnits)
             s.flagIn(c) = c.KiloUnits ? 0 : 1;
     }

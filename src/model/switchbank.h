@@ -16,7 +16,7 @@ SwitchBank SetSwitches(const Configuration& config);
 // left as it was; MegaUnits becomes the negation of KiloUnits.
 void ReadSwitches(const SwitchBank& bank, Configuration& config);
 
-inline bool SwitchOn(const SwitchBank& bank, int position, int switchNumber)
+inline bool switchOn(const SwitchBank& bank, int position, int switchNumber)
 {
     return (bank[position] >> (switchNumber - 1)) & 1u;
 }

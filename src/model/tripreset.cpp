@@ -8,12 +8,12 @@ TripReset ComputeTripReset(const TripResetInputs& in)
 {
     // Convert in the order the inputs are listed, so the first empty text is
     // the one reported.
-    const Decimal line = Decimal::FromText(in.line);
-    const Decimal ratio = Decimal::FromText(in.ratio);
-    const Decimal over = Decimal::FromText(in.over).shifted(2);
-    const Decimal under = Decimal::FromText(in.under).shifted(2);
-    const Decimal unbalance = Decimal::FromText(in.unbalance).shifted(2);
-    const Decimal threshold = Decimal::FromText(in.threshold).shifted(2);
+    const Decimal line = Decimal::fromText(in.line);
+    const Decimal ratio = Decimal::fromText(in.ratio);
+    const Decimal over = Decimal::fromText(in.over).shifted(2);
+    const Decimal under = Decimal::fromText(in.under).shifted(2);
+    const Decimal unbalance = Decimal::fromText(in.unbalance).shifted(2);
+    const Decimal threshold = Decimal::fromText(in.threshold).shifted(2);
 
     const Decimal nominal = ratio * line;
     TripReset r;
@@ -26,19 +26,19 @@ TripReset ComputeTripReset(const TripResetInputs& in)
     return r;
 }
 
-std::array<const Setting*, 6> TripResetSettings(int alarm)
+std::array<const Setting*, 6> tripResetSettings(int alarm)
 {
-    return {FindSetting("LineACIndex"),
-            FindSetting("PTIndex"),
-            &AlarmSetting(alarm, "OverIndex"),
-            &AlarmSetting(alarm, "UnderIndex"),
-            &AlarmSetting(alarm, "UnbalanceIndex"),
-            &AlarmSetting(alarm, "ResetThresholdIndex")};
+    return {findSetting("LineACIndex"),
+            findSetting("PTIndex"),
+            &alarmSetting(alarm, "OverIndex"),
+            &alarmSetting(alarm, "UnderIndex"),
+            &alarmSetting(alarm, "UnbalanceIndex"),
+            &alarmSetting(alarm, "ResetThresholdIndex")};
 }
 
-TripResetInputs TripResetInputsFor(const Configuration& config, int alarm)
+TripResetInputs tripResetInputsFor(const Configuration& config, int alarm)
 {
-    const std::array<const Setting*, 6> s = TripResetSettings(alarm);
+    const std::array<const Setting*, 6> s = tripResetSettings(alarm);
     return {s[0]->textIn(config), s[1]->textIn(config), s[2]->textIn(config),
             s[3]->textIn(config), s[4]->textIn(config), s[5]->textIn(config)};
 }
@@ -55,11 +55,11 @@ std::string Field(const std::string& number)
 std::string FormatTripReset(Decimal trip, Decimal reset)
 {
     // The trip alone decides the decimals of both numbers.
-    const int decimals = trip >= Decimal::Integer(1000) ? 0 : 1;
+    const int decimals = trip >= Decimal::integer(1000) ? 0 : 1;
     return "Trip: " + Field(trip.toFixed(decimals)) + "V   Reset: " + Field(reset.toFixed(decimals)) + "V";
 }
 
-TripResetLabels FormatTripResetLabels(const TripReset& v)
+TripResetLabels formatTripResetLabels(const TripReset& v)
 {
     return {
         FormatTripReset(v.OverTrip, v.OverReset),
@@ -68,12 +68,12 @@ TripResetLabels FormatTripResetLabels(const TripReset& v)
     };
 }
 
-TripResetLabels TripResetLabelsFor(const Configuration& config, int alarm)
+TripResetLabels tripResetLabelsFor(const Configuration& config, int alarm)
 {
     try {
-        return FormatTripResetLabels(ComputeTripReset(TripResetInputsFor(config, alarm)));
+        return formatTripResetLabels(ComputeTripReset(tripResetInputsFor(config, alarm)));
     } catch (const NumberFormatError& e) {
-        const std::string_view name = AlarmPages().at(static_cast<std::size_t>(alarm)).name;
+        const std::string_view name = alarmPages().at(static_cast<std::size_t>(alarm)).name;
         throw std::runtime_error(std::string(name) + ": an index lies outside its list (" + e.what() + ")");
     }
 }

@@ -33,10 +33,10 @@ TripReset ComputeTripReset(const TripResetInputs& inputs);
 
 // The six settings the labels of alarm `alarm` (0 for Alarm1, 1 for Alarm2)
 // are computed from, in the order of TripResetInputs.
-std::array<const Setting*, 6> TripResetSettings(int alarm);
+std::array<const Setting*, 6> tripResetSettings(int alarm);
 
 // The inputs as the record holds them: the choice-list items at its indexes.
-TripResetInputs TripResetInputsFor(const Configuration& config, int alarm);
+TripResetInputs tripResetInputsFor(const Configuration& config, int alarm);
 
 // "Trip: 528.0V   Reset: 523.2V"; no decimals once the trip reaches 1000.
 std::string FormatTripReset(Decimal trip, Decimal reset);
@@ -47,9 +47,9 @@ struct TripResetLabels {
     std::string under;
     std::string unbalance;
 };
-TripResetLabels FormatTripResetLabels(const TripReset& values);
+TripResetLabels formatTripResetLabels(const TripReset& values);
 
 // The labels of one alarm from the record's indexes, for callers without
 // drop-downs. Throws std::runtime_error naming the alarm ("Alarm1: ...") when
 // an index lies outside its list.
-TripResetLabels TripResetLabelsFor(const Configuration& config, int alarm);
+TripResetLabels tripResetLabelsFor(const Configuration& config, int alarm);

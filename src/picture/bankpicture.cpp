@@ -16,14 +16,14 @@ const QColor kWhite(255, 255, 255);
 const QColor kRed(255, 0, 0);
 
 // A rectangle with a one-pixel border in `edge` and its inside in `fill`.
-void FillFramed(QPainter& painter, const QRect& r, const QColor& edge, const QColor& fill)
+void fillFramed(QPainter& painter, const QRect& r, const QColor& edge, const QColor& fill)
 {
     painter.fillRect(r, edge);
     painter.fillRect(r.adjusted(1, 1, -1, -1), fill);
 }
 
 // The one-pixel border of `r`, leaving its inside alone.
-void DrawBorder(QPainter& painter, const QRect& r, const QColor& edge)
+void drawBorder(QPainter& painter, const QRect& r, const QColor& edge)
 {
     painter.fillRect(r.left(), r.top(), r.width(), 1, edge);
     painter.fillRect(r.left(), r.bottom(), r.width(), 1, edge);
@@ -33,12 +33,12 @@ void DrawBorder(QPainter& painter, const QRect& r, const QColor& edge)
 
 } // namespace
 
-QImage LoadSwitchPicture()
+QImage loadSwitchPicture()
 {
-    return LoadRawImage(QStringLiteral(":/picture/switchbanks.raw"));
+    return loadRawImage(QStringLiteral(":/picture/switchbanks.raw"));
 }
 
-void PaintBanks(QImage& image, const SwitchBank& switches, const SwitchBank& shown)
+void paintBanks(QImage& image, const SwitchBank& switches, const SwitchBank& shown)
 {
     if (image.isNull())
         return;
@@ -49,22 +49,22 @@ void PaintBanks(QImage& image, const SwitchBank& switches, const SwitchBank& sho
         const unsigned word = switches[static_cast<std::size_t>(p)];
         const unsigned differs = word ^ shown[static_cast<std::size_t>(p)];
         for (int bit = 0; bit < kSwitchesPerBank; ++bit)
-            painter.fillRect(SlotRect(p, bit), kSlot);
+            painter.fillRect(slotRect(p, bit), kSlot);
         for (int bit = 0; bit < kSwitchesPerBank; ++bit) {
             const bool on = (word >> bit) & 1u;
             const bool marked = (differs >> bit) & 1u;
-            FillFramed(painter, LeverRect(p, bit, on), kBlack, marked ? kRed : kWhite);
+            fillFramed(painter, leverRect(p, bit, on), kBlack, marked ? kRed : kWhite);
         }
         // Bits 8..15 are no switches: they neither show nor mark the bank.
-        DrawBorder(painter, OutlineRect(p), (differs & 0xFFu) ? kRed : kBlack);
+        drawBorder(painter, outlineRect(p), (differs & 0xFFu) ? kRed : kBlack);
     }
 }
 
-std::optional<SwitchHit> HitTestSwitch(int x, int y)
+std::optional<SwitchHit> hitTestSwitch(int x, int y)
 {
     for (int p = 0; p < kBanks; ++p)
         for (int bit = 0; bit < kSwitchesPerBank; ++bit)
-            if (SlotRect(p, bit).contains(x, y))
+            if (slotRect(p, bit).contains(x, y))
                 return SwitchHit{p, bit};
     return std::nullopt;
 }

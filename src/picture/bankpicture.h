@@ -11,13 +11,13 @@
 // the levers into it.
 
 // The stored picture, 470 x 275, as QImage::Format_RGB32.
-QImage LoadSwitchPicture();
+QImage loadSwitchPicture();
 
 // Draws every lever of `switches` into `image` (the stored picture or a copy
 // of it), redrawing every slot first, so the result depends on the two banks
 // only. A lever that differs from `shown` is filled red, and a bank holding
 // one gets a red outline. Only slot, lever and outline pixels are touched.
-void PaintBanks(QImage& image, const SwitchBank& switches, const SwitchBank& shown);
+void paintBanks(QImage& image, const SwitchBank& switches, const SwitchBank& shown);
 
 struct SwitchHit {
     int position; // select position 0..15, the bank
@@ -26,4 +26,4 @@ struct SwitchHit {
 };
 
 // The switch whose slot holds picture pixel (x, y), if any.
-std::optional<SwitchHit> HitTestSwitch(int x, int y);
+std::optional<SwitchHit> hitTestSwitch(int x, int y);

@@ -11,7 +11,7 @@ constexpr qsizetype kHeader = 3 * sizeof(std::uint32_t);
 
 } // namespace
 
-QImage LoadRawImage(const QString& path)
+QImage loadRawImage(const QString& path)
 {
     const QByteArray bytes = QResource(path).uncompressedData();
     if (bytes.size() < kHeader)
@@ -30,7 +30,7 @@ QImage LoadRawImage(const QString& path)
     return image;
 }
 
-QByteArray RawImageBytes(const QImage& picture)
+QByteArray rawImageBytes(const QImage& picture)
 {
     const QImage image =
         picture.convertToFormat(picture.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);

@@ -8,5 +8,5 @@
 // on screen. The file is the width, the height and the QImage format
 // (32-bit each, in the machine's order), then the rows of pixels, in
 // Format_RGB32, or Format_ARGB32 for a picture with transparency.
-QImage LoadRawImage(const QString& path);
-QByteArray RawImageBytes(const QImage& image);
+QImage loadRawImage(const QString& path);
+QByteArray rawImageBytes(const QImage& image);

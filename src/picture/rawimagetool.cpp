@@ -18,7 +18,7 @@ int main(int argc, char** argv)
         return 1;
     }
     QFile out(QString::fromLocal8Bit(argv[2]));
-    const QByteArray bytes = RawImageBytes(image);
+    const QByteArray bytes = rawImageBytes(image);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(bytes) != bytes.size() || !out.flush()) {
         std::fprintf(stderr, "%s: cannot write %s\n", argv[0], argv[2]);
         return 1;

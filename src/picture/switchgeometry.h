@@ -20,33 +20,33 @@ inline constexpr int kBanks = 16;
 inline constexpr int kSwitchesPerBank = 8;
 
 // Left edge of the slots of bank p.
-constexpr int SlotLeft(int position) { return 60 * (position % 8) + 18; }
+constexpr int slotLeft(int position) { return 60 * (position % 8) + 18; }
 // Top of the first slot of bank p.
-constexpr int FirstSlotTop(int position) { return 150 * (position / 8) + 7; }
+constexpr int firstSlotTop(int position) { return 150 * (position / 8) + 7; }
 
 // The slot of switch bit + 1: 12 x 6 pixels, one every 8 rows.
-constexpr QRect SlotRect(int position, int bit)
+constexpr QRect slotRect(int position, int bit)
 {
-    return QRect(SlotLeft(position), FirstSlotTop(position) + 8 * bit, 12, 6);
+    return QRect(slotLeft(position), firstSlotTop(position) + 8 * bit, 12, 6);
 }
 
 // A lever covers the left (OFF) or right (ON) 8 x 6 pixels of its slot.
-constexpr QRect LeverRect(int position, int bit, bool on)
+constexpr QRect leverRect(int position, int bit, bool on)
 {
-    return QRect(SlotLeft(position) + (on ? 4 : 0), FirstSlotTop(position) + 8 * bit, 8, 6);
+    return QRect(slotLeft(position) + (on ? 4 : 0), firstSlotTop(position) + 8 * bit, 8, 6);
 }
 
 // The block whose one-pixel border is the bank's outline; its inside is
 // the white bank body.
-constexpr QRect OutlineRect(int position)
+constexpr QRect outlineRect(int position)
 {
-    return QRect(SlotLeft(position) - 9, FirstSlotTop(position) - 4, 30, 69);
+    return QRect(slotLeft(position) - 9, firstSlotTop(position) - 4, 30, 69);
 }
 
 // The rotary select switch under bank p, centred under the bank body.
-constexpr QRect RotaryRect(int position)
+constexpr QRect rotaryRect(int position)
 {
-    return QRect(SlotLeft(position) - 13, FirstSlotTop(position) + 73, 38, 36);
+    return QRect(slotLeft(position) - 13, firstSlotTop(position) + 73, 38, 36);
 }
 
 } // namespace SwitchGeometry

@@ -21,7 +21,7 @@ SwitchPicture::SwitchPicture(QWidget* parent) : QWidget(parent)
     // The picture covers the whole widget: nothing behind it needs painting.
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::StrongFocus);
-    InstallSwitchPictureAccessibility();
+    installSwitchPictureAccessibility();
 }
 
 void SwitchPicture::setDescriber(Describer describer)
@@ -43,7 +43,7 @@ std::pair<int, int> SwitchPicture::switchAt(QPoint at)
 {
     for (int position = 0; position < kBanks; ++position)
         for (int bit = 0; bit < kSwitchesPerBank; ++bit)
-            if (SlotRect(position, bit).contains(at))
+            if (slotRect(position, bit).contains(at))
                 return {position, bit + 1};
     return {-1, -1};
 }
@@ -55,23 +55,23 @@ void SwitchPicture::setCurrent(int position, int switchNumber)
     if (position == position_ && switchNumber == switch_)
         return;
     if (focusFrameShown())
-        update(SlotRect(position_, switch_ - 1).adjusted(-1, -1, 1, 1));
+        update(slotRect(position_, switch_ - 1).adjusted(-1, -1, 1, 1));
     position_ = position;
     switch_ = switchNumber;
     if (focusFrameShown())
-        update(SlotRect(position_, switch_ - 1).adjusted(-1, -1, 1, 1));
+        update(slotRect(position_, switch_ - 1).adjusted(-1, -1, 1, 1));
     announceCurrent();
 }
 
 void SwitchPicture::toggle(int position, int switchNumber)
 {
     setCurrent(position, switchNumber);
-    Q_EMIT released(SlotRect(position_, switch_ - 1).topLeft(), Qt::NoButton, Qt::NoModifier);
+    Q_EMIT released(slotRect(position_, switch_ - 1).topLeft(), Qt::NoButton, Qt::NoModifier);
     if (hasFocus() && QAccessible::isActive()) {
         QAccessible::State changed;
         changed.checked = true;
         QAccessibleStateChangeEvent event(this, changed);
-        event.setChild(SwitchChildIndex(position_, switch_));
+        event.setChild(switchChildIndex(position_, switch_));
         QAccessible::updateAccessibility(&event);
     }
 }
@@ -81,7 +81,7 @@ void SwitchPicture::showKeyboardFocus()
     if (keyboardUsed_)
         return;
     keyboardUsed_ = true;
-    update(SlotRect(position_, switch_ - 1).adjusted(-1, -1, 1, 1));
+    update(slotRect(position_, switch_ - 1).adjusted(-1, -1, 1, 1));
 }
 
 void SwitchPicture::announceCurrent()
@@ -89,7 +89,7 @@ void SwitchPicture::announceCurrent()
     if (!hasFocus() || !QAccessible::isActive())
         return;
     QAccessibleEvent event(this, QAccessible::Focus);
-    event.setChild(SwitchChildIndex(position_, switch_));
+    event.setChild(switchChildIndex(position_, switch_));
     QAccessible::updateAccessibility(&event);
 }
 
@@ -103,7 +103,7 @@ bool SwitchPicture::event(QEvent* event)
             event->ignore();
         } else {
             QToolTip::showText(help->globalPos(), describe(position, switchNumber).name, this,
-                               SlotRect(position, switchNumber - 1));
+                               slotRect(position, switchNumber - 1));
         }
         return true;
     }
@@ -153,14 +153,14 @@ void SwitchPicture::focusInEvent(QFocusEvent* event)
     if (event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason)
         keyboardUsed_ = true;
     if (focusFrameShown())
-        update(SlotRect(position_, switch_ - 1).adjusted(-1, -1, 1, 1));
+        update(slotRect(position_, switch_ - 1).adjusted(-1, -1, 1, 1));
     announceCurrent();
 }
 
 void SwitchPicture::focusOutEvent(QFocusEvent* event)
 {
     QWidget::focusOutEvent(event);
-    update(SlotRect(position_, switch_ - 1).adjusted(-1, -1, 1, 1));
+    update(slotRect(position_, switch_ - 1).adjusted(-1, -1, 1, 1));
 }
 
 void SwitchPicture::setImage(const QImage& image)
@@ -215,7 +215,7 @@ void SwitchPicture::paintEvent(QPaintEvent* event)
     // The frame lies one pixel around the slot, in the gaps between slots
     // and on the bank body, over the picture and never in it.
     if (focusFrameShown()) {
-        const QRect frame = SlotRect(position_, switch_ - 1).adjusted(-1, -1, 1, 1);
+        const QRect frame = slotRect(position_, switch_ - 1).adjusted(-1, -1, 1, 1);
         const QColor colour = palette().color(QPalette::Highlight);
         painter.fillRect(QRect(frame.left(), frame.top(), frame.width(), 1), colour);
         painter.fillRect(QRect(frame.left(), frame.bottom(), frame.width(), 1), colour);
@@ -229,7 +229,7 @@ void SwitchPicture::mousePressEvent(QMouseEvent* event)
     // A mouse user sees the picture as drawn, without the keyboard's frame.
     if (keyboardUsed_) {
         keyboardUsed_ = false;
-        update(SlotRect(position_, switch_ - 1).adjusted(-1, -1, 1, 1));
+        update(slotRect(position_, switch_ - 1).adjusted(-1, -1, 1, 1));
     }
     QWidget::mousePressEvent(event);
 }

@@ -43,7 +43,7 @@ public:
     {
         if (!picture_)
             return {};
-        const QRect slot = SwitchGeometry::SlotRect(position(), switchNumber() - 1);
+        const QRect slot = SwitchGeometry::slotRect(position(), switchNumber() - 1);
         return QRect(picture_->mapToGlobal(slot.topLeft()), slot.size());
     }
 
@@ -122,12 +122,12 @@ public:
     QAccessibleInterface* childAt(int x, int y) const override
     {
         const auto [position, switchNumber] = SwitchPicture::switchAt(picture()->mapFromGlobal(QPoint(x, y)));
-        return position < 0 ? nullptr : child(SwitchChildIndex(position, switchNumber));
+        return position < 0 ? nullptr : child(switchChildIndex(position, switchNumber));
     }
 
     QAccessibleInterface* focusChild() const override
     {
-        return picture()->hasFocus() ? child(SwitchChildIndex(picture()->currentPosition(), picture()->currentSwitch()))
+        return picture()->hasFocus() ? child(switchChildIndex(picture()->currentPosition(), picture()->currentSwitch()))
                                      : nullptr;
     }
 
@@ -137,7 +137,7 @@ private:
     mutable std::array<QAccessible::Id, kSwitchCount> ids_{};
 };
 
-QAccessibleInterface* Factory(const QString& className, QObject* object)
+QAccessibleInterface* factory(const QString& className, QObject* object)
 {
     if (className == u"SwitchPicture"_s && object && object->isWidgetType())
         return new SwitchPictureAccessible(static_cast<SwitchPicture*>(object));
@@ -146,10 +146,10 @@ QAccessibleInterface* Factory(const QString& className, QObject* object)
 
 } // namespace
 
-void InstallSwitchPictureAccessibility()
+void installSwitchPictureAccessibility()
 {
     static const bool installed = [] {
-        QAccessible::installFactory(Factory);
+        QAccessible::installFactory(factory);
         return true;
     }();
     (void)installed;

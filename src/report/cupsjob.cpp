@@ -100,7 +100,7 @@ void CupsJob::cancel()
     id_ = 0;
 }
 
-QString DefaultCupsQueue()
+QString defaultCupsQueue()
 {
     cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, nullptr, nullptr);
     if (!dest)

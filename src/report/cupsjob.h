@@ -47,4 +47,4 @@ private:
 
 // The print system's default queue, or an empty string when it has none or
 // cannot be reached.
-QString DefaultCupsQueue();
+QString defaultCupsQueue();

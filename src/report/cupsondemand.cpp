@@ -13,20 +13,20 @@ namespace {
 // Debian's libcups2.
 constexpr char kLibrary[] = "libcups.so.2";
 
-void* Library()
+void* library()
 {
     static void* const handle = ::dlopen(kLibrary, RTLD_NOW | RTLD_LOCAL);
     return handle;
 }
 
 template <typename Function>
-Function Real(Function, const char* name)
+Function resolvedFunction(Function, const char* name)
 {
-    void* const handle = Library();
+    void* const handle = library();
     return handle ? reinterpret_cast<Function>(::dlsym(handle, name)) : nullptr;
 }
 
-#define OM7_REAL(name) static const auto real = Real(&name, #name)
+#define OM7_REAL(name) static const auto real = resolvedFunction(&name, #name)
 
 } // namespace
 

@@ -1,6 +1,6 @@
 #include "linesink.h"
 
-bool WriteSheet(LineSink& sink, const std::vector<std::string>& lines)
+bool writeSheet(LineSink& sink, const std::vector<std::string>& lines)
 {
     if (!sink.open())
         return false;

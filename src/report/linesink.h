@@ -20,4 +20,4 @@ public:
 // Opens `sink`, writes `lines` in order and closes it. Stops at the first
 // failure, writing nothing more and leaving the job to the sink; returns
 // whether every step worked.
-bool WriteSheet(LineSink& sink, const std::vector<std::string>& lines);
+bool writeSheet(LineSink& sink, const std::vector<std::string>& lines);

@@ -14,13 +14,13 @@ constexpr auto kCupsOptionsKey = QPrintEngine::PrintEnginePropertyKey(0xfe00);
 
 } // namespace
 
-bool PdfComplete(const QByteArray& pdf)
+bool pdfComplete(const QByteArray& pdf)
 {
     const qsizetype tail = 16;
     return pdf.startsWith("%PDF-") && pdf.size() > tail && pdf.right(tail).contains("%%EOF");
 }
 
-CupsJob::Options JobOptions(const QPrinter& printer)
+CupsJob::Options jobOptions(const QPrinter& printer)
 {
     CupsJob::Options options;
     const QStringList queueOptions = printer.printEngine()->property(kCupsOptionsKey).toStringList();
@@ -104,7 +104,7 @@ bool PrinterSink::open()
             return fail(QString::fromStdString(file_->status().cause));
     } else {
         job_ = std::make_unique<CupsJob>();
-        if (!job_->create(queue_.isEmpty() ? printer_.printerName() : queue_, title, JobOptions(printer_)))
+        if (!job_->create(queue_.isEmpty() ? printer_.printerName() : queue_, title, jobOptions(printer_)))
             return fail(job_->error());
     }
 
@@ -136,13 +136,13 @@ bool PrinterSink::close()
         return fail(u"cannot finish the sheet"_s);
     writer_.reset();
     buffer_.reset();
-    if (!PdfComplete(pdf_))
+    if (!pdfComplete(pdf_))
         return fail(u"the PDF is incomplete"_s);
 
     if (file_) {
-        if (FileStatus written = file_->Write(pdf_.constData(), static_cast<std::size_t>(pdf_.size())); !written)
+        if (FileStatus written = file_->write(pdf_.constData(), static_cast<std::size_t>(pdf_.size())); !written)
             return fail(QString::fromStdString(written.cause));
-        if (FileStatus committed = file_->Commit(); !committed)
+        if (FileStatus committed = file_->commit(); !committed)
             return fail(QString::fromStdString(committed.cause));
         file_.reset();
     } else {

@@ -76,7 +76,7 @@ private:
 // The job's options as the print dialog set them on `printer`: copies,
 // collation, sides, page order, grey, paper and the queue's own options from
 // its properties. The PDF itself always holds the sheet once, in order.
-CupsJob::Options JobOptions(const QPrinter& printer);
+CupsJob::Options jobOptions(const QPrinter& printer);
 // True when `pdf` is a whole PDF file: Qt's writer reports success whatever
 // became of its output, so the end marker is checked.
-bool PdfComplete(const QByteArray& pdf);
+bool pdfComplete(const QByteArray& pdf);

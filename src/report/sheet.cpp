@@ -25,23 +25,23 @@ struct ValueLine {
     std::string TripResetLabels::*tripLabel = nullptr;
 };
 
-constexpr ValueLine Fixed(std::string_view label)
+constexpr ValueLine fixed(std::string_view label)
 {
     return {.label = label};
 }
 
-constexpr ValueLine Choice(std::string_view label, std::string_view field, std::string_view suffix = {})
+constexpr ValueLine choice(std::string_view label, std::string_view field, std::string_view suffix = {})
 {
     return {.label = label, .field = field, .suffix = suffix};
 }
 
-constexpr ValueLine TwoWay(std::string_view label, std::string_view field, std::string_view whenTrue,
+constexpr ValueLine twoWay(std::string_view label, std::string_view field, std::string_view whenTrue,
                            std::string_view whenFalse, std::string_view onlyWhen = {})
 {
     return {.label = label, .field = field, .whenTrue = whenTrue, .whenFalse = whenFalse, .onlyWhen = onlyWhen};
 }
 
-constexpr ValueLine TripLabel(std::string TripResetLabels::*label)
+constexpr ValueLine tripLabel(std::string TripResetLabels::*label)
 {
     return {.label = "         ", .tripLabel = label};
 }
@@ -51,74 +51,74 @@ constexpr std::string_view kDisabled = "Disabled";
 
 // Page 2 down to the first alarm block: Metering and Configuration.
 constexpr ValueLine kMeteringAndConfiguration[] = {
-    Fixed("Metering Settings:"),
-    Fixed(""),
-    Fixed("   Line Settings:"),
-    Choice("      Current Transformer Primary:  ", "CTIndex", ":5"),
-    Choice("      Voltage Transformer Ratio:    ", "PTIndex", ":1"),
-    Choice("      Nominal AC Line Voltage:      ", "LineACIndex", "VAC (Line-Line)"),
-    TwoWay("      Frequency Selection:          ", "Hz50", "50 Hertz", "60 Hertz"),
-    Fixed("   Demand Settings:"),
-    Choice("      Current Demand Time Interval: ", "CurrentDmdIndex", " min."),
-    Choice("      Power Demand Time Interval:   ", "PowerDmdIndex", " min."),
-    TwoWay("      Power Demand Window:          ", "FixedWindow", "Fixed", "Sliding"),
-    Fixed(""),
-    Fixed("Configuration Settings:"),
-    Fixed(""),
-    TwoWay("   Operating Mode:               ", "ModeOM7K", "XR OM-7000", "XR Omnimet II"),
-    TwoWay("   ZARNET Programmable:          ", "NetworkProgrammable", kEnabled, kDisabled),
-    TwoWay("   Phase Sequence:               ", "PhaseABC", "ABC", "CBA"),
-    TwoWay("   System Wiring:                ", "Wire3", "3-Wire", "4-Wire"),
-    TwoWay("   Reset Energy from Faceplate:  ", "ResetEnergyEnabled", kEnabled, kDisabled),
-    TwoWay("   VAR/P.F. Sign Convention:     ", "VarSignNegative", "Negative (Inductive -, Capacitive +)",
+    fixed("Metering Settings:"),
+    fixed(""),
+    fixed("   Line Settings:"),
+    choice("      Current Transformer Primary:  ", "CTIndex", ":5"),
+    choice("      Voltage Transformer Ratio:    ", "PTIndex", ":1"),
+    choice("      Nominal AC Line Voltage:      ", "LineACIndex", "VAC (Line-Line)"),
+    twoWay("      Frequency Selection:          ", "Hz50", "50 Hertz", "60 Hertz"),
+    fixed("   Demand Settings:"),
+    choice("      Current Demand Time Interval: ", "CurrentDmdIndex", " min."),
+    choice("      Power Demand Time Interval:   ", "PowerDmdIndex", " min."),
+    twoWay("      Power Demand Window:          ", "FixedWindow", "Fixed", "Sliding"),
+    fixed(""),
+    fixed("Configuration Settings:"),
+    fixed(""),
+    twoWay("   Operating Mode:               ", "ModeOM7K", "XR OM-7000", "XR Omnimet II"),
+    twoWay("   ZARNET Programmable:          ", "NetworkProgrammable", kEnabled, kDisabled),
+    twoWay("   Phase Sequence:               ", "PhaseABC", "ABC", "CBA"),
+    twoWay("   System Wiring:                ", "Wire3", "3-Wire", "4-Wire"),
+    twoWay("   Reset Energy from Faceplate:  ", "ResetEnergyEnabled", kEnabled, kDisabled),
+    twoWay("   VAR/P.F. Sign Convention:     ", "VarSignNegative", "Negative (Inductive -, Capacitive +)",
            "Positive (Inductive +, Capacitive -)"),
     // MegaUnits is not read: the word follows KiloUnits alone.
-    TwoWay("   Display Units:                ", "KiloUnits", "Kilo", "Mega", "Version104"),
-    Fixed(""),
+    twoWay("   Display Units:                ", "KiloUnits", "Kilo", "Mega", "Version104"),
+    fixed(""),
 };
 
 // An alarm block after its heading; both alarms print the same lines.
 constexpr ValueLine kAlarmBlock[] = {
-    Fixed(""),
-    Fixed("   Alarm Activation:"),
-    TwoWay("      Current Phase Loss:     ", "CurrentLoss", kEnabled, kDisabled),
-    TwoWay("      Overvoltage:            ", "Overvoltage", kEnabled, kDisabled),
-    TwoWay("      Undervoltage:           ", "Undervoltage", kEnabled, kDisabled),
-    TwoWay("      Voltage Phase Loss:     ", "VoltageLoss", kEnabled, kDisabled),
-    TwoWay("      Voltage Phase Reversal: ", "VoltageReversal", kEnabled, kDisabled),
-    TwoWay("      Voltage Unbalance:      ", "VoltageUnbalance", kEnabled, kDisabled),
-    TwoWay("   Alarm Enabled:             ", "Enabled", kEnabled, kDisabled),
-    TwoWay("   Alarm Latched:             ", "Latched", "Latched", "Unlatched"),
-    TwoWay("   Alarm Mode:                ", "Mode1", "Mode 1", "Mode 2"),
-    Fixed("   Alarm Delay/Reset:"),
-    Choice("      Alarm Delay:            ", "DelayIndex", " sec."),
-    Choice("      Reset Delay:            ", "ResetDelayIndex", " sec."),
-    Choice("      Reset Threshhold:       ", "ResetThresholdIndex", "%"),
-    Fixed("   Alarm Detection:"),
-    Choice("      Overvoltage:            ", "OverIndex", "%"),
-    TripLabel(&TripResetLabels::over),
-    Choice("      Undervoltage:           ", "UnderIndex", "%"),
-    TripLabel(&TripResetLabels::under),
-    Choice("      Phase Unbalance:        ", "UnbalanceIndex", "%"),
-    TripLabel(&TripResetLabels::unbalance),
+    fixed(""),
+    fixed("   Alarm Activation:"),
+    twoWay("      Current Phase Loss:     ", "CurrentLoss", kEnabled, kDisabled),
+    twoWay("      Overvoltage:            ", "Overvoltage", kEnabled, kDisabled),
+    twoWay("      Undervoltage:           ", "Undervoltage", kEnabled, kDisabled),
+    twoWay("      Voltage Phase Loss:     ", "VoltageLoss", kEnabled, kDisabled),
+    twoWay("      Voltage Phase Reversal: ", "VoltageReversal", kEnabled, kDisabled),
+    twoWay("      Voltage Unbalance:      ", "VoltageUnbalance", kEnabled, kDisabled),
+    twoWay("   Alarm Enabled:             ", "Enabled", kEnabled, kDisabled),
+    twoWay("   Alarm Latched:             ", "Latched", "Latched", "Unlatched"),
+    twoWay("   Alarm Mode:                ", "Mode1", "Mode 1", "Mode 2"),
+    fixed("   Alarm Delay/Reset:"),
+    choice("      Alarm Delay:            ", "DelayIndex", " sec."),
+    choice("      Reset Delay:            ", "ResetDelayIndex", " sec."),
+    choice("      Reset Threshhold:       ", "ResetThresholdIndex", "%"),
+    fixed("   Alarm Detection:"),
+    choice("      Overvoltage:            ", "OverIndex", "%"),
+    tripLabel(&TripResetLabels::over),
+    choice("      Undervoltage:           ", "UnderIndex", "%"),
+    tripLabel(&TripResetLabels::under),
+    choice("      Phase Unbalance:        ", "UnbalanceIndex", "%"),
+    tripLabel(&TripResetLabels::unbalance),
 };
 
 // Page 3 after the second alarm block. Both the pulse and the load-shed lines
 // print whichever output is chosen.
 constexpr ValueLine kInputOutput[] = {
-    Fixed(""),
-    Fixed("I/O Settings:"),
-    Fixed(""),
-    TwoWay("   Discrete Input:     ", "InputSync", "Sync Pulse", "Alarm Reset"),
-    TwoWay("   Discrete Output:    ", "OutputPulse", "Pulse Initiator", "Load Shed"),
-    TwoWay("   Demand Calculation: ", "DemandSyncInput", "Sync Pulse Input", "Time Interval"),
-    Fixed("   Pulse Initiator:"),
-    Choice("      Parameter:       ", "PulseParamIndex"),
-    Choice("      Rate:            ", "PulseRateIndex"),
-    Fixed("   Load Shed:"),
-    Choice("      Parameter:       ", "LSParamIndex"),
-    Choice("      Shed Load:       ", "LSShedIndex", "%"),
-    Choice("      Restore Load:    ", "LSRestoreIndex", "%"),
+    fixed(""),
+    fixed("I/O Settings:"),
+    fixed(""),
+    twoWay("   Discrete Input:     ", "InputSync", "Sync Pulse", "Alarm Reset"),
+    twoWay("   Discrete Output:    ", "OutputPulse", "Pulse Initiator", "Load Shed"),
+    twoWay("   Demand Calculation: ", "DemandSyncInput", "Sync Pulse Input", "Time Interval"),
+    fixed("   Pulse Initiator:"),
+    choice("      Parameter:       ", "PulseParamIndex"),
+    choice("      Rate:            ", "PulseRateIndex"),
+    fixed("   Load Shed:"),
+    choice("      Parameter:       ", "LSParamIndex"),
+    choice("      Shed Load:       ", "LSShedIndex", "%"),
+    choice("      Restore Load:    ", "LSRestoreIndex", "%"),
 };
 
 // A line with its settings looked up in the catalogue, once per run.
@@ -130,34 +130,34 @@ struct BoundLine {
 using BoundLines = std::vector<BoundLine>;
 
 // `alarm` is -1 for lines naming settings of the whole record.
-BoundLines Bind(std::span<const ValueLine> lines, int alarm)
+BoundLines bind(std::span<const ValueLine> lines, int alarm)
 {
     auto find = [alarm](std::string_view field) -> const Setting* {
         if (field.empty())
             return nullptr;
-        return alarm < 0 ? FindSetting(field) : &AlarmSetting(alarm, field);
+        return alarm < 0 ? findSetting(field) : &alarmSetting(alarm, field);
     };
     BoundLines bound;
     for (const ValueLine& line : lines)
-        bound.push_back({&line, find(line.field), line.onlyWhen.empty() ? nullptr : FindSetting(line.onlyWhen)});
+        bound.push_back({&line, find(line.field), line.onlyWhen.empty() ? nullptr : findSetting(line.onlyWhen)});
     return bound;
 }
 
-const BoundLines& MeteringAndConfiguration()
+const BoundLines& meteringAndConfiguration()
 {
-    static const BoundLines lines = Bind(kMeteringAndConfiguration, -1);
+    static const BoundLines lines = bind(kMeteringAndConfiguration, -1);
     return lines;
 }
 
-const BoundLines& AlarmBlock(int alarm)
+const BoundLines& alarmBlock(int alarm)
 {
-    static const std::array<BoundLines, 2> blocks = {Bind(kAlarmBlock, 0), Bind(kAlarmBlock, 1)};
+    static const std::array<BoundLines, 2> blocks = {bind(kAlarmBlock, 0), bind(kAlarmBlock, 1)};
     return blocks.at(static_cast<std::size_t>(alarm));
 }
 
-const BoundLines& InputOutput()
+const BoundLines& inputOutput()
 {
-    static const BoundLines lines = Bind(kInputOutput, -1);
+    static const BoundLines lines = bind(kInputOutput, -1);
     return lines;
 }
 
@@ -186,7 +186,7 @@ const std::string_view kInstructions[] = {
     "  9:  Turn Select Switch to Position 0.",
 };
 
-void AppendValueLines(std::vector<std::string>& out, const BoundLines& lines, const Configuration& config,
+void appendValueLines(std::vector<std::string>& out, const BoundLines& lines, const Configuration& config,
                       const TripResetLabels* labels = nullptr)
 {
     for (const BoundLine& bound : lines) {
@@ -206,21 +206,21 @@ void AppendValueLines(std::vector<std::string>& out, const BoundLines& lines, co
     }
 }
 
-void AppendBlankLines(std::vector<std::string>& out, int count)
+void appendBlankLines(std::vector<std::string>& out, int count)
 {
     out.insert(out.end(), static_cast<std::size_t>(count), std::string());
 }
 
-void AppendPageTop(std::vector<std::string>& out, std::string_view heading)
+void appendPageTop(std::vector<std::string>& out, std::string_view heading)
 {
-    AppendBlankLines(out, 3);
+    appendBlankLines(out, 3);
     out.emplace_back("XR OM7000 Configuration Utility");
-    AppendBlankLines(out, 3);
+    appendBlankLines(out, 3);
     out.emplace_back(heading);
-    AppendBlankLines(out, 2);
+    appendBlankLines(out, 2);
 }
 
-std::string SwitchRow(int position, std::uint16_t word)
+std::string switchRow(int position, std::uint16_t word)
 {
     std::string row = "Switch #";
     row += "0123456789ABCDEF"[position];
@@ -230,18 +230,18 @@ std::string SwitchRow(int position, std::uint16_t word)
     return row;
 }
 
-void AppendAlarm(std::vector<std::string>& out, std::string_view heading, int alarm, const Configuration& config,
+void appendAlarm(std::vector<std::string>& out, std::string_view heading, int alarm, const Configuration& config,
                  const SheetLabels& labels)
 {
     out.emplace_back(heading);
-    AppendValueLines(out, AlarmBlock(alarm), config, &labels[static_cast<std::size_t>(alarm)]);
+    appendValueLines(out, alarmBlock(alarm), config, &labels[static_cast<std::size_t>(alarm)]);
 }
 
 } // namespace
 
-SheetLabels SheetLabelsFor(const Configuration& config)
+SheetLabels sheetLabelsFor(const Configuration& config)
 {
-    return {TripResetLabelsFor(config, 0), TripResetLabelsFor(config, 1)};
+    return {tripResetLabelsFor(config, 0), tripResetLabelsFor(config, 1)};
 }
 
 std::vector<std::string> BuildSheet(const SwitchBank& switches, const Configuration& config, const SheetLabels& labels)
@@ -249,26 +249,26 @@ std::vector<std::string> BuildSheet(const SwitchBank& switches, const Configurat
     std::vector<std::string> out;
     out.reserve(160);
 
-    AppendPageTop(out, "Section 1: Switch Settings");
+    appendPageTop(out, "Section 1: Switch Settings");
     out.emplace_back(" Switch #       1    2    3    4    5    6    7    8");
     out.emplace_back("----------     ---  ---  ---  ---  ---  ---  ---  ---");
     // Position 0 only ends the procedure on the device; it is never printed.
     for (int p = 1; p <= 15; ++p)
-        out.push_back(SwitchRow(p, switches[static_cast<std::size_t>(p)]));
-    AppendBlankLines(out, 3);
+        out.push_back(switchRow(p, switches[static_cast<std::size_t>(p)]));
+    appendBlankLines(out, 3);
     out.emplace_back("Section 2: Instructions to set switches");
-    AppendBlankLines(out, 2);
+    appendBlankLines(out, 2);
     out.insert(out.end(), std::begin(kInstructions), std::end(kInstructions));
     out.push_back(kFormFeedLine);
 
-    AppendPageTop(out, "Section 3: Setting Values");
-    AppendValueLines(out, MeteringAndConfiguration(), config);
-    AppendAlarm(out, "Alarm 1 Settings:", 0, config, labels);
+    appendPageTop(out, "Section 3: Setting Values");
+    appendValueLines(out, meteringAndConfiguration(), config);
+    appendAlarm(out, "Alarm 1 Settings:", 0, config, labels);
     out.push_back(kFormFeedLine);
 
-    AppendPageTop(out, "Section 3: Setting Values, cont.");
-    AppendAlarm(out, "Alarm 2 Settings:", 1, config, labels);
-    AppendValueLines(out, InputOutput(), config);
+    appendPageTop(out, "Section 3: Setting Values, cont.");
+    appendAlarm(out, "Alarm 2 Settings:", 1, config, labels);
+    appendValueLines(out, inputOutput(), config);
     out.push_back(kFormFeedLine);
     return out;
 }

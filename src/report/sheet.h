@@ -15,7 +15,7 @@ using SheetLabels = std::array<TripResetLabels, 2>;
 // The labels as a program without controls computes them from the record.
 // Throws std::runtime_error naming the alarm when its labels cannot be
 // computed (an index outside its list).
-SheetLabels SheetLabelsFor(const Configuration& config);
+SheetLabels sheetLabelsFor(const Configuration& config);
 
 inline const std::string kFormFeedLine = "\f";
 

@@ -2,12 +2,12 @@
 
 #include "catalogue.h"
 
-SettingsBytes EncodeSettingsFile(const Configuration& config)
+SettingsBytes encodeSettingsFile(const Configuration& config)
 {
     // Indexes as two bytes, low byte first; Booleans as one, 0 or 1.
     SettingsBytes bytes{};
     std::size_t at = 0;
-    for (const Setting* s : SettingsInFileOrder()) {
+    for (const Setting* s : settingsInFileOrder()) {
         if (s->kind == SettingKind::Index) {
             const auto raw = static_cast<std::uint16_t>(s->indexIn(config));
             bytes[at++] = static_cast<std::uint8_t>(raw & 0xFF);
@@ -19,11 +19,11 @@ SettingsBytes EncodeSettingsFile(const Configuration& config)
     return bytes;
 }
 
-void OverlaySettingsFile(std::span<const std::uint8_t> bytes, Configuration& config)
+void overlaySettingsFile(std::span<const std::uint8_t> bytes, Configuration& config)
 {
     std::size_t at = 0;
     const auto take = [&]() -> int { return at < bytes.size() ? bytes[at++] : -1; };
-    for (const Setting* s : SettingsInFileOrder()) {
+    for (const Setting* s : settingsInFileOrder()) {
         if (s->kind == SettingKind::Index) {
             std::int16_t& field = s->indexIn(config);
             auto raw = static_cast<std::uint16_t>(field);

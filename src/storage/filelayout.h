@@ -14,10 +14,10 @@ inline constexpr std::size_t kSettingsFileSize = 76;
 using SettingsBytes = std::array<std::uint8_t, kSettingsFileSize>;
 
 // The 76 bytes in file order. Booleans are written as 0 or 1.
-SettingsBytes EncodeSettingsFile(const Configuration& config);
+SettingsBytes encodeSettingsFile(const Configuration& config);
 
 // Lays `bytes` over `config` field by field in file order. A short string
 // stops where it ends: later fields keep their values, and an index of which
 // only the low byte is present takes that byte and keeps its high byte.
 // Bytes beyond 76 are ignored. Nothing is range-checked.
-void OverlaySettingsFile(std::span<const std::uint8_t> bytes, Configuration& config);
+void overlaySettingsFile(std::span<const std::uint8_t> bytes, Configuration& config);

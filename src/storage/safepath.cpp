@@ -15,28 +15,28 @@
 
 namespace {
 
-FileStatus RefusedFor(mode_t mode)
+FileStatus refusedFor(mode_t mode)
 {
-    return FileStatus::Failed(S_ISDIR(mode) ? "is a folder" : "is not a regular file");
+    return FileStatus::failed(S_ISDIR(mode) ? "is a folder" : "is not a regular file");
 }
 
 // Where a chain of symlinks at `path` ends; the last name need not exist.
-FileStatus FollowLinks(const std::string& path, std::string& target)
+FileStatus followLinks(const std::string& path, std::string& target)
 {
     target = path;
     for (int hops = 0;; ++hops) {
         struct stat st;
         if (::lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
-            return FileStatus::Ok();
+            return FileStatus::ok();
         if (hops == 40)
-            return FileStatus::FromErrno(ELOOP);
+            return FileStatus::fromErrno(ELOOP);
         std::string link(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : PATH_MAX) + 1, '\0');
         const ssize_t n = ::readlink(target.c_str(), link.data(), link.size());
         if (n < 0)
-            return FileStatus::FromErrno(errno);
+            return FileStatus::fromErrno(errno);
         link.resize(static_cast<std::size_t>(n));
         if (link.empty())
-            return FileStatus::FromErrno(ENOENT);
+            return FileStatus::fromErrno(ENOENT);
         if (link.front() != '/') {
             const std::size_t slash = target.rfind('/');
             if (slash != std::string::npos)
@@ -51,7 +51,7 @@ FileStatus FollowLinks(const std::string& path, std::string& target)
 constexpr int kTempSlots = 16;
 std::atomic<const char*> tempPaths[kTempSlots];
 
-extern "C" void RemoveTemporariesAndDie(int sig)
+extern "C" void removeTemporariesAndDie(int sig)
 {
     // Files first, then folders, whatever order they were registered in.
     for (int i = 0; i < kTempSlots; ++i) {
@@ -88,12 +88,12 @@ private:
 
 } // namespace
 
-FileStatus FileStatus::FromErrno(int error)
+FileStatus FileStatus::fromErrno(int error)
 {
-    return Failed(CauseOf(error));
+    return failed(causeOf(error));
 }
 
-std::string CauseOf(int error)
+std::string causeOf(int error)
 {
     if (error == EISDIR)
         return "is a folder";
@@ -107,32 +107,32 @@ std::string CauseOf(int error)
     return cause;
 }
 
-FileStatus ReadRegularFile(const std::string& path, std::size_t limit, std::vector<std::uint8_t>& bytes)
+FileStatus readRegularFile(const std::string& path, std::size_t limit, std::vector<std::uint8_t>& bytes)
 {
     // Looking first keeps us from opening a device at all (opening some has
     // effects); the check after the open closes the gap to a swap.
     struct stat st;
     if (::stat(path.c_str(), &st) != 0)
-        return FileStatus::FromErrno(errno);
+        return FileStatus::fromErrno(errno);
     if (!S_ISREG(st.st_mode))
-        return RefusedFor(st.st_mode);
+        return refusedFor(st.st_mode);
     // O_NONBLOCK: should a FIFO take the file's place meanwhile, the open
     // still returns at once.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
-        return FileStatus::FromErrno(errno);
+        return FileStatus::fromErrno(errno);
     FileStatus status;
     if (::fstat(fd, &st) != 0)
-        status = FileStatus::FromErrno(errno);
+        status = FileStatus::fromErrno(errno);
     else if (!S_ISREG(st.st_mode))
-        status = RefusedFor(st.st_mode);
+        status = refusedFor(st.st_mode);
     else
-        status = ReadDescriptor(fd, limit, bytes);
+        status = readDescriptor(fd, limit, bytes);
     ::close(fd);
     return status;
 }
 
-FileStatus ReadDescriptor(int fd, std::size_t limit, std::vector<std::uint8_t>& bytes)
+FileStatus readDescriptor(int fd, std::size_t limit, std::vector<std::uint8_t>& bytes)
 {
     bytes.clear();
     std::uint8_t chunk[65536];
@@ -142,15 +142,15 @@ FileStatus ReadDescriptor(int fd, std::size_t limit, std::vector<std::uint8_t>& 
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
-            return FileStatus::FromErrno(errno);
+            return FileStatus::fromErrno(errno);
         if (n == 0)
             break;
         bytes.insert(bytes.end(), chunk, chunk + n);
     }
-    return FileStatus::Ok();
+    return FileStatus::ok();
 }
 
-FileStatus WriteDescriptor(int fd, const void* data, std::size_t size)
+FileStatus writeDescriptor(int fd, const void* data, std::size_t size)
 {
     const auto* at = static_cast<const std::uint8_t*>(data);
     while (size > 0) {
@@ -158,36 +158,36 @@ FileStatus WriteDescriptor(int fd, const void* data, std::size_t size)
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
-            return FileStatus::FromErrno(errno);
+            return FileStatus::fromErrno(errno);
         if (n == 0)
-            return FileStatus::FromErrno(ENOSPC);
+            return FileStatus::fromErrno(ENOSPC);
         at += n;
         size -= static_cast<std::size_t>(n);
     }
-    return FileStatus::Ok();
+    return FileStatus::ok();
 }
 
-FileStatus CloseDescriptor(int fd)
+FileStatus closeDescriptor(int fd)
 {
     // Linux closes the descriptor even when close() fails: never retry.
     if (::close(fd) != 0 && errno != EINTR)
-        return FileStatus::FromErrno(errno);
-    return FileStatus::Ok();
+        return FileStatus::fromErrno(errno);
+    return FileStatus::ok();
 }
 
 ReplacementFile::ReplacementFile(const std::string& path)
 {
     if (path.empty()) {
-        status_ = FileStatus::FromErrno(ENOENT);
+        status_ = FileStatus::fromErrno(ENOENT);
         return;
     }
-    if (status_ = FollowLinks(path, target_); !status_)
+    if (status_ = followLinks(path, target_); !status_)
         return;
 
     struct stat st;
     if (::stat(target_.c_str(), &st) == 0) {
         if (!S_ISREG(st.st_mode)) {
-            status_ = RefusedFor(st.st_mode);
+            status_ = refusedFor(st.st_mode);
             return;
         }
         // Writable is what an open for writing says, not the mode bits: it
@@ -195,13 +195,13 @@ ReplacementFile::ReplacementFile(const std::string& path)
         // old file is left untouched.
         const int probe = ::open(target_.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         if (probe < 0) {
-            status_ = FileStatus::FromErrno(errno);
+            status_ = FileStatus::fromErrno(errno);
             return;
         }
         const bool regular = ::fstat(probe, &st) == 0 && S_ISREG(st.st_mode);
         ::close(probe);
         if (!regular) {
-            status_ = RefusedFor(st.st_mode);
+            status_ = refusedFor(st.st_mode);
             return;
         }
         exists_ = true;
@@ -209,10 +209,10 @@ ReplacementFile::ReplacementFile(const std::string& path)
         oldUid_ = static_cast<long>(st.st_uid);
         oldGid_ = static_cast<long>(st.st_gid);
     } else if (errno != ENOENT) {
-        status_ = FileStatus::FromErrno(errno);
+        status_ = FileStatus::fromErrno(errno);
         return;
     } else if (!target_.empty() && target_.back() == '/') {
-        status_ = FileStatus::FromErrno(ENOENT);
+        status_ = FileStatus::fromErrno(ENOENT);
         return;
     }
 
@@ -223,29 +223,29 @@ ReplacementFile::ReplacementFile(const std::string& path)
     temp_ = nameLength + 7 <= NAME_MAX ? target_ + ".XXXXXX" : target_.substr(0, slash + 1) + ".save-XXXXXX";
     fd_ = ::mkostemp(temp_.data(), O_CLOEXEC);
     if (fd_ < 0) {
-        status_ = FileStatus::FromErrno(errno);
+        status_ = FileStatus::fromErrno(errno);
         temp_.clear();
         return;
     }
-    slot_ = RegisterTemporaryPath(temp_);
+    slot_ = registerTemporaryPath(temp_);
 }
 
 ReplacementFile::~ReplacementFile()
 {
-    Discard();
+    discard();
 }
 
-FileStatus ReplacementFile::Write(const void* data, std::size_t size)
+FileStatus ReplacementFile::write(const void* data, std::size_t size)
 {
     if (status_ && fd_ >= 0)
-        status_ = WriteDescriptor(fd_, data, size);
+        status_ = writeDescriptor(fd_, data, size);
     return status_;
 }
 
-FileStatus ReplacementFile::Commit()
+FileStatus ReplacementFile::commit()
 {
     if (!status_ || temp_.empty()) {
-        Discard();
+        discard();
         return status_;
     }
     if (fd_ >= 0) {
@@ -256,15 +256,15 @@ FileStatus ReplacementFile::Commit()
     // engine may have replaced it with a new file of the same name).
     const int fd = ::open(temp_.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        status_ = FileStatus::FromErrno(errno);
-        Discard();
+        status_ = FileStatus::fromErrno(errno);
+        discard();
         return status_;
     }
     struct stat st;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        status_ = FileStatus::Failed("the temporary file changed");
+        status_ = FileStatus::failed("the temporary file changed");
     } else if (::fsync(fd) != 0) {
-        status_ = FileStatus::FromErrno(errno);
+        status_ = FileStatus::fromErrno(errno);
     } else {
         mode_t mode;
         if (exists_) {
@@ -283,23 +283,23 @@ FileStatus ReplacementFile::Commit()
             mode = 0666 & ~mask;
         }
         if (::fchmod(fd, mode) != 0)
-            status_ = FileStatus::FromErrno(errno);
+            status_ = FileStatus::fromErrno(errno);
     }
-    if (const FileStatus closed = CloseDescriptor(fd); status_ && !closed)
+    if (const FileStatus closed = closeDescriptor(fd); status_ && !closed)
         status_ = closed;
     if (status_ && ::rename(temp_.c_str(), target_.c_str()) != 0)
-        status_ = FileStatus::FromErrno(errno);
+        status_ = FileStatus::fromErrno(errno);
     if (!status_) {
-        Discard();
+        discard();
         return status_;
     }
-    UnregisterTemporaryPath(slot_);
+    unregisterTemporaryPath(slot_);
     slot_ = -1;
     temp_.clear();
     return status_;
 }
 
-void ReplacementFile::Discard()
+void ReplacementFile::discard()
 {
     if (fd_ >= 0) {
         ::close(fd_);
@@ -307,18 +307,18 @@ void ReplacementFile::Discard()
     }
     if (!temp_.empty()) {
         ::unlink(temp_.c_str());
-        UnregisterTemporaryPath(slot_);
+        unregisterTemporaryPath(slot_);
         slot_ = -1;
         temp_.clear();
         if (status_)
-            status_ = FileStatus::Failed("discarded");
+            status_ = FileStatus::failed("discarded");
     }
 }
 
-void RemoveTemporaryFilesOnSignals()
+void removeTemporaryFilesOnSignals()
 {
     struct sigaction action {};
-    action.sa_handler = RemoveTemporariesAndDie;
+    action.sa_handler = removeTemporariesAndDie;
     sigemptyset(&action.sa_mask);
     for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
         // A signal the caller's parent chose to ignore stays ignored.
@@ -329,7 +329,7 @@ void RemoveTemporaryFilesOnSignals()
     }
 }
 
-int RegisterTemporaryPath(const std::string& path)
+int registerTemporaryPath(const std::string& path)
 {
     for (int i = 0; i < kTempSlots; ++i) {
         const char* expected = nullptr;
@@ -339,15 +339,15 @@ int RegisterTemporaryPath(const std::string& path)
     return -1;
 }
 
-int MakeTemporaryFolder(std::string& pathTemplate)
+int makeTemporaryFolder(std::string& pathTemplate)
 {
     const SignalsHeld held;
     if (!::mkdtemp(pathTemplate.data()))
         return -1;
-    return RegisterTemporaryPath(pathTemplate);
+    return registerTemporaryPath(pathTemplate);
 }
 
-void UnregisterTemporaryPath(int slot)
+void unregisterTemporaryPath(int slot)
 {
     if (slot >= 0 && slot < kTempSlots)
         tempPaths[slot].store(nullptr);

@@ -18,27 +18,27 @@
 struct FileStatus {
     std::string cause;
 
-    static FileStatus Ok() { return {}; }
-    static FileStatus Failed(std::string why) { return {why.empty() ? std::string("failed") : std::move(why)}; }
-    static FileStatus FromErrno(int error);
+    static FileStatus ok() { return {}; }
+    static FileStatus failed(std::string why) { return {why.empty() ? std::string("failed") : std::move(why)}; }
+    static FileStatus fromErrno(int error);
     explicit operator bool() const { return cause.empty(); }
 };
 
 // The system's text for an errno value, in English and starting lower-case;
 // a folder is "is a folder".
-std::string CauseOf(int error);
+std::string causeOf(int error);
 
 // Reads at most `limit` bytes of the regular file at `path` into `bytes`.
-FileStatus ReadRegularFile(const std::string& path, std::size_t limit, std::vector<std::uint8_t>& bytes);
+FileStatus readRegularFile(const std::string& path, std::size_t limit, std::vector<std::uint8_t>& bytes);
 
 // Reads at most `limit` bytes from an open descriptor (standard input, say).
-FileStatus ReadDescriptor(int fd, std::size_t limit, std::vector<std::uint8_t>& bytes);
+FileStatus readDescriptor(int fd, std::size_t limit, std::vector<std::uint8_t>& bytes);
 
 // Writes every byte to `fd`, through short writes and interruptions.
-FileStatus WriteDescriptor(int fd, const void* data, std::size_t size);
+FileStatus writeDescriptor(int fd, const void* data, std::size_t size);
 
 // Closes `fd`; some systems report a failed write only here.
-FileStatus CloseDescriptor(int fd);
+FileStatus closeDescriptor(int fd);
 
 // A new version of the file at a path, written beside it and renamed into
 // place only when complete, so a failure never damages the old file. The
@@ -47,11 +47,11 @@ FileStatus CloseDescriptor(int fd);
 //
 //   ReplacementFile out(path);
 //   if (!out.status()) ... out.status().cause
-//   out.Write(data, size);          // or let another writer fill tempPath()
-//   FileStatus done = out.Commit();
+//   out.write(data, size);          // or let another writer fill tempPath()
+//   FileStatus done = out.commit();
 //
 // The temporary file goes away when the object does, unless committed, and
-// on SIGINT, SIGTERM and SIGHUP once RemoveTemporaryFilesOnSignals() ran.
+// on SIGINT, SIGTERM and SIGHUP once removeTemporaryFilesOnSignals() ran.
 class ReplacementFile {
 public:
     explicit ReplacementFile(const std::string& path);
@@ -66,12 +66,12 @@ public:
     bool targetExists() const { return exists_; }
     const std::string& tempPath() const { return temp_; }
 
-    FileStatus Write(const void* data, std::size_t size);
+    FileStatus write(const void* data, std::size_t size);
     // Flushes the temporary file to disk, gives it the mode and renames it
     // over the target.
-    FileStatus Commit();
+    FileStatus commit();
     // Drops the temporary file; the target stays as it was.
-    void Discard();
+    void discard();
 
 private:
     FileStatus status_;
@@ -88,19 +88,19 @@ private:
 // Has SIGINT, SIGTERM and SIGHUP remove every temporary file or folder still
 // registered, then end the process as the signal would. For command-line
 // programs; idempotent.
-void RemoveTemporaryFilesOnSignals();
+void removeTemporaryFilesOnSignals();
 
 // Registers a temporary path (file or empty folder) for removal on those
 // signals; returns a slot for UnregisterTemporaryPath, or -1 when full. The
 // string must stay alive and unchanged until it is unregistered.
-int RegisterTemporaryPath(const std::string& path);
-void UnregisterTemporaryPath(int slot);
+int registerTemporaryPath(const std::string& path);
+void unregisterTemporaryPath(int slot);
 
 // Registers a path made elsewhere for the life of the object.
 class RemovedOnSignal {
 public:
-    explicit RemovedOnSignal(std::string path) : path_(std::move(path)), slot_(RegisterTemporaryPath(path_)) {}
-    ~RemovedOnSignal() { UnregisterTemporaryPath(slot_); }
+    explicit RemovedOnSignal(std::string path) : path_(std::move(path)), slot_(registerTemporaryPath(path_)) {}
+    ~RemovedOnSignal() { unregisterTemporaryPath(slot_); }
     RemovedOnSignal(const RemovedOnSignal&) = delete;
     RemovedOnSignal& operator=(const RemovedOnSignal&) = delete;
 
@@ -111,4 +111,4 @@ private:
 
 // mkdtemp, registered as above with no gap for a signal to strike; returns
 // the slot, or -1 with errno set when the folder could not be made.
-int MakeTemporaryFolder(std::string& pathTemplate);
+int makeTemporaryFolder(std::string& pathTemplate);

@@ -6,24 +6,24 @@
 
 namespace {
 
-std::string NativePath(const QString& path)
+std::string nativePath(const QString& path)
 {
     return QFile::encodeName(path).toStdString();
 }
 
 } // namespace
 
-FileStatus WriteSettingsFile(const QString& path, const Configuration& config)
+FileStatus writeSettingsFile(const QString& path, const Configuration& config)
 {
-    return WriteSettingsFile(NativePath(path), config);
+    return writeSettingsFile(nativePath(path), config);
 }
 
-FileStatus ReadSettingsFile(const QString& path, Configuration& config)
+FileStatus readSettingsFile(const QString& path, Configuration& config)
 {
-    return ReadSettingsFile(NativePath(path), config);
+    return readSettingsFile(nativePath(path), config);
 }
 
-FileStatus WriteSettingsFile(const std::string& nativePath, const Configuration& config)
+FileStatus writeSettingsFile(const std::string& nativePath, const Configuration& config)
 {
     ReplacementFile file(nativePath);
     if (!file.status())
@@ -33,23 +33,23 @@ FileStatus WriteSettingsFile(const std::string& nativePath, const Configuration&
     if (file.targetExists()) {
         // Whatever follows our 76 bytes belongs to someone else: keep it.
         std::vector<std::uint8_t> old;
-        if (const FileStatus read = ReadRegularFile(file.target(), SIZE_MAX, old); !read)
+        if (const FileStatus read = readRegularFile(file.target(), SIZE_MAX, old); !read)
             return read;
         if (old.size() > kSettingsFileSize)
             tail.assign(old.begin() + kSettingsFileSize, old.end());
     }
 
-    const SettingsBytes bytes = EncodeSettingsFile(config);
-    file.Write(bytes.data(), bytes.size());
-    file.Write(tail.data(), tail.size());
-    return file.Commit();
+    const SettingsBytes bytes = encodeSettingsFile(config);
+    file.write(bytes.data(), bytes.size());
+    file.write(tail.data(), tail.size());
+    return file.commit();
 }
 
-FileStatus ReadSettingsFile(const std::string& nativePath, Configuration& config)
+FileStatus readSettingsFile(const std::string& nativePath, Configuration& config)
 {
     std::vector<std::uint8_t> data;
-    if (const FileStatus read = ReadRegularFile(nativePath, kSettingsFileSize, data); !read)
+    if (const FileStatus read = readRegularFile(nativePath, kSettingsFileSize, data); !read)
         return read;
-    OverlaySettingsFile(data, config);
-    return FileStatus::Ok();
+    overlaySettingsFile(data, config);
+    return FileStatus::ok();
 }

@@ -12,13 +12,13 @@
 // existing file are carried over. Only a new name or a regular file we may
 // write is taken (through a symlink, its target). On failure the old file is
 // as it was and the status gives the cause.
-FileStatus WriteSettingsFile(const QString& path, const Configuration& config);
+FileStatus writeSettingsFile(const QString& path, const Configuration& config);
 
 // Reads `path` over `config` as far as the file goes (see
 // OverlaySettingsFile). Only a regular file is read, and opening never waits.
 // On failure `config` is left alone and the status gives the cause.
-FileStatus ReadSettingsFile(const QString& path, Configuration& config);
+FileStatus readSettingsFile(const QString& path, Configuration& config);
 
 // The same for a path in the system's own bytes (a command-line argument).
-FileStatus WriteSettingsFile(const std::string& nativePath, const Configuration& config);
-FileStatus ReadSettingsFile(const std::string& nativePath, Configuration& config);
+FileStatus writeSettingsFile(const std::string& nativePath, const Configuration& config);
+FileStatus readSettingsFile(const std::string& nativePath, Configuration& config);

@@ -25,12 +25,12 @@ void installProgramStyle()
         QApplication::setStyle(new ProgramStyle);
 }
 
-void SetApplicationHelpFile(const QString& helpFile)
+void setApplicationHelpFile(const QString& helpFile)
 {
     QCoreApplication::instance()->setProperty(kHelpFileProperty, helpFile);
 }
 
-QString ApplicationHelpFile()
+QString applicationHelpFile()
 {
     return QCoreApplication::instance()->property(kHelpFileProperty).toString();
 }
@@ -39,7 +39,7 @@ namespace {
 
 // Name the stand-in face outright when the original is missing: a family
 // that does not exist sends every lookup through the fallback search.
-QFont FixedFace(const QString& wanted, int pixelSize, bool bold)
+QFont fixedFace(const QString& wanted, int pixelSize, bool bold)
 {
     const QString family = QFontDatabase::hasFamily(wanted)
                                ? wanted
@@ -53,24 +53,24 @@ QFont FixedFace(const QString& wanted, int pixelSize, bool bold)
 
 } // namespace
 
-QFont DialogFont(int pixelSize, bool bold)
+QFont dialogFont(int pixelSize, bool bold)
 {
-    static const QFont face = FixedFace(u"MS Sans Serif"_s, 11, false);
+    static const QFont face = fixedFace(u"MS Sans Serif"_s, 11, false);
     QFont font = face;
     font.setPixelSize(pixelSize);
     font.setBold(bold);
     return font;
 }
 
-QFont WindowFont()
+QFont windowFont()
 {
-    static const QFont face = FixedFace(u"System"_s, 13, false);
+    static const QFont face = fixedFace(u"System"_s, 13, false);
     return face;
 }
 
 namespace {
 
-void CentreNow(QWidget* window)
+void centreNow(QWidget* window)
 {
     // A window given a size of its own keeps it.
     if (!window->testAttribute(Qt::WA_Resized))
@@ -91,7 +91,7 @@ public:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (event->type() == QEvent::Show && watched == parent()) {
-            CentreNow(static_cast<QWidget*>(watched));
+            centreNow(static_cast<QWidget*>(watched));
             deleteLater();
         }
         return false;
@@ -100,10 +100,10 @@ public:
 
 } // namespace
 
-void CentreOnScreen(QWidget* window)
+void centreOnScreen(QWidget* window)
 {
     if (window->isVisible()) {
-        CentreNow(window);
+        centreNow(window);
         return;
     }
     window->installEventFilter(new CentreAtShow(window));

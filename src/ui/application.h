@@ -7,15 +7,15 @@ class QWidget;
 
 // The application's help file, set once at program start. Qt's application
 // object has no such setting, so it is kept beside it.
-void SetApplicationHelpFile(const QString& helpFile);
-QString ApplicationHelpFile();
+void setApplicationHelpFile(const QString& helpFile);
+QString applicationHelpFile();
 
 // "MS Sans Serif" at a pixel height; where that face is missing the
 // platform's sans-serif face stands in.
-QFont DialogFont(int pixelSize, bool bold);
+QFont dialogFont(int pixelSize, bool bold);
 
 // The window's own face, "System" 13 pixels high, with the same stand-in.
-QFont WindowFont();
+QFont windowFont();
 
 // The program's style (ProgramStyle): the platform's, with short drop-down
 // lists and standard icons looked up once. Set before any control exists:
@@ -25,4 +25,4 @@ void installProgramStyle();
 
 // Places a top-level window in the middle of its screen, by its final size:
 // a window not shown yet is placed when it is first shown.
-void CentreOnScreen(QWidget* window);
+void centreOnScreen(QWidget* window);

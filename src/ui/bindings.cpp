@@ -11,7 +11,7 @@
 namespace {
 
 template <class Control>
-Control* Find(const QHash<QString, QWidget*>& controls, const std::string& name)
+Control* find(const QHash<QString, QWidget*>& controls, const std::string& name)
 {
     auto* control = qobject_cast<Control*>(controls.value(QString::fromStdString(name)));
     if (!control)
@@ -51,16 +51,16 @@ BindingTable::BindingTable(Configuration& config, QWidget& window) : config_(con
     for (QWidget* w : window.findChildren<QWidget*>())
         controls.insert(w->objectName(), w);
 
-    for (const Setting* setting : SettingsInPageOrder()) {
+    for (const Setting* setting : settingsInPageOrder()) {
         const Setting& s = *setting;
         Binding row{&s, BindingKind::DropDown};
         if (s.kind == SettingKind::Index) {
-            row.list = Find<QComboBox>(controls, s.control);
+            row.list = find<QComboBox>(controls, s.control);
         } else {
-            row.button = Find<QAbstractButton>(controls, s.control);
+            row.button = find<QAbstractButton>(controls, s.control);
             if (!s.falseControl.empty()) {
                 row.kind = BindingKind::RadioPair;
-                row.second = Find<QAbstractButton>(controls, s.falseControl);
+                row.second = find<QAbstractButton>(controls, s.falseControl);
             } else {
                 row.kind = qobject_cast<QRadioButton*>(row.button) ? BindingKind::OwnButton : BindingKind::CheckBox;
             }
@@ -78,7 +78,7 @@ QComboBox* BindingTable::listFor(const Setting& setting) const
     return nullptr;
 }
 
-void SetButtonChecked(QAbstractButton* button, bool checked)
+void setButtonChecked(QAbstractButton* button, bool checked)
 {
     if (checked || !button->isChecked() || !button->autoExclusive()) {
         button->setChecked(checked);
@@ -90,7 +90,7 @@ void SetButtonChecked(QAbstractButton* button, bool checked)
     button->setAutoExclusive(true);
 }
 
-void BindingTable::FillChoiceLists() const
+void BindingTable::fillChoiceLists() const
 {
     // The combo box's own model makes an item object per text; replacing it
     // costs as much as some hundred items, so the long lists (the
@@ -100,7 +100,7 @@ void BindingTable::FillChoiceLists() const
     for (const Binding& row : rows_) {
         if (row.kind != BindingKind::DropDown)
             continue;
-        const std::vector<std::string>& texts = ChoiceItems(row.setting->list);
+        const std::vector<std::string>& texts = choiceItems(row.setting->list);
         if (texts.size() > kLongList) {
             row.list->setModel(new ChoiceModel(texts, row.list));
         } else {
@@ -126,11 +126,11 @@ void BindingTable::VarToObj() const
             break;
         case BindingKind::CheckBox:
         case BindingKind::OwnButton:
-            SetButtonChecked(row.button, row.setting->flagIn(config_) != 0);
+            setButtonChecked(row.button, row.setting->flagIn(config_) != 0);
             break;
         case BindingKind::RadioPair:
-            SetButtonChecked(row.button, row.setting->flagIn(config_) != 0);
-            SetButtonChecked(row.second, row.setting->flagIn(config_) == 0);
+            setButtonChecked(row.button, row.setting->flagIn(config_) != 0);
+            setButtonChecked(row.second, row.setting->flagIn(config_) == 0);
             break;
         }
     }

@@ -35,7 +35,7 @@ public:
     BindingTable(Configuration& config, QWidget& window);
 
     // Gives every drop-down its items, with none selected.
-    void FillChoiceLists() const;
+    void fillChoiceLists() const;
 
     // Record into the controls. Program changes of a selection run no handler;
     // a change of VerCB's state runs its handler as a click would.
@@ -55,4 +55,4 @@ private:
 // Sets a radio button or check box to `checked`, also where an auto-exclusive
 // group would ignore unchecking its checked button (so that a pair can show
 // neither button checked).
-void SetButtonChecked(QAbstractButton* button, bool checked);
+void setButtonChecked(QAbstractButton* button, bool checked);

@@ -30,7 +30,7 @@ struct Parser {
 
 } // namespace
 
-CommandLine ParseCommandLine(const QStringList& arguments)
+CommandLine parseCommandLine(const QStringList& arguments)
 {
     Parser p;
     CommandLine result;
@@ -64,7 +64,7 @@ CommandLine ParseCommandLine(const QStringList& arguments)
     return result;
 }
 
-CommandLine::Action InfoOption(const QStringList& arguments)
+CommandLine::Action infoOption(const QStringList& arguments)
 {
     Parser p;
     // "-platform" must not read as -p -l -a ... nor "-reverse" as -v.
@@ -77,7 +77,7 @@ CommandLine::Action InfoOption(const QStringList& arguments)
     return CommandLine::Action::Run;
 }
 
-QString CommandLineHelp()
+QString commandLineHelp()
 {
     QString text = Parser().parser.helpText();
     // Without an application object Qt cannot name the program.
@@ -85,13 +85,13 @@ QString CommandLineHelp()
     return text;
 }
 
-QString VersionText()
+QString versionText()
 {
     return QString::fromLatin1("xrom7k " OM7_VERSION);
 }
 
-void ApplyCommandLine(TMainForm& form, const CommandLine& line)
+void applyCommandLine(TMainForm& form, const CommandLine& line)
 {
     if (!line.file.isEmpty())
-        form.OpenFile(line.file);
+        form.openFile(line.file);
 }

@@ -14,16 +14,16 @@ struct CommandLine {
 };
 
 // `arguments` without the program name, after Qt has taken its own options.
-CommandLine ParseCommandLine(const QStringList& arguments);
+CommandLine parseCommandLine(const QStringList& arguments);
 
 // Looks only for --help and --version, so that they answer before the
 // application object (and a display) exists; Qt's own options may still be
 // among `arguments` and are ignored.
-CommandLine::Action InfoOption(const QStringList& arguments);
+CommandLine::Action infoOption(const QStringList& arguments);
 
-QString CommandLineHelp();
-QString VersionText();
+QString commandLineHelp();
+QString versionText();
 
 // Run once the window is up: opens the file named, as File/Open does after
 // its dialog (no save prompt).
-void ApplyCommandLine(TMainForm& form, const CommandLine& line);
+void applyCommandLine(TMainForm& form, const CommandLine& line);

@@ -27,7 +27,7 @@ protected:
 
 // Only the checked button of a group takes focus by Tab; with none checked,
 // the first one does.
-void FollowCheckedButton(const QList<QRadioButton*>& group)
+void followCheckedButton(const QList<QRadioButton*>& group)
 {
     QRadioButton* tabStop = group.first();
     for (QRadioButton* button : group)
@@ -39,15 +39,15 @@ void FollowCheckedButton(const QList<QRadioButton*>& group)
 
 } // namespace
 
-void ApplyControlHabits(QWidget* window)
+void applyControlHabits(QWidget* window)
 {
     for (QGroupBox* box : window->findChildren<QGroupBox*>()) {
         const QList<QRadioButton*> group = box->findChildren<QRadioButton*>(Qt::FindDirectChildrenOnly);
         if (group.size() < 2)
             continue;
         for (QRadioButton* button : group)
-            QObject::connect(button, &QAbstractButton::toggled, box, [group] { FollowCheckedButton(group); });
-        FollowCheckedButton(group);
+            QObject::connect(button, &QAbstractButton::toggled, box, [group] { followCheckedButton(group); });
+        followCheckedButton(group);
     }
 
     auto* wheelFilter = new WheelOnlyWithFocus(window);

@@ -6,4 +6,4 @@ class QWidget;
 // Tab into a pair of radio buttons lands on the checked one (the arrows move
 // within the pair), and the wheel changes a drop-down only when it has the
 // focus, so scrolling past one changes no setting.
-void ApplyControlHabits(QWidget* window);
+void applyControlHabits(QWidget* window);

@@ -9,7 +9,7 @@
 
 namespace {
 
-QString DroppedFile(const QMimeData* data)
+QString droppedFile(const QMimeData* data)
 {
     if (!data || !data->hasUrls())
         return {};
@@ -33,7 +33,7 @@ protected:
         case QEvent::DragEnter:
         case QEvent::DragMove: {
             auto* drag = static_cast<QDragMoveEvent*>(event);
-            if (!DroppedFile(drag->mimeData()).isEmpty())
+            if (!droppedFile(drag->mimeData()).isEmpty())
                 drag->acceptProposedAction();
             else
                 drag->ignore();
@@ -41,7 +41,7 @@ protected:
         }
         case QEvent::Drop: {
             auto* drop = static_cast<QDropEvent*>(event);
-            const QString path = DroppedFile(drop->mimeData());
+            const QString path = droppedFile(drop->mimeData());
             if (path.isEmpty()) {
                 drop->ignore();
                 return true;
@@ -64,7 +64,7 @@ private:
 
 } // namespace
 
-void AcceptFileDrops(QWidget* window, std::function<void(const QString&)> open)
+void acceptFileDrops(QWidget* window, std::function<void(const QString&)> open)
 {
     window->setAcceptDrops(true);
     window->installEventFilter(new FileDropFilter(window, std::move(open)));

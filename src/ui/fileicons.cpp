@@ -13,7 +13,7 @@ NameIconProvider::NameIconProvider()
                           QSize(side, side));
 }
 
-bool NameIconProvider::IsSettingsFileName(const QString& name)
+bool NameIconProvider::isSettingsFileName(const QString& name)
 {
     return name.endsWith(u".om7"_s, Qt::CaseInsensitive) || name.endsWith(u".om2"_s, Qt::CaseInsensitive);
 }
@@ -47,7 +47,7 @@ QIcon NameIconProvider::icon(const QFileInfo& info) const
         return icon(Drive);
     if (info.isDir())
         return icon(Folder);
-    if (IsSettingsFileName(info.fileName()))
+    if (isSettingsFileName(info.fileName()))
         return settings_;
     return icon(File);
 }

@@ -15,7 +15,7 @@ public:
     QIcon icon(const QFileInfo& info) const override;
     QString type(const QFileInfo& info) const override;
 
-    static bool IsSettingsFileName(const QString& name);
+    static bool isSettingsFileName(const QString& name);
 
 private:
     QIcon settings_;

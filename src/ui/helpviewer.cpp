@@ -20,7 +20,7 @@ namespace {
 // before a paragraph, not after a list). Topics start with such anchors, so
 // each one is moved into the block that follows it, or else given a
 // zero-width character to hold on to.
-QString KeepTopicAnchors(QString html)
+QString keepTopicAnchors(QString html)
 {
     static const QRegularExpression intoBlock(
         uR"re(<a\s+name\s*=\s*"([^"]*)"\s*>\s*</a>(\s*)(<(?:h[1-6]|p|div|pre|blockquote)\b[^>]*>))re"_s,
@@ -44,7 +44,7 @@ protected:
             return data;
         const QString html = data.userType() == QMetaType::QString ? data.toString()
                                                                    : QString::fromUtf8(data.toByteArray());
-        return KeepTopicAnchors(html);
+        return keepTopicAnchors(html);
     }
 };
 
@@ -88,15 +88,15 @@ HelpViewer::HelpViewer(QWidget* parent)
     connect(forward_, &QPushButton::clicked, browser_, &QTextBrowser::forward);
     connect(browser_, &QTextBrowser::backwardAvailable, back_, &QPushButton::setEnabled);
     connect(browser_, &QTextBrowser::forwardAvailable, forward_, &QPushButton::setEnabled);
-    connect(contents_, &QPushButton::clicked, this, &HelpViewer::GoToContents);
-    connect(helpOnHelp_, &QPushButton::clicked, this, &HelpViewer::ShowHelpOnHelp);
+    connect(contents_, &QPushButton::clicked, this, &HelpViewer::goToContents);
+    connect(helpOnHelp_, &QPushButton::clicked, this, &HelpViewer::showHelpOnHelp);
     connect(browser_, &QTextBrowser::sourceChanged, this, [this] {
         const QString title = browser_->documentTitle();
         setWindowTitle(title.isEmpty() ? tr("Help") : title);
     });
 }
 
-QUrl HelpViewer::HelpOnHelpUrl()
+QUrl HelpViewer::helpOnHelpUrl()
 {
     return QUrl(u"qrc:/help/usinghelp.html"_s);
 }
@@ -106,16 +106,16 @@ QString HelpViewer::message() const
     return message_->isVisibleTo(this) ? message_->text() : QString();
 }
 
-void HelpViewer::ShowMessage(const QString& text)
+void HelpViewer::showMessage(const QString& text)
 {
     message_->setText(text);
     message_->setVisible(!text.isEmpty());
 }
 
-void HelpViewer::Present()
+void HelpViewer::present()
 {
     if (!placed_) {
-        CentreOnScreen(this);
+        centreOnScreen(this);
         placed_ = true;
     }
     show();
@@ -123,31 +123,31 @@ void HelpViewer::Present()
     activateWindow();
 }
 
-bool HelpViewer::ShowContents(const QString& path)
+bool HelpViewer::showContents(const QString& path)
 {
-    Present();
+    present();
     const QFileInfo info(path);
     if (!info.isFile() || !info.isReadable()) {
         helpFile_.clear();
         browser_->clear();
-        ShowMessage(tr("Cannot find the help file %1 (looked for %2).").arg(info.fileName(), info.absoluteFilePath()));
+        showMessage(tr("Cannot find the help file %1 (looked for %2).").arg(info.fileName(), info.absoluteFilePath()));
         return false;
     }
     helpFile_ = info.absoluteFilePath();
-    ShowMessage({});
+    showMessage({});
     // Always from the top: the contents page opens the document.
     browser_->setSource(QUrl::fromLocalFile(helpFile_), QTextDocument::HtmlResource);
     browser_->verticalScrollBar()->setValue(0);
     return true;
 }
 
-void HelpViewer::GoToContents()
+void HelpViewer::goToContents()
 {
     if (helpFile_.isEmpty()) {
-        ShowMessage(tr("No help file is open."));
+        showMessage(tr("No help file is open."));
         return;
     }
-    ShowContents(helpFile_);
+    showContents(helpFile_);
 }
 
 QStringList HelpViewer::contexts() const
@@ -161,11 +161,11 @@ QStringList HelpViewer::contexts() const
     return names;
 }
 
-bool HelpViewer::JumpId(const QString& context)
+bool HelpViewer::jumpId(const QString& context)
 {
-    Present();
+    present();
     if (helpFile_.isEmpty()) {
-        ShowMessage(tr("No help file is open, so the topic \"%1\" cannot be shown.").arg(context));
+        showMessage(tr("No help file is open, so the topic \"%1\" cannot be shown.").arg(context));
         return false;
     }
     const QUrl file = QUrl::fromLocalFile(helpFile_);
@@ -176,11 +176,11 @@ bool HelpViewer::JumpId(const QString& context)
     const auto found = std::find_if(names.begin(), names.end(),
                                     [&](const QString& n) { return n.compare(context, Qt::CaseInsensitive) == 0; });
     if (found == names.end()) {
-        ShowMessage(tr("The topic \"%1\" does not exist in the help file %2.")
+        showMessage(tr("The topic \"%1\" does not exist in the help file %2.")
                         .arg(context, QFileInfo(helpFile_).fileName()));
         return false;
     }
-    ShowMessage({});
+    showMessage({});
     QUrl topic = file;
     topic.setFragment(*found);
     browser_->setSource(topic, QTextDocument::HtmlResource);
@@ -188,9 +188,9 @@ bool HelpViewer::JumpId(const QString& context)
     return true;
 }
 
-void HelpViewer::ShowHelpOnHelp()
+void HelpViewer::showHelpOnHelp()
 {
-    Present();
-    ShowMessage({});
-    browser_->setSource(HelpOnHelpUrl(), QTextDocument::HtmlResource);
+    present();
+    showMessage({});
+    browser_->setSource(helpOnHelpUrl(), QTextDocument::HtmlResource);
 }

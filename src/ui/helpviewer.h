@@ -20,15 +20,15 @@ public:
 
     // Opens `path` at its contents page and shows the window. False, with the
     // reason in the message line, when the file cannot be read.
-    bool ShowContents(const QString& path);
+    bool showContents(const QString& path);
 
     // Moves to the topic `context` (case does not matter) of the file that is
     // open. False, with a message, when there is no file or no such topic.
-    bool JumpId(const QString& context);
+    bool jumpId(const QString& context);
 
     // The viewer's own page on how to move through help. The file that was
     // open stays the one Contents goes back to.
-    void ShowHelpOnHelp();
+    void showHelpOnHelp();
 
     QString helpFile() const { return helpFile_; }
     QString message() const;
@@ -37,12 +37,12 @@ public:
     // Topic names of the document shown, in document order.
     QStringList contexts() const;
 
-    static QUrl HelpOnHelpUrl();
+    static QUrl helpOnHelpUrl();
 
 private:
-    void Present();
-    void ShowMessage(const QString& text);
-    void GoToContents();
+    void present();
+    void showMessage(const QString& text);
+    void goToContents();
 
     QTextBrowser* browser_;
     QLabel* message_;

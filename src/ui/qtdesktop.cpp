@@ -22,7 +22,7 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-QString KindTitle(QMessageBox::Icon kind)
+QString kindTitle(QMessageBox::Icon kind)
 {
     switch (kind) {
     case QMessageBox::Warning:
@@ -72,16 +72,16 @@ private:
 
 } // namespace
 
-QMessageBox::StandardButton QtDesktop::Message(QWidget* parent, const QString& text, QMessageBox::Icon kind,
+QMessageBox::StandardButton QtDesktop::message(QWidget* parent, const QString& text, QMessageBox::Icon kind,
                                                QMessageBox::StandardButtons buttons)
 {
-    QMessageBox box(kind, KindTitle(kind), text, buttons, parent);
+    QMessageBox box(kind, kindTitle(kind), text, buttons, parent);
     // File names come from outside: "<h1>x.om7" is a name, not a heading.
     box.setTextFormat(Qt::PlainText);
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 
-void QtDesktop::ConfigureFileDialog(QFileDialog& dialog, bool forSaving, const QStringList& nameFilters,
+void QtDesktop::configureFileDialog(QFileDialog& dialog, bool forSaving, const QStringList& nameFilters,
                                     const QString& defaultSuffix)
 {
     dialog.setOption(QFileDialog::DontUseNativeDialog);
@@ -112,11 +112,11 @@ void QtDesktop::ConfigureFileDialog(QFileDialog& dialog, bool forSaving, const Q
     }
 }
 
-std::optional<QString> QtDesktop::RunFileDialog(QWidget* parent, bool forSaving, const QStringList& nameFilters,
+std::optional<QString> QtDesktop::runFileDialog(QWidget* parent, bool forSaving, const QStringList& nameFilters,
                                                 const QString& defaultSuffix)
 {
     QFileDialog dialog(parent);
-    ConfigureFileDialog(dialog, forSaving, nameFilters, defaultSuffix);
+    configureFileDialog(dialog, forSaving, nameFilters, defaultSuffix);
     if (!lastDirectory_.isEmpty())
         dialog.setDirectory(lastDirectory_);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
@@ -126,19 +126,19 @@ std::optional<QString> QtDesktop::RunFileDialog(QWidget* parent, bool forSaving,
     return path;
 }
 
-std::optional<QString> QtDesktop::OpenFileName(QWidget* parent, const QStringList& nameFilters,
+std::optional<QString> QtDesktop::openFileName(QWidget* parent, const QStringList& nameFilters,
                                                const QString& defaultSuffix)
 {
-    return RunFileDialog(parent, false, nameFilters, defaultSuffix);
+    return runFileDialog(parent, false, nameFilters, defaultSuffix);
 }
 
-std::optional<QString> QtDesktop::SaveFileName(QWidget* parent, const QStringList& nameFilters,
+std::optional<QString> QtDesktop::saveFileName(QWidget* parent, const QStringList& nameFilters,
                                                const QString& defaultSuffix)
 {
-    return RunFileDialog(parent, true, nameFilters, defaultSuffix);
+    return runFileDialog(parent, true, nameFilters, defaultSuffix);
 }
 
-bool QtDesktop::ChoosePrinter(QWidget* parent, QPrinter& printer)
+bool QtDesktop::choosePrinter(QWidget* parent, QPrinter& printer)
 {
     PrintDialogFixes fixes(printer);
     if (!printDialog_ || printDialog_->printer() != &printer || printDialog_->parentWidget() != parent) {
@@ -161,7 +161,7 @@ bool QtDesktop::ChoosePrinter(QWidget* parent, QPrinter& printer)
     return accepted;
 }
 
-bool QtDesktop::PreviewSheet(QWidget* parent, QPrinter& printer, const std::vector<std::string>& lines)
+bool QtDesktop::previewSheet(QWidget* parent, QPrinter& printer, const std::vector<std::string>& lines)
 {
     QPrintPreviewDialog dialog(&printer, parent);
     dialog.setObjectName(u"PrintPreview"_s);
@@ -194,17 +194,17 @@ bool QtDesktop::PreviewSheet(QWidget* parent, QPrinter& printer, const std::vect
     return print;
 }
 
-std::unique_ptr<LineSink> QtDesktop::PrinterSinkFor(QPrinter& printer)
+std::unique_ptr<LineSink> QtDesktop::printerSinkFor(QPrinter& printer)
 {
     return std::make_unique<PrinterSink>(printer);
 }
 
-QString QtDesktop::HelpFilePath(const QString& helpFile)
+QString QtDesktop::helpFilePath(const QString& helpFile)
 {
-    return HelpFilePath(helpFile, QCoreApplication::applicationDirPath());
+    return helpFilePath(helpFile, QCoreApplication::applicationDirPath());
 }
 
-QString QtDesktop::HelpFilePath(const QString& helpFile, const QString& programFolder)
+QString QtDesktop::helpFilePath(const QString& helpFile, const QString& programFolder)
 {
     if (QFileInfo(helpFile).isAbsolute())
         return helpFile;
@@ -217,7 +217,7 @@ QString QtDesktop::HelpFilePath(const QString& helpFile, const QString& programF
     return beside;
 }
 
-HelpViewer& QtDesktop::Viewer(QWidget* parent)
+HelpViewer& QtDesktop::viewerFor(QWidget* parent)
 {
     // Owned by the main window, so that it closes with the program.
     if (!viewer_)
@@ -225,21 +225,21 @@ HelpViewer& QtDesktop::Viewer(QWidget* parent)
     return *viewer_;
 }
 
-bool QtDesktop::HelpContents(QWidget* parent, const QString& helpFile)
+bool QtDesktop::helpContents(QWidget* parent, const QString& helpFile)
 {
-    return Viewer(parent).ShowContents(HelpFilePath(helpFile));
+    return viewerFor(parent).showContents(helpFilePath(helpFile));
 }
 
-bool QtDesktop::HelpJumpId(QWidget* parent, const QString& helpFile, const QString& context)
+bool QtDesktop::helpJumpId(QWidget* parent, const QString& helpFile, const QString& context)
 {
-    HelpViewer& viewer = Viewer(parent);
-    const QString path = HelpFilePath(helpFile);
-    if (QFileInfo(viewer.helpFile()) != QFileInfo(path) && !viewer.ShowContents(path))
+    HelpViewer& viewer = viewerFor(parent);
+    const QString path = helpFilePath(helpFile);
+    if (QFileInfo(viewer.helpFile()) != QFileInfo(path) && !viewer.showContents(path))
         return false;
-    return viewer.JumpId(context);
+    return viewer.jumpId(context);
 }
 
-void QtDesktop::HelpOnHelp(QWidget* parent)
+void QtDesktop::helpOnHelp(QWidget* parent)
 {
-    Viewer(parent).ShowHelpOnHelp();
+    viewerFor(parent).showHelpOnHelp();
 }

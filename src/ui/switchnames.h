@@ -7,10 +7,10 @@
 // The setting a switch belongs to, in the words of the pages:
 // "Frequency Selection", "Alarm1 Overvoltage", "Load Shed Parameter"; the
 // empty text for a switch that carries no setting.
-QString SwitchSettingName(int position, int switchNumber);
+QString switchSettingName(int position, int switchNumber);
 
 // What a switch of the picture says to a screen reader and in its tooltip:
 // "Position 1, switch 2: Frequency Selection, ON", with the state word as
 // the sheet writes it ("ON" or "off") and the position as the device's
 // select switch names it (0 to F).
-QString SwitchDescription(const SwitchBank& switches, int position, int switchNumber);
+QString switchDescription(const SwitchBank& switches, int position, int switchNumber);

@@ -15,11 +15,11 @@ TAboutBox::TAboutBox(QWidget* parent)
       ui(std::make_unique<Ui::TAboutBox>())
 {
     ui->setupUi(this);
-    setFont(DialogFont(11, true));
+    setFont(dialogFont(11, true));
 
-    ui->ProgramIcon->setPixmap(QPixmap::fromImage(LoadRawImage(u":/xrom7k/icons/xrom7k-32.raw"_s)));
+    ui->ProgramIcon->setPixmap(QPixmap::fromImage(loadRawImage(u":/xrom7k/icons/xrom7k-32.raw"_s)));
     connect(ui->OKButton, &QPushButton::clicked, this, &TAboutBox::OKButtonClick);
-    CentreOnScreen(this);
+    centreOnScreen(this);
 }
 
 TAboutBox::~TAboutBox() = default;

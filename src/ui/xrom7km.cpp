@@ -31,19 +31,19 @@ const QString kTitle = u"XR OM7000 Configuration Utility - "_s;
 const QString kDefaultSuffix = u"om7"_s;
 
 // Every text the program shows is a short string.
-QString Short(const QString& text)
+QString shortText(const QString& text)
 {
     return text.left(255);
 }
 
-std::string SelectedText(const QComboBox* list)
+std::string selectedText(const QComboBox* list)
 {
     return list->currentText().toStdString();
 }
 
 } // namespace
 
-const QStringList& TMainForm::FileFilters()
+const QStringList& TMainForm::fileFilters()
 {
     static const QStringList filters = {u"XR OM7000 (*.OM7)"_s, u"XR OM II (*.OM2)"_s, u"All Files (*.*)"_s};
     return filters;
@@ -59,57 +59,57 @@ TMainForm::TMainForm(Desktop& desktop, QWidget* parent)
     // only as a change, laid out once more; with the face as the default
     // while the form is built, every control is made with it. The program
     // start has set the application's style (installProgramStyle).
-    const QFont dialogFont = DialogFont(11, true);
+    const QFont formFont = dialogFont(11, true);
     const QFont applicationFont = QApplication::font();
-    QApplication::setFont(dialogFont);
-    setFont(dialogFont);
+    QApplication::setFont(formFont);
+    setFont(formFont);
     ui->setupUi(this);
     QApplication::setFont(applicationFont);
     // Fixed faces, whatever the desktop's font: the boxes are laid out in
     // pixels and would clip a larger face.
-    menuBar()->setFont(WindowFont());
-    ui->GroupBox13->setFont(WindowFont());
-    ui->TabbedNotebook1->tabBar()->setFont(DialogFont(11, false));
+    menuBar()->setFont(windowFont());
+    ui->GroupBox13->setFont(windowFont());
+    ui->TabbedNotebook1->tabBar()->setFont(dialogFont(11, false));
     const QList<QAction*> fileItems = ui->File1->actions();
     fileItems.at(4)->setObjectName(u"N2"_s);
     fileItems.at(7)->setObjectName(u"N1"_s);
 
-    ui->Image1->setPixmap(QPixmap::fromImage(LoadRawImage(u":/xrom7k/banner.raw"_s)));
+    ui->Image1->setPixmap(QPixmap::fromImage(loadRawImage(u":/xrom7k/banner.raw"_s)));
 
     // The client area has a fixed size (the form's); the window follows it.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 
     // The banks are drawn when the picture is about to be seen, not on
     // every change of page while it is hidden.
-    ui->MainImage->setImage(LoadSwitchPicture());
-    ui->MainImage->setPainter([this](QImage& image) { PaintBanks(image, Switches, ShownSwitches); });
+    ui->MainImage->setImage(loadSwitchPicture());
+    ui->MainImage->setPainter([this](QImage& image) { paintBanks(image, Switches, ShownSwitches); });
     ui->MainImage->setDescriber([this](int position, int switchNumber) {
         const bool on = (Switches[static_cast<std::size_t>(position)] >> (switchNumber - 1)) & 1u;
-        return SwitchPicture::SwitchInfo{SwitchDescription(Switches, position, switchNumber), on};
+        return SwitchPicture::SwitchInfo{switchDescription(Switches, position, switchNumber), on};
     });
     bindings_ = std::make_unique<BindingTable>(Config, *this);
-    bindings_->FillChoiceLists();
+    bindings_->fillChoiceLists();
     for (std::size_t a = 0; a < alarms_.size(); ++a)
-        alarms_[a] = AlarmPageFor(static_cast<int>(a));
-    Wire();
-    ApplyControlHabits(this);
-    AcceptFileDrops(this, [this](const QString& path) { OpenDroppedFile(path); });
+        alarms_[a] = alarmPageFor(static_cast<int>(a));
+    wire();
+    applyControlHabits(this);
+    acceptFileDrops(this, [this](const QString& path) { openDroppedFile(path); });
 
     FormCreate();
-    CentreOnScreen(this);
+    centreOnScreen(this);
 }
 
 TMainForm::~TMainForm() = default;
 
 
 
-TMainForm::AlarmPage TMainForm::AlarmPageFor(int alarm) const
+TMainForm::AlarmPage TMainForm::alarmPageFor(int alarm) const
 {
     AlarmPage page;
-    const std::array<const Setting*, 6> inputs = TripResetSettings(alarm);
+    const std::array<const Setting*, 6> inputs = tripResetSettings(alarm);
     for (std::size_t i = 0; i < inputs.size(); ++i)
         page.inputs[i] = bindings_->listFor(*inputs[i]);
-    const AlarmPageFacts& facts = AlarmPages()[static_cast<std::size_t>(alarm)];
+    const AlarmPageFacts& facts = alarmPages()[static_cast<std::size_t>(alarm)];
     auto label = [this](std::string_view name) {
         return findChild<QLabel*>(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
     };
@@ -117,7 +117,7 @@ TMainForm::AlarmPage TMainForm::AlarmPageFor(int alarm) const
     return page;
 }
 
-void TMainForm::Wire()
+void TMainForm::wire()
 {
     // Only the user's picks recompute labels: the program's own selections
     // raise currentIndexChanged, never activated. The line voltage and the
@@ -138,19 +138,19 @@ void TMainForm::Wire()
     connect(ui->Save1, &QAction::triggered, this, [this] { Save1Click(ui->Save1); });
     connect(ui->SaveAs1, &QAction::triggered, this, [this] { Save1Click(ui->SaveAs1); });
     connect(ui->Print1, &QAction::triggered, this, &TMainForm::Print1Click);
-    connect(ui->PrintPreview1, &QAction::triggered, this, &TMainForm::PrintPreview1Click);
+    connect(ui->PrintPreview1, &QAction::triggered, this, &TMainForm::printPreview1Click);
     connect(ui->Exit1, &QAction::triggered, this, &TMainForm::Exit1Click);
     connect(ui->Contents1, &QAction::triggered, this, &TMainForm::Contents1Click);
     connect(ui->UsingHelp1, &QAction::triggered, this, &TMainForm::UsingHelp1Click);
     connect(ui->About1, &QAction::triggered, this, &TMainForm::About1Click);
 }
 
-void TMainForm::SetAboutBox(TAboutBox* aboutBox)
+void TMainForm::setAboutBox(TAboutBox* aboutBox)
 {
     aboutBox_ = aboutBox;
 }
 
-void TMainForm::RemoveMaximizeButton()
+void TMainForm::removeMaximizeButton()
 {
     const Qt::WindowFlags wanted = (windowFlags() | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                                     Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
@@ -163,32 +163,32 @@ void TMainForm::RemoveMaximizeButton()
 
 void TMainForm::FormCreate()
 {
-    RemoveMaximizeButton();
+    removeMaximizeButton();
     LoadDefaults(Config);
     FileName = kUntitled;
     VarToObj();
     SetSwitches();
     ShownSwitches = Switches;
     Paint();
-    SetTitle(FileName);
+    setTitle(FileName);
     OverDetectCBChange();
     OverDetectCB1Change();
 }
 
-void TMainForm::SetTitle(const QString& name)
+void TMainForm::setTitle(const QString& name)
 {
     setWindowTitle(kTitle + name);
 }
 
-QMessageBox::StandardButton TMainForm::Tell(const QString& text, QMessageBox::Icon kind,
+QMessageBox::StandardButton TMainForm::tell(const QString& text, QMessageBox::Icon kind,
                                             QMessageBox::StandardButtons buttons)
 {
-    return desktop_.Message(this, Short(text), kind, buttons);
+    return desktop_.message(this, shortText(text), kind, buttons);
 }
 
-bool TMainForm::SaveFirst(const QString& question, QObject* sender)
+bool TMainForm::saveFirst(const QString& question, QObject* sender)
 {
-    switch (Tell(question, QMessageBox::Warning, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel)) {
+    switch (tell(question, QMessageBox::Warning, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel)) {
     case QMessageBox::Yes:
         // A save that was cancelled or failed keeps the settings on screen.
         return Save1Click(sender);
@@ -201,26 +201,26 @@ bool TMainForm::SaveFirst(const QString& question, QObject* sender)
 
 void TMainForm::New1Click()
 {
-    if (SaveFirst(u"Save configuration?"_s, ui->New1))
+    if (saveFirst(u"Save configuration?"_s, ui->New1))
         FormCreate();
 }
 
 void TMainForm::Open1Click()
 {
-    if (!SaveFirst(u"Save changes to configuration?"_s, ui->Open1))
+    if (!saveFirst(u"Save changes to configuration?"_s, ui->Open1))
         return;
-    const std::optional<QString> path = desktop_.OpenFileName(this, FileFilters(), kDefaultSuffix);
+    const std::optional<QString> path = desktop_.openFileName(this, fileFilters(), kDefaultSuffix);
     if (path)
-        OpenFile(*path);
+        openFile(*path);
 }
 
-void TMainForm::OpenDroppedFile(const QString& path)
+void TMainForm::openDroppedFile(const QString& path)
 {
-    if (SaveFirst(u"Save changes to configuration?"_s, ui->Open1))
-        OpenFile(path);
+    if (saveFirst(u"Save changes to configuration?"_s, ui->Open1))
+        openFile(path);
 }
 
-void TMainForm::OpenFile(const QString& path)
+void TMainForm::openFile(const QString& path)
 {
     FileName = path;
     // Whatever became of the read, the window then names the file and shows
@@ -229,22 +229,22 @@ void TMainForm::OpenFile(const QString& path)
     SetSwitches();
     ShownSwitches = Switches;
     Paint();
-    SetTitle(QFileInfo(FileName).fileName());
+    setTitle(QFileInfo(FileName).fileName());
 }
 
 bool TMainForm::Save1Click(QObject* Sender)
 {
     if (Sender == ui->SaveAs1 || FileName == kUntitled) {
-        const std::optional<QString> path = desktop_.SaveFileName(this, FileFilters(), kDefaultSuffix);
+        const std::optional<QString> path = desktop_.saveFileName(this, fileFilters(), kDefaultSuffix);
         if (!path)
             return false;
         FileName = *path;
-        SetTitle(QFileInfo(FileName).fileName());
+        setTitle(QFileInfo(FileName).fileName());
     }
     return WriteFile();
 }
 
-void TMainForm::PreparePrinter()
+void TMainForm::preparePrinter()
 {
     if (!printer_)
         printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
@@ -254,9 +254,9 @@ void TMainForm::PreparePrinter()
 
 void TMainForm::Print1Click()
 {
-    PreparePrinter();
-    if (!desktop_.ChoosePrinter(this, *printer_)) {
-        Tell(u"Switch settings printout aborted."_s, QMessageBox::Information, QMessageBox::Ok);
+    preparePrinter();
+    if (!desktop_.choosePrinter(this, *printer_)) {
+        tell(u"Switch settings printout aborted."_s, QMessageBox::Information, QMessageBox::Ok);
         return;
     }
     // The sheet shows the pages as they stand, also a choice not yet
@@ -264,37 +264,37 @@ void TMainForm::Print1Click()
     ObjToVar();
     SetSwitches();
     Paint();
-    if (!SendToPrinter(BuildSheet(Switches, Config, {ShownLabels(alarms_[0]), ShownLabels(alarms_[1])}))) {
-        Tell(u"Error printing to Windows printer - printout aborted!"_s, QMessageBox::Critical, QMessageBox::Cancel);
+    if (!sendToPrinter(BuildSheet(Switches, Config, {shownLabels(alarms_[0]), shownLabels(alarms_[1])}))) {
+        tell(u"Error printing to Windows printer - printout aborted!"_s, QMessageBox::Critical, QMessageBox::Cancel);
         return;
     }
-    Tell(u"Switch settings printout completed."_s, QMessageBox::Information, QMessageBox::Ok);
+    tell(u"Switch settings printout completed."_s, QMessageBox::Information, QMessageBox::Ok);
 }
 
-void TMainForm::PrintPreview1Click()
+void TMainForm::printPreview1Click()
 {
-    PreparePrinter();
+    preparePrinter();
     ObjToVar();
     SetSwitches();
     Paint();
     // Printing from the preview is the Print command itself, with its dialog
     // and its checked outcome.
-    if (desktop_.PreviewSheet(this, *printer_,
-                              BuildSheet(Switches, Config, {ShownLabels(alarms_[0]), ShownLabels(alarms_[1])})))
+    if (desktop_.previewSheet(this, *printer_,
+                              BuildSheet(Switches, Config, {shownLabels(alarms_[0]), shownLabels(alarms_[1])})))
         Print1Click();
 }
 
-bool TMainForm::SendToPrinter(const std::vector<std::string>& lines)
+bool TMainForm::sendToPrinter(const std::vector<std::string>& lines)
 {
     // A fresh sink per sheet: a job that a failure left open goes with it,
     // before the user reads the error.
-    const std::unique_ptr<LineSink> sink = desktop_.PrinterSinkFor(*printer_);
-    return sink && WriteSheet(*sink, lines);
+    const std::unique_ptr<LineSink> sink = desktop_.printerSinkFor(*printer_);
+    return sink && writeSheet(*sink, lines);
 }
 
 void TMainForm::Exit1Click()
 {
-    if (!SaveFirst(u"Save configuration?"_s, ui->New1))
+    if (!saveFirst(u"Save configuration?"_s, ui->New1))
         return;
     exitAnswered_ = true;
     close();
@@ -304,7 +304,7 @@ void TMainForm::Exit1Click()
 void TMainForm::closeEvent(QCloseEvent* event)
 {
     // Closing by the title bar asks as Exit does; Exit itself has asked.
-    if (!exitAnswered_ && !SaveFirst(u"Save configuration?"_s, ui->New1)) {
+    if (!exitAnswered_ && !saveFirst(u"Save configuration?"_s, ui->New1)) {
         event->ignore();
         return;
     }
@@ -320,15 +320,15 @@ void TMainForm::About1Click()
 
 void TMainForm::Contents1Click()
 {
-    const QString helpFile = ApplicationHelpFile();
-    if (desktop_.HelpContents(this, helpFile))
-        desktop_.HelpJumpId(this, helpFile, u"toc"_s);
+    const QString helpFile = applicationHelpFile();
+    if (desktop_.helpContents(this, helpFile))
+        desktop_.helpJumpId(this, helpFile, u"toc"_s);
 }
 
 void TMainForm::UsingHelp1Click()
 {
     // The viewer's own help; the program's help file stays the one Contents opens.
-    desktop_.HelpOnHelp(this);
+    desktop_.helpOnHelp(this);
 }
 
 void TMainForm::VarToObj()
@@ -348,16 +348,16 @@ void TMainForm::VerCBClick()
     ui->VerMRB->setEnabled(on);
 }
 
-bool TMainForm::RefreshAlarm(const AlarmPage& page)
+bool TMainForm::refreshAlarm(const AlarmPage& page)
 {
     const auto& in = page.inputs;
-    const TripResetInputs inputs{SelectedText(in[0]), SelectedText(in[1]), SelectedText(in[2]),
-                                 SelectedText(in[3]), SelectedText(in[4]), SelectedText(in[5])};
+    const TripResetInputs inputs{selectedText(in[0]), selectedText(in[1]), selectedText(in[2]),
+                                 selectedText(in[3]), selectedText(in[4]), selectedText(in[5])};
     TripResetLabels labels;
     try {
-        labels = FormatTripResetLabels(ComputeTripReset(inputs));
+        labels = formatTripResetLabels(ComputeTripReset(inputs));
     } catch (const NumberFormatError& error) {
-        Tell(QString::fromStdString(error.what()), QMessageBox::Critical, QMessageBox::Cancel);
+        tell(QString::fromStdString(error.what()), QMessageBox::Critical, QMessageBox::Cancel);
         return false;
     }
     page.labels[0]->setText(QString::fromStdString(labels.over));
@@ -366,7 +366,7 @@ bool TMainForm::RefreshAlarm(const AlarmPage& page)
     return true;
 }
 
-TripResetLabels TMainForm::ShownLabels(const AlarmPage& page)
+TripResetLabels TMainForm::shownLabels(const AlarmPage& page)
 {
     return {page.labels[0]->text().toStdString(), page.labels[1]->text().toStdString(),
             page.labels[2]->text().toStdString()};
@@ -374,12 +374,12 @@ TripResetLabels TMainForm::ShownLabels(const AlarmPage& page)
 
 bool TMainForm::OverDetectCBChange()
 {
-    return RefreshAlarm(alarms_[1]);
+    return refreshAlarm(alarms_[1]);
 }
 
 bool TMainForm::OverDetectCB1Change()
 {
-    return RefreshAlarm(alarms_[0]);
+    return refreshAlarm(alarms_[0]);
 }
 
 bool TMainForm::LineACCBChange()
@@ -398,23 +398,23 @@ bool TMainForm::WriteFile()
 {
     const Configuration before = Config;
     ObjToVar();
-    if (!WriteSettingsFile(FileName, Config)) {
+    if (!writeSettingsFile(FileName, Config)) {
         // Nothing was stored, so the record keeps what it held.
         Config = before;
-        Tell(u"Error - could not write to "_s + FileName, QMessageBox::Critical, QMessageBox::Cancel);
+        tell(u"Error - could not write to "_s + FileName, QMessageBox::Critical, QMessageBox::Cancel);
         return false;
     }
-    Tell(u"Configuration saved to "_s + FileName, QMessageBox::Information, QMessageBox::Ok);
+    tell(u"Configuration saved to "_s + FileName, QMessageBox::Information, QMessageBox::Ok);
     return true;
 }
 
 bool TMainForm::ReadFile()
 {
-    if (!ReadSettingsFile(FileName, Config)) {
-        Tell(u"Error - could not read from "_s + FileName, QMessageBox::Critical, QMessageBox::Cancel);
+    if (!readSettingsFile(FileName, Config)) {
+        tell(u"Error - could not read from "_s + FileName, QMessageBox::Critical, QMessageBox::Cancel);
         return false;
     }
-    Tell(u"Configuration read from "_s + FileName, QMessageBox::Information, QMessageBox::Ok);
+    tell(u"Configuration read from "_s + FileName, QMessageBox::Information, QMessageBox::Ok);
     VarToObj();
     LineACCBChange();
     return true;
@@ -433,7 +433,7 @@ void TMainForm::ReadSwitches()
 
 void TMainForm::MainImageMouseUp(QPoint at, Qt::MouseButton, Qt::KeyboardModifiers)
 {
-    if (const std::optional<SwitchHit> hit = HitTestSwitch(at.x(), at.y()))
+    if (const std::optional<SwitchHit> hit = hitTestSwitch(at.x(), at.y()))
         Switches[static_cast<std::size_t>(hit->position)] ^= static_cast<std::uint16_t>(1u << hit->bit);
     // Also after a miss: the pages always show what the switches mean.
     ReadSwitches();

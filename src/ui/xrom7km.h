@@ -36,7 +36,7 @@ public:
     ~TMainForm() override;
 
     // The about box that About shows; without one it makes its own.
-    void SetAboutBox(TAboutBox* aboutBox);
+    void setAboutBox(TAboutBox* aboutBox);
 
     // Start-up and File/New.
     void FormCreate();
@@ -54,14 +54,14 @@ public:
     void Print1Click();
     // The sheet as Print would print it on the chosen printer; printing from
     // the preview runs Print1Click.
-    void PrintPreview1Click();
+    void printPreview1Click();
 
     // Open without the prompt and the dialog: read `path` with its messages,
     // encode, take the snapshot, redraw, set the title. File/Open after its
     // dialog, and a file named on the command line.
-    void OpenFile(const QString& path);
+    void openFile(const QString& path);
     // A settings file dropped on the window: File/Open with that name.
-    void OpenDroppedFile(const QString& path);
+    void openDroppedFile(const QString& path);
 
     // The settings pages.
     void VarToObj();
@@ -97,7 +97,7 @@ public:
     const BindingTable& bindings() const { return *bindings_; }
     Desktop& desktop() const { return desktop_; }
 
-    static const QStringList& FileFilters();
+    static const QStringList& fileFilters();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -109,18 +109,18 @@ private:
         std::array<QComboBox*, 6> inputs{};
         std::array<QLabel*, 3> labels{};
     };
-    AlarmPage AlarmPageFor(int alarm) const;
-    static TripResetLabels ShownLabels(const AlarmPage& page);
+    AlarmPage alarmPageFor(int alarm) const;
+    static TripResetLabels shownLabels(const AlarmPage& page);
 
-    void Wire();
-    void RemoveMaximizeButton();
+    void wire();
+    void removeMaximizeButton();
     // The save prompt; true when the command goes on (No, or Yes and stored).
-    bool SaveFirst(const QString& question, QObject* sender);
-    bool RefreshAlarm(const AlarmPage& page);
-    void PreparePrinter();
-    bool SendToPrinter(const std::vector<std::string>& lines);
-    void SetTitle(const QString& name);
-    QMessageBox::StandardButton Tell(const QString& text, QMessageBox::Icon kind,
+    bool saveFirst(const QString& question, QObject* sender);
+    bool refreshAlarm(const AlarmPage& page);
+    void preparePrinter();
+    bool sendToPrinter(const std::vector<std::string>& lines);
+    void setTitle(const QString& name);
+    QMessageBox::StandardButton tell(const QString& text, QMessageBox::Icon kind,
                                      QMessageBox::StandardButtons buttons);
 
     std::unique_ptr<Ui::TMainForm> ui;

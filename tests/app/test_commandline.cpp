@@ -6,7 +6,7 @@
 namespace {
 
 // The environment of a session without any display.
-QProcessEnvironment NoDisplay()
+QProcessEnvironment noDisplay()
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
@@ -43,7 +43,7 @@ private Q_SLOTS:
         QFETCH(QStringList, arguments);
         QFETCH(CommandLine::Action, action);
         QFETCH(QString, error);
-        const CommandLine line = ParseCommandLine(arguments);
+        const CommandLine line = parseCommandLine(arguments);
         QCOMPARE(line.action, action);
         QCOMPARE(line.error, error);
     }
@@ -64,7 +64,7 @@ private Q_SLOTS:
     {
         QFETCH(QStringList, arguments);
         QFETCH(CommandLine::Action, action);
-        QCOMPARE(InfoOption(arguments), action);
+        QCOMPARE(infoOption(arguments), action);
     }
 
     void withoutDisplay_data()
@@ -91,10 +91,10 @@ private Q_SLOTS:
         QFETCH(int, status);
         QFETCH(QByteArray, out);
         QFETCH(QByteArray, err);
-        QProcessEnvironment env = NoDisplay();
+        QProcessEnvironment env = noDisplay();
         if (!display.isEmpty())
             env.insert(QStringLiteral("DISPLAY"), display);
-        const Run r = Launch(QStringLiteral(XROM7K_PATH), arguments, env);
+        const Run r = launch(QStringLiteral(XROM7K_PATH), arguments, env);
         QCOMPARE(r.status, status);
         QVERIFY2(r.out.startsWith(out), r.out.constData());
         QCOMPARE(r.err, err);
@@ -102,9 +102,9 @@ private Q_SLOTS:
 
     void badArgumentsEndBeforeTheWindow()
     {
-        QProcessEnvironment env = NoDisplay();
+        QProcessEnvironment env = noDisplay();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        const Run r = Launch(QStringLiteral(XROM7K_PATH), {"--bogus"}, env);
+        const Run r = launch(QStringLiteral(XROM7K_PATH), {"--bogus"}, env);
         QCOMPARE(r.status, 1);
         QCOMPARE(r.out, QByteArray());
         QVERIFY2(r.err.contains("xrom7k: Unknown option 'bogus'.\nTry 'xrom7k --help'"), r.err.constData());

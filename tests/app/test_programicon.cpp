@@ -11,13 +11,13 @@ class TestProgramIcon : public QObject {
 private Q_SLOTS:
     void listsTheWindowSizes()
     {
-        const QList<QSize> sizes = ProgramIcon().availableSizes();
+        const QList<QSize> sizes = programIcon().availableSizes();
         QCOMPARE(sizes, (QList<QSize>{{16, 16}, {22, 22}, {24, 24}, {32, 32}, {48, 48}, {64, 64}}));
     }
 
     void eachSizeIsTheArtworkReadOnce()
     {
-        const QIcon icon = ProgramIcon();
+        const QIcon icon = programIcon();
         for (const QSize& size : icon.availableSizes()) {
             const QPixmap first = icon.pixmap(size);
             QCOMPARE(first.size(), size);
@@ -30,7 +30,7 @@ private Q_SLOTS:
 
     void otherSizesFromTheNearest()
     {
-        const QIcon icon = ProgramIcon();
+        const QIcon icon = programIcon();
         QCOMPARE(icon.pixmap(QSize(20, 20)).size(), QSize(20, 20));
         QCOMPARE(icon.pixmap(QSize(256, 256)).size(), QSize(256, 256));
     }

@@ -31,9 +31,9 @@ private Q_SLOTS:
     void defaultsThenEncode()
     {
         const QString file = tmp->filePath(QStringLiteral("d.om7"));
-        QCOMPARE(Tool({"defaults", "-o", file}).status, 0);
+        QCOMPARE(tool({"defaults", "-o", file}).status, 0);
         QCOMPARE(QFileInfo(file).size(), 76);
-        const Run r = Tool({"encode", file});
+        const Run r = tool({"encode", file});
         QCOMPARE(r.status, 0);
         QCOMPARE(r.out, kDefaultWords);
     }
@@ -44,8 +44,8 @@ private Q_SLOTS:
         QStringList args = {"decode", "-o", file};
         for (int i = 0; i < 15; ++i)
             args << (i % 2 ? "FF" : "ff");
-        QCOMPARE(Tool(args).status, 0);
-        QCOMPARE(Tool({"encode", file}).out, QByteArray("00 ff ff ff ff e3 ff ff ff ff ff ff ff ff ff ff\n"));
+        QCOMPARE(tool(args).status, 0);
+        QCOMPARE(tool({"encode", file}).out, QByteArray("00 ff ff ff ff e3 ff ff ff ff ff ff ff ff ff ff\n"));
     }
 
     void labels()
@@ -58,8 +58,8 @@ private Q_SLOTS:
         c.Alarm2.UnderIndex = 6;
         c.Alarm2.UnbalanceIndex = 1;
         c.Alarm2.ResetThresholdIndex = 1;
-        QVERIFY(WriteSettingsFile(file, c));
-        const Run r = Tool({"labels", file});
+        QVERIFY(writeSettingsFile(file, c));
+        const Run r = tool({"labels", file});
         QCOMPARE(r.status, 0);
         QCOMPARE(r.out, QByteArray("Trip: 504.0V   Reset: 504.0V\n"
                                    "Trip: 288.0V   Reset: 288.0V\n"
@@ -76,12 +76,12 @@ private Q_SLOTS:
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write("\x2c", 1); // low byte of CTIndex only
         f.close();
-        QCOMPARE(Tool({"encode", file}).out, QByteArray("00 07 00 2c 00 01 00 00 00 00 00 00 c0 00 00 00\n"));
+        QCOMPARE(tool({"encode", file}).out, QByteArray("00 07 00 2c 00 01 00 00 00 00 00 00 c0 00 00 00\n"));
     }
 
     void version()
     {
-        const Run r = Tool({"--version"});
+        const Run r = tool({"--version"});
         QCOMPARE(r.status, 0);
         QCOMPARE(r.out, QByteArray("om7tool " OM7_VERSION "\n"));
     }
@@ -97,7 +97,7 @@ private Q_SLOTS:
         const QByteArray defaults = [] {
             Configuration c;
             LoadDefaults(c);
-            const SettingsBytes b = EncodeSettingsFile(c);
+            const SettingsBytes b = encodeSettingsFile(c);
             return QByteArray(reinterpret_cast<const char*>(b.data()), int(b.size()));
         }();
         QTest::newRow("defaults to stdout") << QStringList{"defaults", "-o", "-"} << QByteArray() << 0 << defaults << 76;
@@ -130,7 +130,7 @@ private Q_SLOTS:
         QFETCH(int, outSize);
         const QString before = QDir::currentPath();
         QDir::setCurrent(tmp->path());
-        const Run r = ToolWithInput(args, input);
+        const Run r = toolWithInput(args, input);
         QDir::setCurrent(before);
         QVERIFY2(r.status == status, r.err.constData());
         QVERIFY(r.out.startsWith(outStart));
@@ -145,14 +145,14 @@ private Q_SLOTS:
     void fullStandardOutputFails()
     {
         // Written through, as a pipe to a full disk would be.
-        const Run r = ToolWithInput({"defaults", "-o", "-"}, {}, QStringLiteral("/dev/full"));
+        const Run r = toolWithInput({"defaults", "-o", "-"}, {}, QStringLiteral("/dev/full"));
         QCOMPARE(r.status, 1);
         QVERIFY2(r.err.contains("no space left"), r.err.constData());
     }
 
     void help()
     {
-        const Run r = Tool({"--help"});
+        const Run r = tool({"--help"});
         QCOMPARE(r.status, 0);
         // The drawing commands too, which run in the helper.
         for (const char* command : {"defaults", "encode", "decode", "labels", "sheet", "picture", "pdf"})
@@ -178,12 +178,12 @@ private Q_SLOTS:
     void textCommandsLoadNoDrawingLibrary()
     {
         QFETCH(QStringList, args);
-        QCOMPARE(Tool({"defaults", "-o", tmp->filePath(QStringLiteral("d.om7"))}).status, 0);
+        QCOMPARE(tool({"defaults", "-o", tmp->filePath(QStringLiteral("d.om7"))}).status, 0);
         for (QString& a : args)
             a.replace(u'@', tmp->path());
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("LD_DEBUG"), QStringLiteral("files"));
-        const Run r = Tool(args, env);
+        const Run r = tool(args, env);
         QCOMPARE(r.status, 0);
         QVERIFY2(r.err.contains("libQt6Core.so"), "the loader's account is there");
         for (const char* library : {"libQt6Gui.so", "libQt6Widgets.so", "libQt6PrintSupport.so", "libQt6DBus.so"})
@@ -241,17 +241,17 @@ private Q_SLOTS:
         Configuration c;
         LoadDefaults(c);
         c.Alarm2.UnderIndex = 9;
-        QVERIFY(WriteSettingsFile(tmp->filePath(QStringLiteral("bad.om7")), c));
+        QVERIFY(writeSettingsFile(tmp->filePath(QStringLiteral("bad.om7")), c));
         LoadDefaults(c);
-        QVERIFY(WriteSettingsFile(tmp->filePath(QStringLiteral("good.om7")), c));
+        QVERIFY(writeSettingsFile(tmp->filePath(QStringLiteral("good.om7")), c));
         c.PTIndex = 600;
-        QVERIFY(WriteSettingsFile(tmp->filePath(QStringLiteral("bad-pt.om7")), c));
+        QVERIFY(writeSettingsFile(tmp->filePath(QStringLiteral("bad-pt.om7")), c));
         QCOMPARE(::mkfifo(QFile::encodeName(tmp->filePath(QStringLiteral("fifo"))).constData(), 0600), 0);
         QVERIFY(QFile::link(QStringLiteral("loop"), tmp->filePath(QStringLiteral("loop"))));
         for (QString& a : args)
             a.replace(u'@', tmp->path());
         message.replace('@', tmp->path().toUtf8());
-        const Run r = Tool(args);
+        const Run r = tool(args);
         QCOMPARE(r.status, 1);
         QVERIFY2(r.err.contains(message), r.err.constData());
         // The usage text for no command at all, else one line.
@@ -287,7 +287,7 @@ private Q_SLOTS:
         QFETCH(QString, kind);
         QFETCH(QByteArray, cause);
         const QString input = tmp->filePath(QStringLiteral("in.om7"));
-        QCOMPARE(Tool({"defaults", "-o", input}).status, 0);
+        QCOMPARE(tool({"defaults", "-o", input}).status, 0);
         const QString out = tmp->filePath(QStringLiteral("out"));
         const QString real = tmp->filePath(QStringLiteral("real"));
         const QByteArray nativeOut = QFile::encodeName(out);
@@ -315,7 +315,7 @@ private Q_SLOTS:
         QStringList args{command};
         if (command != QLatin1String("defaults"))
             args << input;
-        const Run r = Tool(args << "-o" << out);
+        const Run r = tool(args << "-o" << out);
 
         struct stat after {};
         QCOMPARE(::lstat(nativeOut.constData(), &after), 0);
@@ -362,7 +362,7 @@ private Q_SLOTS:
         if (!nobody.isReady())
             QFAIL(qPrintable(nobody.why()));
         for (const char* name : {"in.om7", "secret.om7"})
-            QCOMPARE(Tool({"defaults", "-o", nobody.filePath(QLatin1String(name))}).status, 0);
+            QCOMPARE(tool({"defaults", "-o", nobody.filePath(QLatin1String(name))}).status, 0);
         QCOMPARE(::chmod(QFile::encodeName(nobody.filePath(QStringLiteral("secret.om7"))).constData(), 0), 0);
         const QString locked = nobody.filePath(QStringLiteral("locked.pdf"));
         {
@@ -429,7 +429,7 @@ private Q_SLOTS:
         } else if (!QFileInfo::exists(sink)) {
             QSKIP("no /dev/full");
         }
-        QCOMPARE(Tool({"defaults", "-o", tmp->filePath(QStringLiteral("d.om7"))}).status, 0);
+        QCOMPARE(tool({"defaults", "-o", tmp->filePath(QStringLiteral("d.om7"))}).status, 0);
         for (QString& a : args)
             a.replace(u'@', tmp->path());
         QProcess p;
@@ -457,7 +457,7 @@ private Q_SLOTS:
         if (!small.isMounted())
             QSKIP(qPrintable(small.why()));
         const QString input = tmp->filePath(QStringLiteral("in.om7"));
-        QCOMPARE(Tool({"defaults", "-o", input}).status, 0);
+        QCOMPARE(tool({"defaults", "-o", input}).status, 0);
         const QString out = small.filePath(QStringLiteral("out"));
         {
             QFile f(out);
@@ -468,7 +468,7 @@ private Q_SLOTS:
         QStringList args{command};
         if (command != QLatin1String("defaults"))
             args << input;
-        const Run r = Tool(args << "-o" << out);
+        const Run r = tool(args << "-o" << out);
         QCOMPARE(r.err, "om7tool " + command.toUtf8() + ": cannot write " + out.toUtf8() + ": no space left on device\n");
         QCOMPARE(r.status, 1);
         QFile f(out);
@@ -481,12 +481,12 @@ private Q_SLOTS:
     {
         // A shell that names a platform without a display to match.
         const QString input = tmp->filePath(QStringLiteral("in.om7"));
-        QCOMPARE(Tool({"defaults", "-o", input}).status, 0);
+        QCOMPARE(tool({"defaults", "-o", input}).status, 0);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         env.remove(QStringLiteral("DISPLAY"));
         env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-        const Run r = Tool({"pdf", input, "-o", tmp->filePath(QStringLiteral("out.pdf"))}, env);
+        const Run r = tool({"pdf", input, "-o", tmp->filePath(QStringLiteral("out.pdf"))}, env);
         QCOMPARE(r.err, QByteArray());
         QCOMPARE(r.status, 0);
     }
@@ -505,7 +505,7 @@ private Q_SLOTS:
         QFETCH(int, signal);
         QFETCH(bool, toStandardOutput);
         const QString input = tmp->filePath(QStringLiteral("in.om7"));
-        QCOMPARE(Tool({"defaults", "-o", input}).status, 0);
+        QCOMPARE(tool({"defaults", "-o", input}).status, 0);
         QTemporaryDir scratch; // the tool's TMPDIR, to see its own folders
         QVERIFY(scratch.isValid());
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

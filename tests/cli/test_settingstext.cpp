@@ -14,7 +14,7 @@
 
 namespace {
 
-Configuration Defaults()
+Configuration defaultSettings()
 {
     Configuration c;
     LoadDefaults(c);
@@ -23,12 +23,12 @@ Configuration Defaults()
 
 // The file's bytes as they are, Booleans of 2 included (the writer only ever
 // stores 0 and 1).
-QByteArray RawFile(const Configuration& c)
+QByteArray rawFile(const Configuration& c)
 {
-    const SettingsBytes encoded = EncodeSettingsFile(c);
+    const SettingsBytes encoded = encodeSettingsFile(c);
     QByteArray bytes(reinterpret_cast<const char*>(encoded.data()), static_cast<qsizetype>(encoded.size()));
     qsizetype offset = 0;
-    for (const Setting* s : SettingsInFileOrder()) {
+    for (const Setting* s : settingsInFileOrder()) {
         if (s->kind == SettingKind::Boolean)
             bytes[offset] = static_cast<char>(s->flagIn(c));
         offset += s->kind == SettingKind::Boolean ? 1 : 2;
@@ -38,40 +38,40 @@ QByteArray RawFile(const Configuration& c)
 
 // Every index somewhere in its list (repeated texts included), every Boolean
 // byte one of `flagBytes`.
-Configuration RandomSettings(QRandomGenerator& random, int flagBytes)
+Configuration randomSettings(QRandomGenerator& random, int flagBytes)
 {
-    Configuration c = Defaults();
-    for (const Setting& s : Settings()) {
+    Configuration c = defaultSettings();
+    for (const Setting& s : settings()) {
         if (s.kind == SettingKind::Index)
-            s.indexIn(c) = static_cast<std::int16_t>(random.bounded(ChoiceCount(s.list)));
+            s.indexIn(c) = static_cast<std::int16_t>(random.bounded(choiceCount(s.list)));
         else
             s.flagIn(c) = static_cast<std::uint8_t>(random.bounded(flagBytes));
     }
     return c;
 }
 
-Configuration WithTrueAsOne(Configuration c)
+Configuration withTrueAsOne(Configuration c)
 {
-    for (const Setting& s : Settings()) {
+    for (const Setting& s : settings()) {
         if (s.kind == SettingKind::Boolean)
             s.flagIn(c) = s.flagIn(c) ? 1 : 0;
     }
     return c;
 }
 
-QByteArray FileBytes(const QString& path)
+QByteArray fileBytes(const QString& path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(missing)");
 }
 
-bool WriteBytes(const QString& path, const QByteArray& bytes)
+bool writeBytes(const QString& path, const QByteArray& bytes)
 {
     QFile f(path);
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
 
-QStringList Lines(const QByteArray& out)
+QStringList linesOf(const QByteArray& out)
 {
     QStringList lines = QString::fromUtf8(out).split(u'\n');
     if (!lines.isEmpty() && lines.last().isEmpty())
@@ -94,11 +94,11 @@ private Q_SLOTS:
     void showDefaults()
     {
         const QString file = path("d.OM7");
-        QVERIFY(WriteBytes(file, RawFile(Defaults())));
-        const Run r = Tool({"show", file});
+        QVERIFY(writeBytes(file, rawFile(defaultSettings())));
+        const Run r = tool({"show", file});
         QCOMPARE(r.status, 0);
-        const QStringList lines = Lines(r.out);
-        QCOMPARE(lines.size(), static_cast<qsizetype>(Settings().size()));
+        const QStringList lines = linesOf(r.out);
+        QCOMPARE(lines.size(), static_cast<qsizetype>(settings().size()));
         QCOMPARE(lines.first(), QStringLiteral("CTIndex=5"));
         QVERIFY(lines.contains(QStringLiteral("LineACIndex=120")));
         QVERIFY(lines.contains(QStringLiteral("Alarm2.Mode1=true")));
@@ -138,27 +138,27 @@ private Q_SLOTS:
         QFETCH(int, index);
         QFETCH(QString, text);
         QFETCH(QString, json);
-        Configuration c = Defaults();
-        FindSetting(name.toStdString())->indexIn(c) = static_cast<std::int16_t>(index);
+        Configuration c = defaultSettings();
+        findSetting(name.toStdString())->indexIn(c) = static_cast<std::int16_t>(index);
         const QString file = path("i.OM7");
-        QVERIFY(WriteBytes(file, RawFile(c)));
+        QVERIFY(writeBytes(file, rawFile(c)));
 
-        const Run shown = Tool({"show", file});
+        const Run shown = tool({"show", file});
         QCOMPARE(shown.status, 0);
-        QVERIFY2(Lines(shown.out).contains(name + u'=' + text), shown.out.constData());
+        QVERIFY2(linesOf(shown.out).contains(name + u'=' + text), shown.out.constData());
 
-        const Run asJson = Tool({"show", "--json", file});
+        const Run asJson = tool({"show", "--json", file});
         QCOMPARE(asJson.status, 0);
         QJsonParseError error;
         const QJsonObject object = QJsonDocument::fromJson(asJson.out, &error).object();
         QCOMPARE(error.error, QJsonParseError::NoError);
-        QCOMPARE(object.size(), static_cast<qsizetype>(Settings().size()));
+        QCOMPARE(object.size(), static_cast<qsizetype>(settings().size()));
         QCOMPARE(QJsonDocument(object.value(name).toObject()).toJson(QJsonDocument::Compact), json.toUtf8());
         QCOMPARE(object.value(QStringLiteral("Hz50")), QJsonValue(false));
         QCOMPARE(object.value(QStringLiteral("ModeOM7K")), QJsonValue(true));
         // Members come in the record's order, which a JSON object does not keep.
         qsizetype at = -1;
-        for (const Setting& s : Settings()) {
+        for (const Setting& s : settings()) {
             const qsizetype next = asJson.out.indexOf("\"" + QByteArray::fromStdString(s.name) + "\":");
             QVERIFY2(next > at, s.name.c_str());
             at = next;
@@ -172,61 +172,61 @@ private Q_SLOTS:
         QRandomGenerator random(14);
         bool sawRepeat = false;
         for (int round = 0; round < 25; ++round) {
-            const Configuration c = RandomSettings(random, 3);
+            const Configuration c = randomSettings(random, 3);
             const QString file = path("r.OM7");
             const QString copy = path("copy.OM7");
-            QVERIFY(WriteBytes(file, RawFile(c)));
-            const Run shown = Tool({"show", file});
+            QVERIFY(writeBytes(file, rawFile(c)));
+            const Run shown = tool({"show", file});
             QCOMPARE(shown.status, 0);
             sawRepeat = sawRepeat || shown.out.contains("=#");
             QFile::remove(copy);
-            const Run set = Tool(QStringList{"set", copy} + Lines(shown.out));
+            const Run set = tool(QStringList{"set", copy} + linesOf(shown.out));
             QVERIFY2(set.status == 0, set.err.constData());
-            QCOMPARE(FileBytes(copy), RawFile(WithTrueAsOne(c)));
+            QCOMPARE(fileBytes(copy), rawFile(withTrueAsOne(c)));
         }
         QVERIFY2(sawRepeat, "some round shows a repeated text as #N");
     }
 
     void setRefusesWhatIsOnlyShown()
     {
-        Configuration c = Defaults();
+        Configuration c = defaultSettings();
         c.LineACIndex = 16;
         const QString file = path("out.OM7");
-        QVERIFY(WriteBytes(file, RawFile(c)));
-        const Run shown = Tool({"show", file});
-        QVERIFY(Lines(shown.out).contains(QStringLiteral("LineACIndex=#16")));
-        const QByteArray before = FileBytes(file);
-        const Run set = Tool({"set", file, "LineACIndex=#16"});
+        QVERIFY(writeBytes(file, rawFile(c)));
+        const Run shown = tool({"show", file});
+        QVERIFY(linesOf(shown.out).contains(QStringLiteral("LineACIndex=#16")));
+        const QByteArray before = fileBytes(file);
+        const Run set = tool({"set", file, "LineACIndex=#16"});
         QCOMPARE(set.status, 1);
         QCOMPARE(set.err, QByteArray("om7tool set: LineACIndex: '#16' is outside the list (#0 to #15)\n"));
-        QCOMPARE(FileBytes(file), before);
+        QCOMPARE(fileBytes(file), before);
     }
 
     void setKeepsWhatFollowsTheSettings()
     {
         const QString file = path("long.OM7");
         const QByteArray tail(24, '\x5a');
-        QVERIFY(WriteBytes(file, RawFile(Defaults()) + tail));
-        QCOMPARE(Tool({"set", file, "CTIndex=2250", "Alarm1.Enabled=true"}).status, 0);
-        Configuration expected = Defaults();
+        QVERIFY(writeBytes(file, rawFile(defaultSettings()) + tail));
+        QCOMPARE(tool({"set", file, "CTIndex=2250", "Alarm1.Enabled=true"}).status, 0);
+        Configuration expected = defaultSettings();
         expected.CTIndex = 300;
         expected.Alarm1.Enabled = 1;
-        QCOMPARE(FileBytes(file), RawFile(expected) + tail);
+        QCOMPARE(fileBytes(file), rawFile(expected) + tail);
     }
 
     void setWritesAnotherFile()
     {
         const QString file = path("a.OM7");
-        QVERIFY(WriteBytes(file, RawFile(Defaults())));
-        const QByteArray before = FileBytes(file);
-        QCOMPARE(Tool({"set", file, "-o", path("b.OM7"), "Hz50=true"}).status, 0);
-        QCOMPARE(FileBytes(file), before);
-        Configuration expected = Defaults();
+        QVERIFY(writeBytes(file, rawFile(defaultSettings())));
+        const QByteArray before = fileBytes(file);
+        QCOMPARE(tool({"set", file, "-o", path("b.OM7"), "Hz50=true"}).status, 0);
+        QCOMPARE(fileBytes(file), before);
+        Configuration expected = defaultSettings();
         expected.Hz50 = 1;
-        QCOMPARE(FileBytes(path("b.OM7")), RawFile(expected));
+        QCOMPARE(fileBytes(path("b.OM7")), rawFile(expected));
         // A missing file starts from the defaults.
-        QCOMPARE(Tool({"set", path("new.OM7"), "Hz50=true"}).status, 0);
-        QCOMPARE(FileBytes(path("new.OM7")), RawFile(expected));
+        QCOMPARE(tool({"set", path("new.OM7"), "Hz50=true"}).status, 0);
+        QCOMPARE(fileBytes(path("new.OM7")), rawFile(expected));
     }
 
     void setErrors_data()
@@ -276,29 +276,29 @@ private Q_SLOTS:
         QFETCH(QStringList, assignments);
         QFETCH(QByteArray, message);
         const QString existing = path("old.OM7");
-        QVERIFY(WriteBytes(existing, RawFile(Defaults())));
+        QVERIFY(writeBytes(existing, rawFile(defaultSettings())));
         for (const QString& file : {existing, path("new.OM7")}) {
-            const Run r = Tool(QStringList{"set", file} + assignments);
+            const Run r = tool(QStringList{"set", file} + assignments);
             QCOMPARE(r.status, 1);
             QCOMPARE(r.err, "om7tool set: " + message + '\n');
             QVERIFY(r.out.isEmpty());
         }
-        QCOMPARE(FileBytes(existing), RawFile(Defaults()));
+        QCOMPARE(fileBytes(existing), rawFile(defaultSettings()));
         QVERIFY2(!QFile::exists(path("new.OM7")), "nothing is written");
     }
 
     void diffNamesSettingsAndSwitches()
     {
-        Configuration b = Defaults();
+        Configuration b = defaultSettings();
         b.CTIndex = 300;    // 2250: position 1 switch 8, position 3 = 44
         b.LineACIndex = 12; // a repeated 600
         b.Alarm1.Enabled = 1;
-        Configuration a = Defaults();
+        Configuration a = defaultSettings();
         a.Hz50 = 2; // counts as true, as 1 does
         b.Hz50 = 1;
-        QVERIFY(WriteBytes(path("a.OM7"), RawFile(a)));
-        QVERIFY(WriteBytes(path("b.OM7"), RawFile(b)));
-        const Run r = Tool({"diff", path("a.OM7"), path("b.OM7")});
+        QVERIFY(writeBytes(path("a.OM7"), rawFile(a)));
+        QVERIFY(writeBytes(path("b.OM7"), rawFile(b)));
+        const Run r = tool({"diff", path("a.OM7"), path("b.OM7")});
         QCOMPARE(r.status, 1);
         QCOMPARE(r.out, QByteArray("CTIndex: 5 -> 2250\n"
                                    "LineACIndex: 120 -> #12\n"
@@ -318,8 +318,8 @@ private Q_SLOTS:
     {
         QRandomGenerator random(7);
         for (int round = 0; round < 5; ++round) {
-            QVERIFY(WriteBytes(path("s.OM7"), RawFile(RandomSettings(random, 3))));
-            const Run r = Tool({"diff", path("s.OM7"), path("s.OM7")});
+            QVERIFY(writeBytes(path("s.OM7"), rawFile(randomSettings(random, 3))));
+            const Run r = tool({"diff", path("s.OM7"), path("s.OM7")});
             QCOMPARE(r.status, 0);
             QVERIFY(r.out.isEmpty());
             QVERIFY(r.err.isEmpty());
@@ -343,11 +343,11 @@ private Q_SLOTS:
     {
         QFETCH(QStringList, args);
         QFETCH(QByteArray, message);
-        QVERIFY(WriteBytes(path("d.OM7"), RawFile(Defaults())));
+        QVERIFY(writeBytes(path("d.OM7"), rawFile(defaultSettings())));
         for (QString& a : args)
             a.replace(u'@', tmp->path());
         message.replace('@', tmp->path().toUtf8());
-        const Run r = Tool(QStringList{"diff"} + args);
+        const Run r = tool(QStringList{"diff"} + args);
         QCOMPARE(r.status, 2);
         QCOMPARE(r.err, message);
         QVERIFY(r.out.isEmpty());
@@ -355,11 +355,11 @@ private Q_SLOTS:
 
     void tableQuotesAsCsvDoes()
     {
-        Configuration c = Defaults();
+        Configuration c = defaultSettings();
         c.LineACIndex = 12;
         QVERIFY(QDir(tmp->path()).mkdir(QStringLiteral("fleet")));
-        QVERIFY(WriteBytes(path("fleet/north, 1.OM7"), RawFile(c)));
-        QVERIFY(WriteBytes(path("fleet/say \"hi\".OM7"), RawFile(Defaults())));
+        QVERIFY(writeBytes(path("fleet/north, 1.OM7"), rawFile(c)));
+        QVERIFY(writeBytes(path("fleet/say \"hi\".OM7"), rawFile(defaultSettings())));
         QProcess p;
         p.setWorkingDirectory(path("fleet"));
         p.start(QStringLiteral(OM7TOOL_PATH), {"table", "north, 1.OM7", "say \"hi\".OM7"});
@@ -387,7 +387,7 @@ private Q_SLOTS:
         QStringList names;
         for (int i = 0; i < 40; ++i) {
             const QString name = (i % 4 ? QStringLiteral("m%1.OM7") : QStringLiteral("sub/m%1, east.OM2")).arg(i);
-            QVERIFY(WriteBytes(path("src/" + name), RawFile(RandomSettings(random, 2))));
+            QVERIFY(writeBytes(path("src/" + name), rawFile(randomSettings(random, 2))));
             names << name;
         }
         QProcess table;
@@ -397,11 +397,11 @@ private Q_SLOTS:
         QVERIFY(table.waitForFinished(60000));
         QCOMPARE(table.exitCode(), 0);
 
-        const Run made = Tool({"from-table", path("fleet.csv"), "-d", path("out")});
+        const Run made = tool({"from-table", path("fleet.csv"), "-d", path("out")});
         QVERIFY2(made.status == 0, made.err.constData());
         QVERIFY(made.out.isEmpty() && made.err.isEmpty());
         for (const QString& name : names)
-            QVERIFY2(FileBytes(path("out/" + name)) == FileBytes(path("src/" + name)), qPrintable(name));
+            QVERIFY2(fileBytes(path("out/" + name)) == fileBytes(path("src/" + name)), qPrintable(name));
     }
 
     // What a spreadsheet writes: some columns in any order, TRUE and FALSE,
@@ -425,17 +425,17 @@ private Q_SLOTS:
                            ",,,\n"
                            ",,,\n";
         table.replace("\n", lineEnd);
-        QVERIFY(WriteBytes(path("sheet.csv"), table));
-        const Run r = Tool({"from-table", path("sheet.csv"), "-d", tmp->path()});
+        QVERIFY(writeBytes(path("sheet.csv"), table));
+        const Run r = tool({"from-table", path("sheet.csv"), "-d", tmp->path()});
         QVERIFY2(r.status == 0, r.err.constData());
-        Configuration a = Defaults();
+        Configuration a = defaultSettings();
         a.Hz50 = 1;
         a.LSParamIndex = 2;
         a.LineACIndex = 12;
-        QCOMPARE(FileBytes(path("a.OM7")), RawFile(a));
-        Configuration b = Defaults();
+        QCOMPARE(fileBytes(path("a.OM7")), rawFile(a));
+        Configuration b = defaultSettings();
         b.LineACIndex = 8;
-        QCOMPARE(FileBytes(path("b \"x\".OM7")), RawFile(b));
+        QCOMPARE(fileBytes(path("b \"x\".OM7")), rawFile(b));
         QCOMPARE(QDir(tmp->path()).entryList(QDir::Files).size(), 3);
     }
 
@@ -508,8 +508,8 @@ private Q_SLOTS:
                 dir.mkdir(QStringLiteral("out/sub")));
         QVERIFY(QFile::link(path("out2"), path("out/link")));
         const QString csv = path("t.csv");
-        QVERIFY(WriteBytes(csv, table));
-        const Run r = Tool({"from-table", csv, "-d", path("out")});
+        QVERIFY(writeBytes(csv, table));
+        const Run r = tool({"from-table", csv, "-d", path("out")});
         QCOMPARE(r.status, 1);
         message.replace('@', tmp->path().toUtf8());
         QCOMPARE(r.err, "om7tool from-table: " + csv.toUtf8() + " " + message + '\n');
@@ -529,8 +529,8 @@ private Q_SLOTS:
         QByteArray table = "file,Hz50\n";
         for (int i = 0; i < 100; ++i)
             table += "m" + QByteArray::number(i) + ".OM7,true\n";
-        QVERIFY(WriteBytes(path("t.csv"), table));
-        const Run r = Tool({"from-table", path("t.csv"), "-d", disk.path()});
+        QVERIFY(writeBytes(path("t.csv"), table));
+        const Run r = tool({"from-table", path("t.csv"), "-d", disk.path()});
         QCOMPARE(r.status, 1);
         static const QRegularExpression line(
             QStringLiteral("^om7tool from-table: cannot write .*/m(\\d+)\\.OM7: no space left on device "
@@ -542,15 +542,15 @@ private Q_SLOTS:
         QVERIFY(written > 0);
         const QStringList files = QDir(disk.path()).entryList(QDir::Files | QDir::Hidden);
         QCOMPARE(files.size(), written);
-        Configuration c = Defaults();
+        Configuration c = defaultSettings();
         c.Hz50 = 1;
         for (const QString& name : files)
-            QCOMPARE(FileBytes(disk.filePath(name)), RawFile(c));
+            QCOMPARE(fileBytes(disk.filePath(name)), rawFile(c));
     }
 
     void help()
     {
-        const Run r = Tool({"--help"});
+        const Run r = tool({"--help"});
         QCOMPARE(r.status, 0);
         for (const char* usage : {"om7tool show [--json] FILE", "om7tool set FILE NAME=VALUE... [-o OUT]",
                                   "om7tool diff A B", "om7tool table FILE...", "om7tool from-table TABLE.csv [-d DIR]",

@@ -6,30 +6,30 @@
 // switches are numbered 1..8 from the top.
 #include <QPoint>
 
-inline int BankLeft(int position)
+inline int bankLeft(int position)
 {
     return 60 * (position % 8) + 18;
 }
 
-inline int BankTop(int position)
+inline int bankTop(int position)
 {
     return 150 * (position / 8) + 7;
 }
 
 // The top left pixel of a switch's slot.
-inline QPoint OnSlot(int position, int switchNumber)
+inline QPoint onSlot(int position, int switchNumber)
 {
-    return {BankLeft(position), BankTop(position) + 8 * (switchNumber - 1)};
+    return {bankLeft(position), bankTop(position) + 8 * (switchNumber - 1)};
 }
 
 // A pixel inside the lever of a switch where it stands.
-inline QPoint LeverInside(int position, int switchNumber, bool on)
+inline QPoint leverInside(int position, int switchNumber, bool on)
 {
-    return {BankLeft(position) + (on ? 4 : 0) + 3, BankTop(position) + 8 * (switchNumber - 1) + 2};
+    return {bankLeft(position) + (on ? 4 : 0) + 3, bankTop(position) + 8 * (switchNumber - 1) + 2};
 }
 
 // The top left corner of a bank's outline.
-inline QPoint OutlineCorner(int position)
+inline QPoint outlineCorner(int position)
 {
-    return {BankLeft(position) - 9, BankTop(position) - 4};
+    return {bankLeft(position) - 9, bankTop(position) - 4};
 }

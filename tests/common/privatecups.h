@@ -27,8 +27,8 @@ public:
     // False, with the reason in `why`, when no cupsd can run here.
     bool start(QString& why)
     {
-        const QString cupsd = Find(QStringLiteral("cupsd"));
-        if (cupsd.isEmpty() || Find(QStringLiteral("lpadmin")).isEmpty()) {
+        const QString cupsd = find(QStringLiteral("cupsd"));
+        if (cupsd.isEmpty() || find(QStringLiteral("lpadmin")).isEmpty()) {
             why = QStringLiteral("cupsd and lpadmin (cups, cups-client) are not installed");
             return false;
         }
@@ -46,14 +46,14 @@ public:
                                         QFileDevice::ExeOther);
         QFile::setPermissions(root + QStringLiteral("/out"), QFileDevice::Permissions(0x7777));
         socket_ = root + QStringLiteral("/cups.sock");
-        Write(root + QStringLiteral("/cupsd.conf"),
+        write(root + QStringLiteral("/cupsd.conf"),
               "Listen " + socket_.toUtf8() +
                   "\n"
                   "LogLevel debug\nWebInterface No\nBrowsing No\nPreserveJobFiles Yes\nDefaultAuthType None\n"
                   "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
                   "<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n");
         const QByteArray r = root.toUtf8();
-        Write(root + QStringLiteral("/cups-files.conf"), "ServerRoot " + r + "\nRequestRoot " + r + "/spool\nTempDir " +
+        write(root + QStringLiteral("/cups-files.conf"), "ServerRoot " + r + "\nRequestRoot " + r + "/spool\nTempDir " +
                                                              r + "/tmp\nCacheDir " + r + "/cache\nStateDir " + r +
                                                              "/state\nErrorLog " + r + "/log/error_log\nAccessLog " +
                                                              r + "/log/access_log\nPageLog " + r +
@@ -108,7 +108,7 @@ public:
             args << QStringLiteral("-m") << QStringLiteral("raw");
         } else {
             const QString ppd = dir_->path() + QStringLiteral("/") + name + QStringLiteral(".ppd");
-            Write(ppd, Ppd(paper.toLatin1()));
+            write(ppd, ppdText(paper.toLatin1()));
             args << QStringLiteral("-P") << ppd;
         }
         if (Run(QStringLiteral("lpadmin"), args) != 0)
@@ -126,7 +126,7 @@ public:
     {
         QProcess p;
         p.setProcessChannelMode(QProcess::MergedChannels);
-        p.start(Find(program), args);
+        p.start(find(program), args);
         if (!p.waitForFinished(30000) || p.exitStatus() != QProcess::NormalExit)
             return -1;
         lastOutput_ = p.readAll();
@@ -186,13 +186,13 @@ public:
     QString folder() const { return dir_ ? dir_->path() : QString(); }
 
 private:
-    static QString Find(const QString& program)
+    static QString find(const QString& program)
     {
         return QStandardPaths::findExecutable(program, {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/bin"),
                                                         QStringLiteral("/sbin"), QStringLiteral("/bin")});
     }
     // A PDF printer's description with Letter and A4, `paper` the default.
-    static QByteArray Ppd(const QByteArray& paper)
+    static QByteArray ppdText(const QByteArray& paper)
     {
         QByteArray ppd = "*PPD-Adobe: \"4.3\"\n*FormatVersion: \"4.3\"\n*FileVersion: \"1.0\"\n"
                          "*LanguageVersion: English\n*LanguageEncoding: ISOLatin1\n*PCFileName: \"OM7TEST.PPD\"\n"
@@ -220,7 +220,7 @@ private:
                    p.size + "\"\n";
         return ppd;
     }
-    static void Write(const QString& path, const QByteArray& text)
+    static void write(const QString& path, const QByteArray& text)
     {
         QFile file(path);
         if (file.open(QIODevice::WriteOnly))

@@ -7,7 +7,7 @@
 
 #include "configuration.h"
 
-inline Configuration Defaults()
+inline Configuration defaultSettings()
 {
     Configuration c;
     LoadDefaults(c);

@@ -1,7 +1,7 @@
 #pragma once
 
 // Runs a program of ours and collects what it printed, for the command-line
-// tests. Tool() runs om7tool (OM7TOOL_PATH, set by the test's CMake).
+// tests. tool() runs om7tool (OM7TOOL_PATH, set by the test's CMake).
 #include <QByteArray>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -15,7 +15,7 @@ struct Run {
 
 // `input` goes to standard input (then closed); `outputFile`, if given,
 // takes standard output instead of the pipe.
-inline Run Launch(const QString& program, const QStringList& args,
+inline Run launch(const QString& program, const QStringList& args,
                   const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment(),
                   const QByteArray& input = {}, const QString& outputFile = {})
 {
@@ -39,20 +39,20 @@ inline Run Launch(const QString& program, const QStringList& args,
 }
 
 #ifdef OM7TOOL_PATH
-inline Run Tool(const QStringList& args, const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment())
+inline Run tool(const QStringList& args, const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment())
 {
-    return Launch(QStringLiteral(OM7TOOL_PATH), args, env);
+    return launch(QStringLiteral(OM7TOOL_PATH), args, env);
 }
 
-inline Run ToolWithInput(const QStringList& args, const QByteArray& input, const QString& outputFile = {})
+inline Run toolWithInput(const QStringList& args, const QByteArray& input, const QString& outputFile = {})
 {
-    return Launch(QStringLiteral(OM7TOOL_PATH), args, QProcessEnvironment::systemEnvironment(), input, outputFile);
+    return launch(QStringLiteral(OM7TOOL_PATH), args, QProcessEnvironment::systemEnvironment(), input, outputFile);
 }
 #endif
 
 // The tool's own lines on stderr; Qt may add its own warnings about the
 // environment (a missing XDG_RUNTIME_DIR when run as root).
-inline QList<QByteArray> ToolLines(const QByteArray& err)
+inline QList<QByteArray> toolLines(const QByteArray& err)
 {
     QList<QByteArray> lines;
     for (const QByteArray& line : err.split('\n')) {

@@ -54,8 +54,8 @@ public:
     Run run(const QStringList& args) const
     {
         if (prefix_.isEmpty())
-            return Launch(filePath(QStringLiteral("om7tool")), args);
-        return Launch(QStringLiteral("setpriv"), prefix_ + QStringList{filePath(QStringLiteral("om7tool"))} + args);
+            return launch(filePath(QStringLiteral("om7tool")), args);
+        return launch(QStringLiteral("setpriv"), prefix_ + QStringList{filePath(QStringLiteral("om7tool"))} + args);
     }
 
 private:

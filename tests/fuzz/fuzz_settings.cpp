@@ -24,19 +24,19 @@
 
 namespace {
 
-[[noreturn]] void Fail(const char* what)
+[[noreturn]] void fail(const char* what)
 {
     std::fprintf(stderr, "fuzz_settings: %s\n", what);
     std::abort();
 }
 
-const std::string& ScratchFile()
+const std::string& scratchFile()
 {
     static const std::string path = [] {
         const char* tmp = std::getenv("TMPDIR");
         std::string dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/om7-fuzz-XXXXXX";
         if (!::mkdtemp(dir.data()))
-            Fail("cannot make a scratch folder");
+            fail("cannot make a scratch folder");
         static std::string file = dir + "/input.om7";
         std::atexit([] {
             ::unlink(file.c_str());
@@ -48,93 +48,93 @@ const std::string& ScratchFile()
 }
 
 // Labels and sheet of any record: a result or a reported error, never more.
-void Describe(const Configuration& config, const SwitchBank& bank)
+void describe(const Configuration& config, const SwitchBank& bank)
 {
     for (int alarm = 0; alarm < 2; ++alarm) {
         try {
-            const TripResetLabels labels = TripResetLabelsFor(config, alarm);
+            const TripResetLabels labels = tripResetLabelsFor(config, alarm);
             if (labels.over.empty() || labels.under.empty() || labels.unbalance.empty())
-                Fail("an empty label");
+                fail("an empty label");
         } catch (const std::runtime_error&) {
         }
     }
     try {
-        for (const std::string& line : BuildSheet(bank, config, SheetLabelsFor(config))) {
+        for (const std::string& line : BuildSheet(bank, config, sheetLabelsFor(config))) {
             if (line.find('\n') != std::string::npos)
-                Fail("a sheet line holds a line break");
+                fail("a sheet line holds a line break");
         }
     } catch (const std::runtime_error&) {
     }
 }
 
 // Which bytes of the file hold a Boolean, from the catalogue's file order.
-const std::vector<bool>& BooleanBytes()
+const std::vector<bool>& booleanBytes()
 {
     static const std::vector<bool> flags = [] {
         std::vector<bool> f;
-        for (const Setting* s : SettingsInFileOrder()) {
+        for (const Setting* s : settingsInFileOrder()) {
             f.push_back(s->kind == SettingKind::Boolean);
             if (s->kind == SettingKind::Index)
                 f.push_back(false);
         }
         if (f.size() != kSettingsFileSize)
-            Fail("the catalogue's file order is not 76 bytes");
+            fail("the catalogue's file order is not 76 bytes");
         return f;
     }();
     return flags;
 }
 
-void CheckBank(const SwitchBank& bank)
+void checkBank(const SwitchBank& bank)
 {
     if (bank[0] != 0)
-        Fail("position 0 carries a setting");
+        fail("position 0 carries a setting");
     for (int p = 1; p < 16; ++p) {
         if (bank[static_cast<std::size_t>(p)] > 0xFF)
-            Fail("a switch above switch 8 is set");
+            fail("a switch above switch 8 is set");
         for (int n = 1; n <= 8; ++n) {
-            if (IsSettinglessSwitch(p, n) && SwitchOn(bank, p, n))
-                Fail("a switch without a setting is ON");
+            if (isSettinglessSwitch(p, n) && switchOn(bank, p, n))
+                fail("a switch without a setting is ON");
         }
     }
 }
 
-void FileInput(const std::uint8_t* data, std::size_t size)
+void fileInput(const std::uint8_t* data, std::size_t size)
 {
     // The bytes as a file, through the reader the program and om7tool use.
     // A fresh file each time: ext4 flushes a file emptied by O_TRUNC on close.
-    ::unlink(ScratchFile().c_str());
-    const int fd = ::open(ScratchFile().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0 || !WriteDescriptor(fd, data, size) || !CloseDescriptor(fd))
-        Fail("cannot write the scratch file");
+    ::unlink(scratchFile().c_str());
+    const int fd = ::open(scratchFile().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0 || !writeDescriptor(fd, data, size) || !closeDescriptor(fd))
+        fail("cannot write the scratch file");
     Configuration config;
     LoadDefaults(config);
     const Configuration before = config;
-    if (!ReadSettingsFile(ScratchFile(), config))
-        Fail("a regular file could not be read");
+    if (!readSettingsFile(scratchFile(), config))
+        fail("a regular file could not be read");
     Configuration direct = before;
-    OverlaySettingsFile({data, size}, direct);
+    overlaySettingsFile({data, size}, direct);
     if (!(config == direct))
-        Fail("the file reader and the layout disagree");
+        fail("the file reader and the layout disagree");
 
     // Written back, every byte read comes out as read, a Boolean as 0 or 1.
-    const SettingsBytes bytes = EncodeSettingsFile(config);
-    const std::vector<bool>& flags = BooleanBytes();
+    const SettingsBytes bytes = encodeSettingsFile(config);
+    const std::vector<bool>& flags = booleanBytes();
     for (std::size_t i = 0; i < kSettingsFileSize && i < size; ++i) {
         const std::uint8_t expected = flags[i] ? (data[i] != 0) : data[i];
         if (bytes[i] != expected)
-            Fail("a byte changed between reading and writing");
+            fail("a byte changed between reading and writing");
     }
     Configuration again = before;
-    OverlaySettingsFile(bytes, again);
-    if (!(EncodeSettingsFile(again) == bytes))
-        Fail("writing is not stable");
+    overlaySettingsFile(bytes, again);
+    if (!(encodeSettingsFile(again) == bytes))
+        fail("writing is not stable");
 
     const SwitchBank bank = SetSwitches(config);
-    CheckBank(bank);
-    Describe(config, bank);
+    checkBank(bank);
+    describe(config, bank);
 }
 
-void BankInput(const std::uint8_t* data, std::size_t size)
+void bankInput(const std::uint8_t* data, std::size_t size)
 {
     SwitchBank bank{};
     for (std::size_t i = 0; i < 32 && i < size; ++i)
@@ -143,15 +143,15 @@ void BankInput(const std::uint8_t* data, std::size_t size)
     LoadDefaults(config);
     ReadSwitches(bank, config);
     const SwitchBank encoded = SetSwitches(config);
-    CheckBank(encoded);
+    checkBank(encoded);
     // Decoding then encoding gives back every switch that carries a setting.
     for (int p = 1; p < 16; ++p) {
         for (int n = 1; n <= 8; ++n) {
-            if (!IsSettinglessSwitch(p, n) && SwitchOn(bank, p, n) != SwitchOn(encoded, p, n))
-                Fail("a decoded bank does not encode back to its switches");
+            if (!isSettinglessSwitch(p, n) && switchOn(bank, p, n) != switchOn(encoded, p, n))
+                fail("a decoded bank does not encode back to its switches");
         }
     }
-    Describe(config, encoded);
+    describe(config, encoded);
 }
 
 } // namespace
@@ -160,13 +160,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     // The first byte picks the target, so one corpus serves both.
     if (size == 0) {
-        FileInput(data, 0);
+        fileInput(data, 0);
         return 0;
     }
     if (data[0] & 1)
-        BankInput(data + 1, size - 1);
+        bankInput(data + 1, size - 1);
     else
-        FileInput(data + 1, size - 1);
+        fileInput(data + 1, size - 1);
     return 0;
 }
 

@@ -194,7 +194,7 @@ private Q_SLOTS:
         const TripReset values = ComputeTripReset({inputs[0].toStdString(), inputs[1].toStdString(),
                                                    inputs[2].toStdString(), inputs[3].toStdString(),
                                                    inputs[4].toStdString(), inputs[5].toStdString()});
-        const TripResetLabels labels = FormatTripResetLabels(values);
+        const TripResetLabels labels = formatTripResetLabels(values);
         const std::string &label = pair == 0 ? labels.over : pair == 1 ? labels.under : labels.unbalance;
         QVERIFY2(plainText().contains(QString::fromStdString(label)), label.c_str());
     }
@@ -223,7 +223,7 @@ private Q_SLOTS:
         QFETCH(QString, separator);
         // Repeats and the "Invalid" placeholders are explained in words.
         QStringList distinct;
-        for (const std::string &item : ChoiceItems(static_cast<ChoiceList>(list))) {
+        for (const std::string &item : choiceItems(static_cast<ChoiceList>(list))) {
             const QString text = QString::fromStdString(item);
             if (text != QStringLiteral("Invalid") && !distinct.contains(text))
                 distinct << text;
@@ -240,7 +240,7 @@ private Q_SLOTS:
     {
         Configuration config;
         LoadDefaults(config);
-        const std::vector<std::string> sheet = BuildSheet(SetSwitches(config), config, SheetLabelsFor(config));
+        const std::vector<std::string> sheet = BuildSheet(SetSwitches(config), config, sheetLabelsFor(config));
         static const QRegularExpression step(QStringLiteral("^  ([1-9]):  (.*)$"));
         static const QRegularExpression spaces(QStringLiteral("\\s+"));
         QStringList expected;
@@ -269,14 +269,14 @@ private Q_SLOTS:
     // switches 3, 4 and 6 of position 3.
     void currentTransformerExampleMatchesTheEncoding()
     {
-        const std::vector<std::string> &ct = ChoiceItems(ChoiceList::CT);
+        const std::vector<std::string> &ct = choiceItems(ChoiceList::CT);
         Configuration config;
         LoadDefaults(config);
         const auto it = std::find(ct.begin(), ct.end(), "2250");
         QVERIFY(it != ct.end());
         config.CTIndex = static_cast<std::int16_t>(it - ct.begin());
         const SwitchBank bank = SetSwitches(config);
-        QVERIFY(SwitchOn(bank, 1, 8));
+        QVERIFY(switchOn(bank, 1, 8));
         QCOMPARE(bank[3], std::uint16_t(0b101100));
         QVERIFY(plainText().contains(QStringLiteral("switch 8 of bank 1 is ON")));
         QVERIFY(plainText().contains(QStringLiteral("bank 3 shows switches 3, 4 and 6 ON")));

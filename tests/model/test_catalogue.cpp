@@ -18,16 +18,16 @@ private Q_SLOTS:
         for (int p = 0; p <= 15; ++p) {
             for (int sw = 1; sw <= 8; ++sw) {
                 int claims = 0;
-                for (const Setting& s : Settings())
+                for (const Setting& s : settings())
                     for (const SwitchRun& run : s.switchRuns())
                         claims += run.holds(p, sw) ? 1 : 0;
                 const QByteArray where = QByteArray::number(p) + '.' + QByteArray::number(sw);
-                if (p == 0 || IsSettinglessSwitch(p, sw)) {
+                if (p == 0 || isSettinglessSwitch(p, sw)) {
                     QVERIFY2(claims == 0, where);
-                    QVERIFY2(SwitchOwner(p, sw) == nullptr, where);
+                    QVERIFY2(switchOwner(p, sw) == nullptr, where);
                 } else {
                     QVERIFY2(claims == 1, where);
-                    QVERIFY2(SwitchOwner(p, sw) != nullptr, where);
+                    QVERIFY2(switchOwner(p, sw) != nullptr, where);
                     ++owned;
                 }
             }
@@ -59,7 +59,7 @@ private Q_SLOTS:
         QFETCH(int, switchNumber);
         QFETCH(QString, name);
         QFETCH(QString, caption);
-        const Setting* s = SwitchOwner(position, switchNumber);
+        const Setting* s = switchOwner(position, switchNumber);
         QVERIFY(s);
         QCOMPARE(QString::fromStdString(s->name), name);
         QCOMPARE(QString::fromUtf8(s->caption.data(), qsizetype(s->caption.size())), caption);
@@ -69,7 +69,7 @@ private Q_SLOTS:
     // has one switch, or none where the encoding derives or keeps it.
     void runsFitTheirLists()
     {
-        for (const Setting& s : Settings()) {
+        for (const Setting& s : settings()) {
             const QByteArray name = QByteArray::fromStdString(s.name);
             if (s.kind == SettingKind::Boolean) {
                 const bool unswitched = s.decoded != Decoded::FromSwitches;
@@ -78,7 +78,7 @@ private Q_SLOTS:
                     QVERIFY2(s.runs[0].width == 1, name);
                 continue;
             }
-            const int count = ChoiceCount(s.list);
+            const int count = choiceCount(s.list);
             QVERIFY2(std::has_single_bit(unsigned(count)), name);
             unsigned bits = 0;
             for (const SwitchRun& run : s.switchRuns()) {
@@ -88,15 +88,15 @@ private Q_SLOTS:
             }
             QVERIFY2(bits == unsigned(count - 1), name);
         }
-        QCOMPARE(FindSetting("Version104")->decoded, Decoded::Kept);
-        QCOMPARE(FindSetting("MegaUnits")->decoded, Decoded::NotKiloUnits);
+        QCOMPARE(findSetting("Version104")->decoded, Decoded::Kept);
+        QCOMPARE(findSetting("MegaUnits")->decoded, Decoded::NotKiloUnits);
     }
 
     // Every row reaches a member of its own: writing one setting changes
     // no other.
     void everyRowReachesItsOwnMember()
     {
-        const std::vector<Setting>& all = Settings();
+        const std::vector<Setting>& all = settings();
         QCOMPARE(all.size(), 54u);
         std::set<std::string> names;
         for (const Setting& target : all) {
@@ -115,17 +115,17 @@ private Q_SLOTS:
             }
             QVERIFY2(changed == 1, target.name.c_str());
         }
-        QCOMPARE(FindSetting("Alarm2.Mode1")->page, SettingPage::Alarm2);
-        QCOMPARE(FindSetting("NoSuchSetting"), nullptr);
+        QCOMPARE(findSetting("Alarm2.Mode1")->page, SettingPage::Alarm2);
+        QCOMPARE(findSetting("NoSuchSetting"), nullptr);
     }
 
     // Both other orders hold every setting once.
     void ordersArePermutations()
     {
-        for (const auto* order : {&SettingsInPageOrder(), &SettingsInFileOrder()}) {
+        for (const auto* order : {&settingsInPageOrder(), &settingsInFileOrder()}) {
             std::set<const Setting*> seen(order->begin(), order->end());
-            QCOMPARE(order->size(), Settings().size());
-            QCOMPARE(seen.size(), Settings().size());
+            QCOMPARE(order->size(), settings().size());
+            QCOMPARE(seen.size(), settings().size());
         }
     }
 };

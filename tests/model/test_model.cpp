@@ -25,7 +25,7 @@ struct Field {
 #define INDEX(expr, n) Field{#expr, n, OM7_INDEX_FIELD(expr)}
 #define FLAG(expr) Field{#expr, 2, OM7_FLAG_FIELD(expr)}
 
-const std::vector<Field>& EncodedFields()
+const std::vector<Field>& encodedFields()
 {
     static const std::vector<Field> fields = {
         INDEX(CTIndex, 512), INDEX(PTIndex, 512), INDEX(LineACIndex, 16),
@@ -51,7 +51,7 @@ const std::vector<Field>& EncodedFields()
 }
 
 // Positions and switches that are ON, as "p:s" pairs, for readable failures.
-QStringList OnSwitches(const SwitchBank& bank)
+QStringList onSwitches(const SwitchBank& bank)
 {
     QStringList on;
     for (int p = 0; p < 16; ++p)
@@ -125,10 +125,10 @@ void TestModel::defaultsOverwriteEveryField()
     QCOMPARE(c.MegaUnits, 0);
 
     // What the drop-downs show for the defaults.
-    QCOMPARE(ChoiceText(ChoiceList::LineAC, c.LineACIndex), "120");
-    QCOMPARE(ChoiceText(ChoiceList::PulseParam, c.PulseParamIndex), "Invalid");
-    QCOMPARE(ChoiceText(ChoiceList::LSParam, c.LSParamIndex), "Watts, metered");
-    QCOMPARE(ChoiceText(ChoiceList::OverDetect, c.Alarm1.OverIndex), "105");
+    QCOMPARE(choiceText(ChoiceList::LineAC, c.LineACIndex), "120");
+    QCOMPARE(choiceText(ChoiceList::PulseParam, c.PulseParamIndex), "Invalid");
+    QCOMPARE(choiceText(ChoiceList::LSParam, c.LSParamIndex), "Watts, metered");
+    QCOMPARE(choiceText(ChoiceList::OverDetect, c.Alarm1.OverIndex), "105");
 }
 
 void TestModel::listLengthsAndBoundaryItems_data()
@@ -183,8 +183,8 @@ void TestModel::listLengthsAndBoundaryItems()
     QFETCH(int, count);
     QFETCH(int, index);
     QFETCH(QString, text);
-    QCOMPARE(ChoiceCount(list), count);
-    QCOMPARE(QString::fromStdString(ChoiceText(list, index)), text);
+    QCOMPARE(choiceCount(list), count);
+    QCOMPARE(QString::fromStdString(choiceText(list, index)), text);
 }
 
 void TestModel::encodeExamples_data()
@@ -265,27 +265,27 @@ void TestModel::encodeExamples()
 {
     QFETCH(std::function<void(Configuration&)>, change);
     QFETCH(QStringList, on);
-    Configuration c = Defaults();
+    Configuration c = defaultSettings();
     change(c);
-    QCOMPARE(OnSwitches(SetSwitches(c)), on);
+    QCOMPARE(onSwitches(SetSwitches(c)), on);
 }
 
 void TestModel::allSwitchesOnDecode()
 {
     SwitchBank bank;
     bank.fill(0xFF);
-    Configuration c = Defaults();
+    Configuration c = defaultSettings();
     ReadSwitches(bank, c);
 
-    QCOMPARE(ChoiceText(ChoiceList::CT, c.CTIndex), "12800");
-    QCOMPARE(ChoiceText(ChoiceList::PT, c.PTIndex), "4250");
+    QCOMPARE(choiceText(ChoiceList::CT, c.CTIndex), "12800");
+    QCOMPARE(choiceText(ChoiceList::PT, c.PTIndex), "4250");
     QCOMPARE(c.LineACIndex, 15);
     QCOMPARE(c.Hz50, 0);
     QCOMPARE(c.Wire3, 0);
     QCOMPARE(c.PhaseABC, 0);
     QCOMPARE(c.FixedWindow, 1);
-    QCOMPARE(ChoiceText(ChoiceList::Demand, c.CurrentDmdIndex), "60");
-    QCOMPARE(ChoiceText(ChoiceList::Demand, c.PowerDmdIndex), "60");
+    QCOMPARE(choiceText(ChoiceList::Demand, c.CurrentDmdIndex), "60");
+    QCOMPARE(choiceText(ChoiceList::Demand, c.PowerDmdIndex), "60");
     QCOMPARE(c.ResetEnergyEnabled, 1);
     QCOMPARE(c.KiloUnits, 0);
     QCOMPARE(c.MegaUnits, 1);
@@ -306,11 +306,11 @@ void TestModel::allSwitchesOnDecode()
     QCOMPARE(c.NetworkProgrammable, 1);
     QCOMPARE(c.ModeOM7K, 1);
     QCOMPARE(c.OutputPulse, 0);
-    QCOMPARE(ChoiceText(ChoiceList::PulseParam, c.PulseParamIndex), "Invalid");
-    QCOMPARE(ChoiceText(ChoiceList::PulseRate, c.PulseRateIndex), "100");
+    QCOMPARE(choiceText(ChoiceList::PulseParam, c.PulseParamIndex), "Invalid");
+    QCOMPARE(choiceText(ChoiceList::PulseRate, c.PulseRateIndex), "100");
     QCOMPARE(c.LSParamIndex, 15);
-    QCOMPARE(ChoiceText(ChoiceList::LSLevel, c.LSShedIndex), "136");
-    QCOMPARE(ChoiceText(ChoiceList::LSLevel, c.LSRestoreIndex), "136");
+    QCOMPARE(choiceText(ChoiceList::LSLevel, c.LSShedIndex), "136");
+    QCOMPARE(choiceText(ChoiceList::LSLevel, c.LSRestoreIndex), "136");
 
     SwitchBank expected;
     expected.fill(0xFF);
@@ -325,11 +325,11 @@ void TestModel::everyValueOfEveryFieldRoundTrips()
     // all-ON settings, so that neighbouring fields are zeros and ones.
     SwitchBank allOn;
     allOn.fill(0xFF);
-    Configuration full = Defaults();
+    Configuration full = defaultSettings();
     ReadSwitches(allOn, full);
 
-    for (const Configuration& base : {Defaults(), full}) {
-        for (const Field& f : EncodedFields()) {
+    for (const Configuration& base : {defaultSettings(), full}) {
+        for (const Field& f : encodedFields()) {
             for (int v = 0; v < f.count; ++v) {
                 Configuration c = base;
                 f.set(c, v);
@@ -348,7 +348,7 @@ void TestModel::everyValueOfEveryFieldRoundTrips()
 
 void TestModel::decodeLeavesVersionAndDerivesMega()
 {
-    Configuration c = Defaults();
+    Configuration c = defaultSettings();
     c.Version104 = 1;
     c.KiloUnits = 1;
     c.MegaUnits = 1;
@@ -376,7 +376,7 @@ void TestModel::randomBanksSurviveDecodeAndEncode()
         SwitchBank bank;
         for (auto& word : bank)
             word = static_cast<std::uint16_t>(byte(random));
-        Configuration c = Defaults();
+        Configuration c = defaultSettings();
         ReadSwitches(bank, c);
         SwitchBank expected = bank;
         expected[0] = 0;
@@ -420,11 +420,11 @@ void TestModel::outOfRangeIndexStaysOnItsOwnSwitches()
 {
     QFETCH(std::function<void(Configuration&)>, change);
     QFETCH(std::function<void(Configuration&)>, sameAs);
-    Configuration bad = Defaults(), good = Defaults();
+    Configuration bad = defaultSettings(), good = defaultSettings();
     change(bad);
     sameAs(good);
     const SwitchBank bank = SetSwitches(bad);
-    QCOMPARE(OnSwitches(bank), OnSwitches(SetSwitches(good)));
+    QCOMPARE(onSwitches(bank), onSwitches(SetSwitches(good)));
     for (std::uint16_t word : bank)
         QVERIFY(word <= 0xFF);
 }
@@ -467,7 +467,7 @@ void TestModel::workedExamples()
     QFETCH(QStringList, labels);
     const TripResetInputs in{inputs[0].toStdString(), inputs[1].toStdString(), inputs[2].toStdString(),
                              inputs[3].toStdString(), inputs[4].toStdString(), inputs[5].toStdString()};
-    const TripResetLabels out = FormatTripResetLabels(ComputeTripReset(in));
+    const TripResetLabels out = formatTripResetLabels(ComputeTripReset(in));
     QCOMPARE(QString::fromStdString(out.over), labels[0]);
     QCOMPARE(QString::fromStdString(out.under), labels[1]);
     QCOMPARE(QString::fromStdString(out.unbalance), labels[2]);
@@ -493,8 +493,8 @@ void TestModel::roundingAndThreshold()
     QFETCH(QString, trip);
     QFETCH(QString, reset);
     QFETCH(QString, label);
-    QCOMPARE(QString::fromStdString(FormatTripReset(Decimal::FromText(trip.toStdString()),
-                                                    Decimal::FromText(reset.toStdString()))),
+    QCOMPARE(QString::fromStdString(FormatTripReset(Decimal::fromText(trip.toStdString()),
+                                                    Decimal::fromText(reset.toStdString()))),
              label);
 }
 
@@ -529,11 +529,11 @@ void TestModel::everyListCombinationFormats()
 {
     // Every line voltage, ratio and percentage together: nothing throws or
     // overflows, and the 1000 V rule holds on every exact trip.
-    const TripResetInputs base = TripResetInputsFor(Defaults(), 0);
-    for (const std::string& line : ChoiceItems(ChoiceList::LineAC))
-        for (const std::string& ratio : ChoiceItems(ChoiceList::PT))
-            for (const std::string& over : ChoiceItems(ChoiceList::OverDetect))
-                for (const std::string& threshold : ChoiceItems(ChoiceList::ResetThreshold)) {
+    const TripResetInputs base = tripResetInputsFor(defaultSettings(), 0);
+    for (const std::string& line : choiceItems(ChoiceList::LineAC))
+        for (const std::string& ratio : choiceItems(ChoiceList::PT))
+            for (const std::string& over : choiceItems(ChoiceList::OverDetect))
+                for (const std::string& threshold : choiceItems(ChoiceList::ResetThreshold)) {
                     TripResetInputs in = base;
                     in.line = line;
                     in.ratio = ratio;
@@ -541,7 +541,7 @@ void TestModel::everyListCombinationFormats()
                     in.threshold = threshold;
                     const TripReset r = ComputeTripReset(in);
                     const std::string text = FormatTripReset(r.OverTrip, r.OverReset);
-                    const bool wide = r.OverTrip >= Decimal::Integer(1000);
+                    const bool wide = r.OverTrip >= Decimal::integer(1000);
                     QCOMPARE(text.find('.') == std::string::npos, wide);
                 }
 }

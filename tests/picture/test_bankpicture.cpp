@@ -9,32 +9,32 @@ Q_DECLARE_METATYPE(SwitchBank)
 
 namespace {
 
-int Bx(int p) { return BankLeft(p); }
-int Y0(int p) { return BankTop(p); }
+int bx(int p) { return bankLeft(p); }
+int y0(int p) { return bankTop(p); }
 
-bool InBlock(int x, int y, int left, int top, int right, int bottom)
+bool inBlock(int x, int y, int left, int top, int right, int bottom)
 {
     return x >= left && x <= right && y >= top && y <= bottom;
 }
 
-bool OnOutline(int p, int x, int y)
+bool onOutline(int p, int x, int y)
 {
-    const int l = Bx(p) - 9, t = Y0(p) - 4, r = Bx(p) + 20, b = Y0(p) + 64;
-    return InBlock(x, y, l, t, r, b) && (x == l || x == r || y == t || y == b);
+    const int l = bx(p) - 9, t = y0(p) - 4, r = bx(p) + 20, b = y0(p) + 64;
+    return inBlock(x, y, l, t, r, b) && (x == l || x == r || y == t || y == b);
 }
 
-bool InsideOutline(int p, int x, int y)
+bool insideOutline(int p, int x, int y)
 {
-    return InBlock(x, y, Bx(p) - 8, Y0(p) - 3, Bx(p) + 19, Y0(p) + 63);
+    return inBlock(x, y, bx(p) - 8, y0(p) - 3, bx(p) + 19, y0(p) + 63);
 }
 
 // The switch bit whose slot holds (x, y) in bank p, or -1.
-int SlotAt(int p, int x, int y)
+int slotAt(int p, int x, int y)
 {
-    if (x < Bx(p) || x > Bx(p) + 11)
+    if (x < bx(p) || x > bx(p) + 11)
         return -1;
     for (int j = 0; j < 8; ++j)
-        if (y >= Y0(p) + 8 * j && y <= Y0(p) + 8 * j + 5)
+        if (y >= y0(p) + 8 * j && y <= y0(p) + 8 * j + 5)
             return j;
     return -1;
 }
@@ -46,18 +46,18 @@ const QRgb kRed = qRgb(255, 0, 0);
 const QRgb kBackground = qRgb(192, 192, 192);
 
 // What (x, y) must show after drawing `switches` against `shown` over `asset`.
-QRgb Expected(const QImage& asset, const SwitchBank& switches, const SwitchBank& shown, int x, int y)
+QRgb expected(const QImage& asset, const SwitchBank& switches, const SwitchBank& shown, int x, int y)
 {
     for (int p = 0; p < 16; ++p) {
         const unsigned word = switches[p] & 0xFFu;
         const unsigned differs = (switches[p] ^ shown[p]) & 0xFFu;
-        if (OnOutline(p, x, y))
+        if (onOutline(p, x, y))
             return differs ? kRed : kBlack;
-        const int j = SlotAt(p, x, y);
+        const int j = slotAt(p, x, y);
         if (j < 0)
             continue;
-        const int leverLeft = ((word >> j) & 1u) ? Bx(p) + 4 : Bx(p);
-        const int top = Y0(p) + 8 * j;
+        const int leverLeft = ((word >> j) & 1u) ? bx(p) + 4 : bx(p);
+        const int top = y0(p) + 8 * j;
         if (x < leverLeft || x > leverLeft + 7)
             return kGrey;
         const bool edge = x == leverLeft || x == leverLeft + 7 || y == top || y == top + 5;
@@ -69,12 +69,12 @@ QRgb Expected(const QImage& asset, const SwitchBank& switches, const SwitchBank&
 }
 
 // Every pixel of the picture; names the first one that is wrong.
-void CompareAll(const QImage& image, const QImage& asset, const SwitchBank& switches, const SwitchBank& shown)
+void compareAll(const QImage& image, const QImage& asset, const SwitchBank& switches, const SwitchBank& shown)
 {
     QCOMPARE(image.size(), asset.size());
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x) {
-            const QRgb want = Expected(asset, switches, shown, x, y);
+            const QRgb want = expected(asset, switches, shown, x, y);
             const QRgb got = image.pixel(x, y);
             if (got != want)
                 QFAIL(qPrintable(QStringLiteral("pixel (%1, %2) is %3, want %4")
@@ -83,23 +83,23 @@ void CompareAll(const QImage& image, const QImage& asset, const SwitchBank& swit
         }
 }
 
-SwitchBank DefaultBank()
+SwitchBank defaultBank()
 {
     Configuration c;
     LoadDefaults(c);
     return SetSwitches(c);
 }
 
-SwitchBank Flipped(SwitchBank bank, std::initializer_list<std::pair<int, int>> flips)
+SwitchBank flipped(SwitchBank bank, std::initializer_list<std::pair<int, int>> flips)
 {
     for (auto [position, bit] : flips)
         bank[position] ^= static_cast<std::uint16_t>(1u << bit);
     return bank;
 }
 
-QPoint LeverOfBit(int p, int bit, bool on)
+QPoint leverOfBit(int p, int bit, bool on)
 {
-    return LeverInside(p, bit + 1, on);
+    return leverInside(p, bit + 1, on);
 }
 
 } // namespace
@@ -110,7 +110,7 @@ class TestBankPicture : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        asset = LoadSwitchPicture();
+        asset = loadSwitchPicture();
         QVERIFY(!asset.isNull());
     }
 
@@ -130,20 +130,20 @@ private Q_SLOTS:
             for (int x = 0; x < asset.width(); ++x) {
                 const QRgb c = asset.pixel(x, y);
                 for (int p = 0; p < 16; ++p) {
-                    if (OnOutline(p, x, y)) {
+                    if (onOutline(p, x, y)) {
                         if (c != kBlack)
                             QFAIL(qPrintable(QStringLiteral("outline pixel (%1, %2) is not black").arg(x).arg(y)));
-                    } else if (SlotAt(p, x, y) >= 0) {
+                    } else if (slotAt(p, x, y) >= 0) {
                         if (c != kGrey)
                             QFAIL(qPrintable(QStringLiteral("slot pixel (%1, %2) is not grey").arg(x).arg(y)));
-                    } else if (InsideOutline(p, x, y)) {
+                    } else if (insideOutline(p, x, y)) {
                         if (c != kWhite && c != kBlack)
                             QFAIL(qPrintable(QStringLiteral("body pixel (%1, %2) is neither white nor lettering").arg(x).arg(y)));
-                        const bool ringOfOutline = !InBlock(x, y, Bx(p) - 7, Y0(p) - 2, Bx(p) + 18, Y0(p) + 62);
+                        const bool ringOfOutline = !inBlock(x, y, bx(p) - 7, y0(p) - 2, bx(p) + 18, y0(p) + 62);
                         bool nextToSlot = false;
                         for (int dy = -1; dy <= 1; ++dy)
                             for (int dx = -1; dx <= 1; ++dx)
-                                nextToSlot = nextToSlot || SlotAt(p, x + dx, y + dy) >= 0;
+                                nextToSlot = nextToSlot || slotAt(p, x + dx, y + dy) >= 0;
                         if ((ringOfOutline || nextToSlot) && c != kWhite)
                             QFAIL(qPrintable(QStringLiteral("lettering at (%1, %2) touches a slot or the outline").arg(x).arg(y)));
                     }
@@ -162,9 +162,9 @@ private Q_SLOTS:
         };
         for (int p = 0; p < 16; ++p) {
             for (int j = 0; j < 8; ++j)
-                QVERIFY2(hasInk(Bx(p) - 8, Y0(p) + 8 * j, Bx(p) - 1, Y0(p) + 8 * j + 5),
+                QVERIFY2(hasInk(bx(p) - 8, y0(p) + 8 * j, bx(p) - 1, y0(p) + 8 * j + 5),
                          qPrintable(QStringLiteral("no number left of bank %1 switch %2").arg(p).arg(j + 1)));
-            QVERIFY2(hasInk(Bx(p) + 12, Y0(p) - 3, Bx(p) + 19, Y0(p) + 13),
+            QVERIFY2(hasInk(bx(p) + 12, y0(p) - 3, bx(p) + 19, y0(p) + 13),
                      qPrintable(QStringLiteral("no ON legend at the top right of bank %1").arg(p)));
         }
     }
@@ -177,16 +177,16 @@ private Q_SLOTS:
             for (int x = 0; x < asset.width(); ++x) {
                 bool inBank = false, inRotary = false;
                 for (int p = 0; p < 16; ++p) {
-                    inBank = inBank || InBlock(x, y, Bx(p) - 9, Y0(p) - 4, Bx(p) + 20, Y0(p) + 64);
-                    inRotary = inRotary || InBlock(x, y, Bx(p) - 13, Y0(p) + 73, Bx(p) + 24, Y0(p) + 108);
+                    inBank = inBank || inBlock(x, y, bx(p) - 9, y0(p) - 4, bx(p) + 20, y0(p) + 64);
+                    inRotary = inRotary || inBlock(x, y, bx(p) - 13, y0(p) + 73, bx(p) + 24, y0(p) + 108);
                 }
                 if (!inBank && !inRotary && asset.pixel(x, y) != kBackground)
                     QFAIL(qPrintable(QStringLiteral("(%1, %2) outside banks and rotary switches is not background").arg(x).arg(y)));
             }
         for (int p = 0; p < 16; ++p) {
             int navy = 0;
-            for (int y = Y0(p) + 73; y <= Y0(p) + 108; ++y)
-                for (int x = Bx(p) - 13; x <= Bx(p) + 24; ++x)
+            for (int y = y0(p) + 73; y <= y0(p) + 108; ++y)
+                for (int x = bx(p) - 13; x <= bx(p) + 24; ++x)
                     navy += asset.pixel(x, y) == qRgb(0, 0, 128);
             QVERIFY2(navy > 38 * 36 / 2, qPrintable(QStringLiteral("rotary switch %1 is not navy").arg(p)));
         }
@@ -196,7 +196,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<SwitchBank>("switches");
         QTest::addColumn<SwitchBank>("shown");
-        const SwitchBank defaults = DefaultBank();
+        const SwitchBank defaults = defaultBank();
         SwitchBank allOn;
         allOn.fill(0xFF);
         SwitchBank highBits = defaults;
@@ -205,7 +205,7 @@ private Q_SLOTS:
 
         QTest::newRow("defaults as shown") << defaults << defaults;
         QTest::newRow("defaults with flips in banks 0, 1, 8, 12 and 15")
-            << Flipped(defaults, {{0, 0}, {1, 0}, {1, 1}, {8, 0}, {12, 7}, {15, 7}}) << defaults;
+            << flipped(defaults, {{0, 0}, {1, 0}, {1, 1}, {8, 0}, {12, 7}, {15, 7}}) << defaults;
         QTest::newRow("all on against all off") << allOn << SwitchBank{};
         QTest::newRow("all off against all on") << SwitchBank{} << allOn;
         QTest::newRow("bits above switch 8 neither show nor mark") << highBits << defaults;
@@ -216,8 +216,8 @@ private Q_SLOTS:
         QFETCH(SwitchBank, switches);
         QFETCH(SwitchBank, shown);
         QImage image = asset;
-        PaintBanks(image, switches, shown);
-        CompareAll(image, asset, switches, shown);
+        paintBanks(image, switches, shown);
+        compareAll(image, asset, switches, shown);
     }
 
     // Each drawing covers whatever the one before left.
@@ -226,42 +226,42 @@ private Q_SLOTS:
         SwitchBank allOn;
         allOn.fill(0xFF);
         QImage image = asset;
-        PaintBanks(image, allOn, SwitchBank{});
-        const SwitchBank defaults = DefaultBank();
-        PaintBanks(image, defaults, defaults);
-        CompareAll(image, asset, defaults, defaults);
+        paintBanks(image, allOn, SwitchBank{});
+        const SwitchBank defaults = defaultBank();
+        paintBanks(image, defaults, defaults);
+        compareAll(image, asset, defaults, defaults);
     }
 
     void flipAndFlipBack()
     {
-        const SwitchBank shown = DefaultBank();
+        const SwitchBank shown = defaultBank();
         SwitchBank switches = shown;
         QImage image = asset;
-        PaintBanks(image, switches, shown);
+        paintBanks(image, switches, shown);
         const QImage fresh = image;
-        const QPoint outline(Bx(4) - 9, Y0(4) + 30);
+        const QPoint outline(bx(4) - 9, y0(4) + 30);
         QCOMPARE(image.pixel(outline), kBlack);
 
         // Bank 4 switch 3 is OFF by default: flipped, its lever moves right
         // and turns red, and so does the outline.
         switches[4] ^= 1u << 2;
-        PaintBanks(image, switches, shown);
-        QCOMPARE(image.pixel(LeverOfBit(4, 2, true)), kRed);
-        QCOMPARE(image.pixel(Bx(4) + 1, Y0(4) + 18), kGrey);
+        paintBanks(image, switches, shown);
+        QCOMPARE(image.pixel(leverOfBit(4, 2, true)), kRed);
+        QCOMPARE(image.pixel(bx(4) + 1, y0(4) + 18), kGrey);
         QCOMPARE(image.pixel(outline), kRed);
 
         // A second flipped switch in the bank keeps the outline red when
         // the first goes back.
         switches[4] ^= 1u << 5;
-        PaintBanks(image, switches, shown);
+        paintBanks(image, switches, shown);
         switches[4] ^= 1u << 2;
-        PaintBanks(image, switches, shown);
-        QCOMPARE(image.pixel(LeverOfBit(4, 2, false)), kWhite);
-        QCOMPARE(image.pixel(LeverOfBit(4, 5, true)), kRed);
+        paintBanks(image, switches, shown);
+        QCOMPARE(image.pixel(leverOfBit(4, 2, false)), kWhite);
+        QCOMPARE(image.pixel(leverOfBit(4, 5, true)), kRed);
         QCOMPARE(image.pixel(outline), kRed);
 
         switches[4] ^= 1u << 5;
-        PaintBanks(image, switches, shown);
+        paintBanks(image, switches, shown);
         QCOMPARE(image.pixel(outline), kBlack);
         QCOMPARE(image, fresh);
     }
@@ -269,7 +269,7 @@ private Q_SLOTS:
     void paintNullImageIsHarmless()
     {
         QImage none;
-        PaintBanks(none, DefaultBank(), SwitchBank{});
+        paintBanks(none, defaultBank(), SwitchBank{});
         QVERIFY(none.isNull());
     }
 
@@ -298,7 +298,7 @@ private Q_SLOTS:
         QFETCH(QPoint, at);
         QFETCH(int, position);
         QFETCH(int, switchNumber);
-        const std::optional<SwitchHit> hit = HitTestSwitch(at.x(), at.y());
+        const std::optional<SwitchHit> hit = hitTestSwitch(at.x(), at.y());
         if (position < 0) {
             QVERIFY(!hit);
             return;
@@ -316,9 +316,9 @@ private Q_SLOTS:
             for (int x = -2; x < 472; ++x) {
                 std::optional<SwitchHit> want;
                 for (int p = 0; p < 16 && !want; ++p)
-                    if (const int j = SlotAt(p, x, y); j >= 0)
+                    if (const int j = slotAt(p, x, y); j >= 0)
                         want = SwitchHit{p, j};
-                const std::optional<SwitchHit> got = HitTestSwitch(x, y);
+                const std::optional<SwitchHit> got = hitTestSwitch(x, y);
                 if (got != want)
                     QFAIL(qPrintable(QStringLiteral("(%1, %2)").arg(x).arg(y)));
                 hits += got.has_value();

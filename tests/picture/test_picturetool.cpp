@@ -42,16 +42,16 @@ private Q_SLOTS:
         c.CTIndex = static_cast<std::int16_t>(ctIndex);
         const QString file = tmp->filePath(QStringLiteral("s.om7"));
         const QString png = tmp->filePath(QStringLiteral("s.png"));
-        QVERIFY(WriteSettingsFile(file, c));
+        QVERIFY(writeSettingsFile(file, c));
 
-        const Run r = Tool({"picture", file, "-o", png});
+        const Run r = tool({"picture", file, "-o", png});
         QCOMPARE(r.status, 0);
         QVERIFY(r.out.isEmpty());
-        QVERIFY2(ToolLines(r.err).isEmpty(), r.err.constData());
+        QVERIFY2(toolLines(r.err).isEmpty(), r.err.constData());
 
-        QImage want = LoadSwitchPicture();
+        QImage want = loadSwitchPicture();
         const SwitchBank bank = SetSwitches(c);
-        PaintBanks(want, bank, bank);
+        paintBanks(want, bank, bank);
         const QImage got = QImage(png).convertToFormat(QImage::Format_RGB32);
         QCOMPARE(got, want);
         for (int y = 0; y < got.height(); ++y)
@@ -80,15 +80,15 @@ private Q_SLOTS:
         QFETCH(QByteArray, message);
         Configuration c;
         LoadDefaults(c);
-        QVERIFY(WriteSettingsFile(tmp->filePath(QStringLiteral("s.om7")), c));
+        QVERIFY(writeSettingsFile(tmp->filePath(QStringLiteral("s.om7")), c));
         for (QString& a : args)
             a.replace(u'@', tmp->path());
         message.replace('@', tmp->path().toUtf8());
 
-        const Run r = Tool(args);
+        const Run r = tool(args);
         QCOMPARE(r.status, 1);
         QVERIFY(r.out.isEmpty());
-        const QList<QByteArray> lines = ToolLines(r.err);
+        const QList<QByteArray> lines = toolLines(r.err);
         QCOMPARE(lines.size(), 1);
         QVERIFY2(lines[0].contains(message), r.err.constData());
         QVERIFY2(!QFile::exists(tmp->filePath(QStringLiteral("out.png"))), "nothing is written on error");
@@ -103,7 +103,7 @@ private Q_SLOTS:
         Configuration c;
         LoadDefaults(c);
         const QString file = tmp->filePath(QStringLiteral("s.om7"));
-        QVERIFY(WriteSettingsFile(file, c));
+        QVERIFY(writeSettingsFile(file, c));
         const QString png = tmp->filePath(QStringLiteral("old.png"));
         {
             QFile f(png);
@@ -121,7 +121,7 @@ private Q_SLOTS:
         QVERIFY(p.waitForFinished(30000));
         QCOMPARE(p.exitStatus(), QProcess::NormalExit);
         QCOMPARE(p.exitCode(), 1);
-        const QList<QByteArray> lines = ToolLines(p.readAllStandardError());
+        const QList<QByteArray> lines = toolLines(p.readAllStandardError());
         QCOMPARE(lines.size(), 1);
         QVERIFY(lines[0].contains("cannot write"));
 

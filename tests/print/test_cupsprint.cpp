@@ -27,22 +27,22 @@ const QString kTitle = QStringLiteral("XR OM7000 switch settings - UNTITLED.OM7"
 const QString kCompleted = QStringLiteral("information [OK] Switch settings printout completed.");
 const QString kFailed = QStringLiteral("error [Cancel] Error printing to Windows printer - printout aborted!");
 
-std::vector<std::string> DefaultSheet()
+std::vector<std::string> defaultSheet()
 {
     Configuration c;
     LoadDefaults(c);
-    return BuildSheet(SetSwitches(c), c, SheetLabelsFor(c));
+    return BuildSheet(SetSwitches(c), c, sheetLabelsFor(c));
 }
 
 // Every job of the print service that printed sheets: its document is a
 // PDF of `pages` pages holding the sheet's words.
-void CheckDocument(const PrivateCups& cups, int id, int pages)
+void checkDocument(const PrivateCups& cups, int id, int pages)
 {
     const QByteArray pdf = cups.document(id);
     QVERIFY2(pdf.startsWith("%PDF-"), qPrintable(QStringLiteral("job %1 has no PDF").arg(id)));
-    QCOMPARE(PdfPageCount(cups.documentPath(id)), pages);
-    if (HavePdfToText()) {
-        const QByteArray text = PdfToText({QStringLiteral("-layout")}, cups.documentPath(id));
+    QCOMPARE(pdfPageCount(cups.documentPath(id)), pages);
+    if (havePdfToText()) {
+        const QByteArray text = pdfToText({QStringLiteral("-layout")}, cups.documentPath(id));
         QVERIFY(text.contains("Switch #1:"));
         QVERIFY(text.contains("Section 3: Setting Values, cont."));
     }
@@ -57,7 +57,7 @@ private:
     PrivateCups cups;
     bool running = false;
 
-    void Print()
+    void print()
     {
         desktop->printerChoices << true;
         form->findChild<QAction*>(QStringLiteral("Print1"))->trigger();
@@ -65,7 +65,7 @@ private:
 
     // The window prints through the real sink, onto the queue the dialog
     // chose.
-    void RealSinkOn(const QString& queue)
+    void realSinkOn(const QString& queue)
     {
         desktop->onPrinterChosen = [queue](QPrinter& printer) {
             printer.setOutputFormat(QPrinter::NativeFormat);
@@ -92,10 +92,10 @@ private Q_SLOTS:
     {
         if (!running) // a test before stopped the service
             QSKIP("the print service was stopped by an earlier test");
-        QVERIFY(StartWindow());
+        QVERIFY(startWindow());
         QCOMPARE(cups.Run(QStringLiteral("cupsaccept"), {QStringLiteral("q"), QStringLiteral("other")}), 0);
     }
-    void cleanup() { StopWindow(); }
+    void cleanup() { stopWindow(); }
 
     void sinkJobIsAcceptedWithTitleAndCopies()
     {
@@ -106,14 +106,14 @@ private Q_SLOTS:
         printer.setCopyCount(2);
         PrinterSink sink(printer);
         const int before = cups.jobCount();
-        QVERIFY2(WriteSheet(sink, DefaultSheet()), qPrintable(sink.error()));
+        QVERIFY2(writeSheet(sink, defaultSheet()), qPrintable(sink.error()));
         QVERIFY(sink.jobId() > 0);
         QCOMPARE(cups.jobCount(), before + 1);
         const PrivateCups::Job job = cups.job(sink.jobId());
         QCOMPARE(job.name, kTitle);
         QCOMPARE(job.queue, QStringLiteral("other"));
         QCOMPARE(job.copies, 2);
-        CheckDocument(cups, sink.jobId(), 3);
+        checkDocument(cups, sink.jobId(), 3);
     }
 
     void sinkRefusedJobIsAFailure()
@@ -123,21 +123,21 @@ private Q_SLOTS:
         printer.setPrinterName(QStringLiteral("q"));
         PrinterSink sink(printer);
         const int before = cups.jobCount();
-        QVERIFY(!WriteSheet(sink, DefaultSheet()));
+        QVERIFY(!writeSheet(sink, defaultSheet()));
         QVERIFY(sink.jobId() == 0);
         QVERIFY2(sink.error().contains(QStringLiteral("refused")), qPrintable(sink.error()));
         QCOMPARE(cups.jobCount(), before);
 
         QCOMPARE(cups.Run(QStringLiteral("cupsaccept"), {QStringLiteral("q")}), 0);
-        QVERIFY2(WriteSheet(sink, DefaultSheet()), qPrintable(sink.error()));
-        CheckDocument(cups, sink.jobId(), 3);
+        QVERIFY2(writeSheet(sink, defaultSheet()), qPrintable(sink.error()));
+        checkDocument(cups, sink.jobId(), 3);
     }
 
     void windowPrintsToTheQueue()
     {
-        RealSinkOn(QStringLiteral("q"));
+        realSinkOn(QStringLiteral("q"));
         const int before = cups.jobCount();
-        Print();
+        print();
         QCOMPARE(desktop->log, (QStringList{QStringLiteral("print dialog -> printer"), kCompleted}));
         QCOMPARE(cups.jobCount(), before + 1);
         cups_job_t* jobs = nullptr;
@@ -147,22 +147,22 @@ private Q_SLOTS:
             last = std::max(last, jobs[i].id);
         cupsFreeJobs(n, jobs);
         QCOMPARE(cups.job(last).name, kTitle);
-        CheckDocument(cups, last, 3);
+        checkDocument(cups, last, 3);
     }
 
     void windowReportsARefusedJob()
     {
-        RealSinkOn(QStringLiteral("q"));
+        realSinkOn(QStringLiteral("q"));
         QCOMPARE(cups.Run(QStringLiteral("cupsreject"), {QStringLiteral("q")}), 0);
         const int before = cups.jobCount();
-        Print();
+        print();
         QCOMPARE(desktop->log, (QStringList{QStringLiteral("print dialog -> printer"), kFailed}));
         QCOMPARE(cups.jobCount(), before);
 
         // Accepting again, the next Print works.
         QCOMPARE(cups.Run(QStringLiteral("cupsaccept"), {QStringLiteral("q")}), 0);
         desktop->log.clear();
-        Print();
+        print();
         QCOMPARE(desktop->log, (QStringList{QStringLiteral("print dialog -> printer"), kCompleted}));
         QCOMPARE(cups.jobCount(), before + 1);
     }
@@ -173,10 +173,10 @@ private Q_SLOTS:
         const QString b = dir->filePath(QStringLiteral("b.om7"));
         Configuration c;
         LoadDefaults(c);
-        QVERIFY(WriteSettingsFile(a, c));
-        QVERIFY(WriteSettingsFile(b, c));
+        QVERIFY(writeSettingsFile(a, c));
+        QVERIFY(writeSettingsFile(b, c));
         const int before = cups.jobCount();
-        const Run r = Tool({QStringLiteral("print"), a, b, QStringLiteral("-P"), QStringLiteral("other")});
+        const Run r = tool({QStringLiteral("print"), a, b, QStringLiteral("-P"), QStringLiteral("other")});
         QCOMPARE(r.status, 0);
         QCOMPARE(cups.jobCount(), before + 2);
         const QList<QByteArray> lines = r.out.trimmed().split('\n');
@@ -186,10 +186,10 @@ private Q_SLOTS:
             QVERIFY2(lines[i].startsWith(file.toUtf8() + ": other-"), lines[i].constData());
             const int id = lines[i].mid(lines[i].lastIndexOf('-') + 1).toInt();
             QCOMPARE(cups.job(id).name, QStringLiteral("XR OM7000 switch settings - ") + QFileInfo(file).fileName());
-            CheckDocument(cups, id, 3);
+            checkDocument(cups, id, 3);
         }
         // Without -P the default queue takes the job.
-        const Run d = Tool({QStringLiteral("print"), a});
+        const Run d = tool({QStringLiteral("print"), a});
         QCOMPARE(d.status, 0);
         QVERIFY2(d.out.startsWith(a.toUtf8() + ": q-"), d.out.constData());
     }
@@ -199,10 +199,10 @@ private Q_SLOTS:
         const QString a = dir->filePath(QStringLiteral("a.om7"));
         Configuration c;
         LoadDefaults(c);
-        QVERIFY(WriteSettingsFile(a, c));
+        QVERIFY(writeSettingsFile(a, c));
         QCOMPARE(cups.Run(QStringLiteral("cupsreject"), {QStringLiteral("q")}), 0);
         const int before = cups.jobCount();
-        const Run r = Tool({QStringLiteral("print"), a, QStringLiteral("-P"), QStringLiteral("q")});
+        const Run r = tool({QStringLiteral("print"), a, QStringLiteral("-P"), QStringLiteral("q")});
         QCOMPARE(r.status, 1);
         QCOMPARE(r.out, QByteArray());
         const QList<QByteArray> errors = r.err.trimmed().split('\n');
@@ -210,7 +210,7 @@ private Q_SLOTS:
         QVERIFY2(errors[0].startsWith("om7tool print: ") && errors[0].contains("refused"), errors[0].constData());
         QCOMPARE(cups.jobCount(), before);
 
-        const Run none = Tool({QStringLiteral("print"), a, QStringLiteral("-P"), QStringLiteral("nosuchqueue")});
+        const Run none = tool({QStringLiteral("print"), a, QStringLiteral("-P"), QStringLiteral("nosuchqueue")});
         QCOMPARE(none.status, 1);
         QCOMPARE(none.err.trimmed().count('\n'), 0);
     }
@@ -257,7 +257,7 @@ private Q_SLOTS:
                 }
                 d->accept();
             });
-            return real.ChoosePrinter(form.get(), printer);
+            return real.choosePrinter(form.get(), printer);
         };
         QVERIFY(answer(QStringLiteral("other"), 2));
         QCOMPARE(printer.printerName(), QStringLiteral("other"));
@@ -280,46 +280,46 @@ private Q_SLOTS:
     // the locale's.
     void toolTakesThePrintersPaper()
     {
-        if (!HavePdfToText())
+        if (!havePdfToText())
             QSKIP("pdfinfo (poppler-utils) is not installed");
         const QString a = dir->filePath(QStringLiteral("a.om7"));
         Configuration c;
         LoadDefaults(c);
-        QVERIFY(WriteSettingsFile(a, c));
+        QVERIFY(writeSettingsFile(a, c));
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("LC_ALL"), QStringLiteral("de_DE.UTF-8"));
 
-        const Run r = Tool({QStringLiteral("print"), a, QStringLiteral("-P"), QStringLiteral("letter")}, env);
+        const Run r = tool({QStringLiteral("print"), a, QStringLiteral("-P"), QStringLiteral("letter")}, env);
         QCOMPARE(r.status, 0);
         const int id = r.out.mid(r.out.lastIndexOf('-') + 1).trimmed().toInt();
-        QCOMPARE(PdfInfo(cups.documentPath(id), "Page size"), QStringLiteral("612 x 792 pts (letter)"));
+        QCOMPARE(pdfInfo(cups.documentPath(id), "Page size"), QStringLiteral("612 x 792 pts (letter)"));
 
         QCOMPARE(cups.Run(QStringLiteral("lpadmin"), {QStringLiteral("-d"), QStringLiteral("letter")}), 0);
         const QString out = dir->filePath(QStringLiteral("sheet.pdf"));
-        const Run pdf = Tool({QStringLiteral("pdf"), a, QStringLiteral("-o"), out}, env);
+        const Run pdf = tool({QStringLiteral("pdf"), a, QStringLiteral("-o"), out}, env);
         QCOMPARE(cups.Run(QStringLiteral("lpadmin"), {QStringLiteral("-d"), QStringLiteral("q")}), 0);
         QCOMPARE(pdf.status, 0);
-        QCOMPARE(PdfInfo(out, "Page size"), QStringLiteral("612 x 792 pts (letter)"));
+        QCOMPARE(pdfInfo(out, "Page size"), QStringLiteral("612 x 792 pts (letter)"));
     }
 
     // Last: the service goes away for good.
     void serviceGoneAfterTheDialog()
     {
-        RealSinkOn(QStringLiteral("q"));
+        realSinkOn(QStringLiteral("q"));
         const auto choose = desktop->onPrinterChosen;
         desktop->onPrinterChosen = [&](QPrinter& printer) {
             choose(printer);
             cups.stop();
         };
-        Print();
+        print();
         running = false;
         QCOMPARE(desktop->log, (QStringList{QStringLiteral("print dialog -> printer"), kFailed}));
 
         const QString a = dir->filePath(QStringLiteral("a.om7"));
         Configuration c;
         LoadDefaults(c);
-        QVERIFY(WriteSettingsFile(a, c));
-        const Run r = Tool({QStringLiteral("print"), a, QStringLiteral("-P"), QStringLiteral("q")});
+        QVERIFY(writeSettingsFile(a, c));
+        const Run r = tool({QStringLiteral("print"), a, QStringLiteral("-P"), QStringLiteral("q")});
         QCOMPARE(r.status, 1);
         QCOMPARE(r.err.trimmed().count('\n'), 0);
         QVERIFY(r.err.startsWith("om7tool print: "));

@@ -12,7 +12,7 @@
 
 #include <optional>
 
-inline int PdfPageCount(const QString& path)
+inline int pdfPageCount(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -25,12 +25,12 @@ inline int PdfPageCount(const QString& path)
     return count;
 }
 
-inline bool HavePdfToText()
+inline bool havePdfToText()
 {
     return !QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty();
 }
 
-inline QByteArray PdfToText(const QStringList& options, const QString& path)
+inline QByteArray pdfToText(const QStringList& options, const QString& path)
 {
     QProcess p;
     p.start(QStringLiteral("pdftotext"), options + QStringList{path, QStringLiteral("-")});
@@ -40,7 +40,7 @@ inline QByteArray PdfToText(const QStringList& options, const QString& path)
 }
 
 // A field of what pdfinfo reads from the file ("Title", "Page size").
-inline QString PdfInfo(const QString& path, const QByteArray& field)
+inline QString pdfInfo(const QString& path, const QByteArray& field)
 {
     QProcess p;
     p.start(QStringLiteral("pdfinfo"), {path});
@@ -53,9 +53,9 @@ inline QString PdfInfo(const QString& path, const QByteArray& field)
     return {};
 }
 
-inline QString PdfTitle(const QString& path)
+inline QString pdfTitle(const QString& path)
 {
-    return PdfInfo(path, "Title");
+    return pdfInfo(path, "Title");
 }
 
 struct PdfWord {
@@ -66,10 +66,10 @@ struct PdfWord {
     QString text;
 };
 
-inline QList<PdfWord> PdfWords(const QString& path)
+inline QList<PdfWord> pdfWords(const QString& path)
 {
     QList<PdfWord> words;
-    QXmlStreamReader xml(PdfToText({QStringLiteral("-bbox")}, path));
+    QXmlStreamReader xml(pdfToText({QStringLiteral("-bbox")}, path));
     int page = 0;
     while (!xml.atEnd()) {
         if (xml.readNext() != QXmlStreamReader::StartElement)
@@ -91,7 +91,7 @@ inline QList<PdfWord> PdfWords(const QString& path)
 }
 
 // The first word `text` on `page`, if any.
-inline std::optional<PdfWord> FindWord(const QList<PdfWord>& words, int page, const QString& text)
+inline std::optional<PdfWord> findWord(const QList<PdfWord>& words, int page, const QString& text)
 {
     for (const PdfWord& w : words) {
         if (w.page == page && w.text == text)

@@ -18,7 +18,7 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-std::unique_ptr<QPrinter> PdfPrinter(const QString& path)
+std::unique_ptr<QPrinter> pdfPrinter(const QString& path)
 {
     auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
     printer->setOutputFormat(QPrinter::PdfFormat);
@@ -26,22 +26,22 @@ std::unique_ptr<QPrinter> PdfPrinter(const QString& path)
     return printer;
 }
 
-Lines DefaultSheet()
+Lines defaultSheet()
 {
     Configuration c;
     LoadDefaults(c);
-    return BuildSheet(SetSwitches(c), c, SheetLabelsFor(c));
+    return BuildSheet(SetSwitches(c), c, sheetLabelsFor(c));
 }
 
 // The line (from 1) on its page at which a word was printed.
-int LineOf(const PdfWord& word, const QPrinter& printer, const PrinterSink& sink)
+int lineOf(const PdfWord& word, const QPrinter& printer, const PrinterSink& sink)
 {
     const double top = printer.pageLayout().paintRect(QPageLayout::Point).top();
     const double pitch = sink.lineHeight() * 72.0 / printer.resolution();
     return qRound((word.yMin - top) / pitch) + 1;
 }
 
-Lines FromList(const QStringList& list)
+Lines fromList(const QStringList& list)
 {
     Lines lines;
     for (const QString& s : list)
@@ -49,7 +49,7 @@ Lines FromList(const QStringList& list)
     return lines;
 }
 
-QStringList Numbered(const QString& prefix, int count)
+QStringList numbered(const QString& prefix, int count)
 {
     QStringList list;
     for (int i = 1; i <= count; ++i)
@@ -87,18 +87,18 @@ private Q_SLOTS:
         QFETCH(int, size);
         QFETCH(int, orientation);
         QFETCH(double, marginMm);
-        if (!HavePdfToText())
+        if (!havePdfToText())
             QSKIP("pdftotext (poppler-utils) is not installed");
 
-        auto printer = PdfPrinter(pdf);
+        auto printer = pdfPrinter(pdf);
         QVERIFY(printer->setPageSize(QPageSize(static_cast<QPageSize::PageSizeId>(size))));
         QVERIFY(printer->setPageOrientation(static_cast<QPageLayout::Orientation>(orientation)));
         if (marginMm >= 0)
             QVERIFY(printer->setPageMargins(QMarginsF(marginMm, marginMm, marginMm, marginMm), QPageLayout::Millimeter));
 
         PrinterSink sink(*printer);
-        QVERIFY(WriteSheet(sink, DefaultSheet()));
-        QCOMPARE(PdfPageCount(pdf), 3);
+        QVERIFY(writeSheet(sink, defaultSheet()));
+        QCOMPARE(pdfPageCount(pdf), 3);
 
         // The sink's own size choice: a fixed-pitch face at the largest size
         // at which 56 lines of 69 columns fit.
@@ -111,7 +111,7 @@ private Q_SLOTS:
 
         // The form feed takes line 1 of pages 2 and 3, so everything there
         // sits one line lower than on page 1.
-        const QList<PdfWord> words = PdfWords(pdf);
+        const QList<PdfWord> words = pdfWords(pdf);
         struct Expect {
             int page;
             const char* word;
@@ -120,12 +120,12 @@ private Q_SLOTS:
         for (const Expect& e : {Expect{1, "XR", 4}, Expect{1, "Section", 8}, Expect{1, "9:", 55},
                                 Expect{2, "XR", 5}, Expect{2, "Section", 9}, Expect{2, "Threshhold:", 48},
                                 Expect{3, "XR", 5}, Expect{3, "Section", 9}, Expect{3, "Restore", 47}}) {
-            const std::optional<PdfWord> w = FindWord(words, e.page, QString::fromLatin1(e.word));
+            const std::optional<PdfWord> w = findWord(words, e.page, QString::fromLatin1(e.word));
             QVERIFY2(w, e.word);
-            QCOMPARE(LineOf(*w, *printer, sink), e.line);
+            QCOMPARE(lineOf(*w, *printer, sink), e.line);
         }
         // The widest line, 69 columns, stays inside the printable width.
-        const std::optional<PdfWord> widest = FindWord(words, 2, QStringLiteral("+)"));
+        const std::optional<PdfWord> widest = findWord(words, 2, QStringLiteral("+)"));
         QVERIFY(widest);
         QVERIFY(widest->xMax <= printer->pageLayout().paintRect(QPageLayout::Point).right() + 0.5);
     }
@@ -137,17 +137,17 @@ private Q_SLOTS:
         QTest::addColumn<int>("lastLine"); // where the last text line lands on the last page
 
         const QString ff = QStringLiteral("\f");
-        QTest::newRow("56 lines fill one page") << Numbered(QStringLiteral("a"), 56) << 1 << 56;
-        QTest::newRow("the 57th line starts a new page") << Numbered(QStringLiteral("a"), 57) << 2 << 1;
+        QTest::newRow("56 lines fill one page") << numbered(QStringLiteral("a"), 56) << 1 << 56;
+        QTest::newRow("the 57th line starts a new page") << numbered(QStringLiteral("a"), 57) << 2 << 1;
         QTest::newRow("a closing form feed adds no blank page") << QStringList({"a1", ff}) << 1 << 1;
         QTest::newRow("after a form feed 55 lines fit")
-            << QStringList({"a1", ff}) + Numbered(QStringLiteral("b"), 55) << 2 << 56;
+            << QStringList({"a1", ff}) + numbered(QStringLiteral("b"), 55) << 2 << 56;
         QTest::newRow("after a form feed the 56th line starts a new page")
-            << QStringList({"a1", ff}) + Numbered(QStringLiteral("b"), 56) << 3 << 1;
+            << QStringList({"a1", ff}) + numbered(QStringLiteral("b"), 56) << 3 << 1;
         QTest::newRow("two form feeds leave one blank page") << QStringList({"a1", ff, ff, "b1"}) << 3 << 2;
         QTest::newRow("a form feed first ends an empty first page") << QStringList({ff, "b1"}) << 2 << 2;
         QTest::newRow("empty lines past the bottom add no page")
-            << Numbered(QStringLiteral("a"), 56) + QStringList({"", "", ""}) << 1 << 56;
+            << numbered(QStringLiteral("a"), 56) + QStringList({"", "", ""}) << 1 << 56;
     }
 
     void pageBreaks()
@@ -155,58 +155,58 @@ private Q_SLOTS:
         QFETCH(QStringList, lines);
         QFETCH(int, pages);
         QFETCH(int, lastLine);
-        if (!HavePdfToText())
+        if (!havePdfToText())
             QSKIP("pdftotext (poppler-utils) is not installed");
 
-        auto printer = PdfPrinter(pdf);
+        auto printer = pdfPrinter(pdf);
         PrinterSink sink(*printer);
-        QVERIFY(WriteSheet(sink, FromList(lines)));
-        QCOMPARE(PdfPageCount(pdf), pages);
+        QVERIFY(writeSheet(sink, fromList(lines)));
+        QCOMPARE(pdfPageCount(pdf), pages);
 
         QString last;
         for (const QString& line : lines) {
             if (!line.isEmpty() && line != QLatin1String("\f"))
                 last = line;
         }
-        const std::optional<PdfWord> w = FindWord(PdfWords(pdf), pages, last);
+        const std::optional<PdfWord> w = findWord(pdfWords(pdf), pages, last);
         QVERIFY2(w, qPrintable(last));
-        QCOMPARE(LineOf(*w, *printer, sink), lastLine);
+        QCOMPARE(lineOf(*w, *printer, sink), lastLine);
     }
 
     void wideLineGoesOnInTheNextLine()
     {
-        if (!HavePdfToText())
+        if (!havePdfToText())
             QSKIP("pdftotext (poppler-utils) is not installed");
         QString wide;
         for (int i = 0; i < 30; ++i)
             wide += QStringLiteral("abcdefghi") + QChar(u'A' + i % 26);
 
-        auto printer = PdfPrinter(pdf);
+        auto printer = pdfPrinter(pdf);
         PrinterSink sink(*printer);
-        QVERIFY(WriteSheet(sink, {"first", wide.toStdString(), "after"}));
+        QVERIFY(writeSheet(sink, {"first", wide.toStdString(), "after"}));
 
         const QRectF area = printer->pageLayout().paintRect(QPageLayout::Point);
         QString joined;
         int line = 2;
-        for (const PdfWord& w : PdfWords(pdf)) {
+        for (const PdfWord& w : pdfWords(pdf)) {
             if (w.text == QLatin1String("first") || w.text == QLatin1String("after"))
                 continue;
-            QCOMPARE(LineOf(w, *printer, sink), line++);
+            QCOMPARE(lineOf(w, *printer, sink), line++);
             QVERIFY(std::abs(w.xMin - area.left()) < 0.5);
             QVERIFY(w.xMax <= area.right() + 0.5);
             joined += w.text;
         }
         QCOMPARE(joined, wide);
         QVERIFY(line > 3); // it did take more than one line
-        const std::optional<PdfWord> after = FindWord(PdfWords(pdf), 1, QStringLiteral("after"));
+        const std::optional<PdfWord> after = findWord(pdfWords(pdf), 1, QStringLiteral("after"));
         QVERIFY(after);
-        QCOMPARE(LineOf(*after, *printer, sink), line);
+        QCOMPARE(lineOf(*after, *printer, sink), line);
     }
 
     void failedOpenIsReportedAndTheNextJobWorks()
     {
         const QString unreachable = tmp->filePath(QStringLiteral("no-such-dir/sheet.pdf"));
-        auto printer = PdfPrinter(unreachable);
+        auto printer = pdfPrinter(unreachable);
         PrinterSink sink(*printer);
         QVERIFY(!sink.open());
         QVERIFY(!sink.writeLine("XR OM7000 Configuration Utility"));
@@ -214,14 +214,14 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(unreachable));
 
         printer->setOutputFileName(pdf);
-        QVERIFY(WriteSheet(sink, DefaultSheet()));
-        QCOMPARE(PdfPageCount(pdf), 3);
+        QVERIFY(writeSheet(sink, defaultSheet()));
+        QCOMPARE(pdfPageCount(pdf), 3);
     }
 
     void interruptedJobDoesNotBlockTheNext()
     {
-        const Lines sheet = DefaultSheet();
-        auto printer = PdfPrinter(pdf);
+        const Lines sheet = defaultSheet();
+        auto printer = pdfPrinter(pdf);
         {
             // Abandoned after a page and a bit, as the Print command leaves a
             // job that failed; the sink goes away with it.
@@ -235,26 +235,26 @@ private Q_SLOTS:
         for (std::size_t i = 0; i < 70; ++i)
             QVERIFY(sink.writeLine(sheet[i]));
         // The same sink opened again, without a close in between.
-        QVERIFY(WriteSheet(sink, sheet));
-        QCOMPARE(PdfPageCount(pdf), 3);
-        if (HavePdfToText()) {
-            const std::optional<PdfWord> title = FindWord(PdfWords(pdf), 1, QStringLiteral("XR"));
+        QVERIFY(writeSheet(sink, sheet));
+        QCOMPARE(pdfPageCount(pdf), 3);
+        if (havePdfToText()) {
+            const std::optional<PdfWord> title = findWord(pdfWords(pdf), 1, QStringLiteral("XR"));
             QVERIFY(title);
-            QCOMPARE(LineOf(*title, *printer, sink), 4);
+            QCOMPARE(lineOf(*title, *printer, sink), 4);
         }
     }
 
     void nothingGoesOutsideAJob()
     {
-        auto printer = PdfPrinter(pdf);
+        auto printer = pdfPrinter(pdf);
         PrinterSink sink(*printer);
         QVERIFY(!sink.writeLine("x"));
         QVERIFY(!sink.writeLine("\f"));
         QVERIFY(!sink.close());
-        QVERIFY(WriteSheet(sink, {"x"}));
+        QVERIFY(writeSheet(sink, {"x"}));
         QVERIFY(!sink.writeLine("after the close"));
         QVERIFY(!sink.close());
-        QCOMPARE(PdfPageCount(pdf), 1);
+        QCOMPARE(pdfPageCount(pdf), 1);
     }
 
     // Onto a full disk: Qt's PDF writer itself reports success there. The
@@ -265,16 +265,16 @@ private Q_SLOTS:
         if (!disk.isMounted())
             QSKIP(qPrintable(disk.why()));
         const QString target = disk.filePath(QStringLiteral("sheet.pdf"));
-        auto printer = PdfPrinter(target);
+        auto printer = pdfPrinter(target);
         PrinterSink sink(*printer);
-        QVERIFY(WriteSheet(sink, {"an earlier sheet"}));
+        QVERIFY(writeSheet(sink, {"an earlier sheet"}));
         QFile earlier(target);
         QVERIFY(earlier.open(QIODevice::ReadOnly));
         const QByteArray before = earlier.readAll();
         earlier.close();
         QVERIFY(disk.fill());
 
-        QVERIFY(!WriteSheet(sink, DefaultSheet()));
+        QVERIFY(!writeSheet(sink, defaultSheet()));
         QVERIFY(earlier.open(QIODevice::ReadOnly));
         QCOMPARE(earlier.readAll(), before);
         QCOMPARE(QDir(disk.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
@@ -282,8 +282,8 @@ private Q_SLOTS:
 
         // Room again, the same sink prints.
         QVERIFY(QFile::remove(disk.filePath(QStringLiteral("filler"))));
-        QVERIFY(WriteSheet(sink, DefaultSheet()));
-        QCOMPARE(PdfPageCount(target), 3);
+        QVERIFY(writeSheet(sink, defaultSheet()));
+        QCOMPARE(pdfPageCount(target), 3);
     }
 
     void targetThatIsNoRegularFileIsRefused_data()
@@ -316,10 +316,10 @@ private Q_SLOTS:
         struct stat before {};
         QCOMPARE(::stat(path.constData(), &before), 0);
 
-        auto printer = PdfPrinter(target);
+        auto printer = pdfPrinter(target);
         PrinterSink sink(*printer);
         QVERIFY(!sink.open());
-        QVERIFY(!WriteSheet(sink, DefaultSheet()));
+        QVERIFY(!writeSheet(sink, defaultSheet()));
         struct stat after {};
         QCOMPARE(::stat(path.constData(), &after), 0);
         QCOMPARE(after.st_ino, before.st_ino);
@@ -336,17 +336,17 @@ private Q_SLOTS:
             old.write("earlier");
         }
         QVERIFY(QFile::setPermissions(pdf, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
-        auto printer = PdfPrinter(pdf);
+        auto printer = pdfPrinter(pdf);
         printer->setDocName(QStringLiteral("XR OM7000 switch settings - site.om7"));
         PrinterSink sink(*printer);
-        QVERIFY(WriteSheet(sink, DefaultSheet()));
+        QVERIFY(writeSheet(sink, defaultSheet()));
         QCOMPARE(QFileInfo(pdf).permissions() & 0x7077, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
         QFile file(pdf);
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray bytes = file.readAll();
         QVERIFY(bytes.trimmed().endsWith("%%EOF"));
-        if (HavePdfToText())
-            QCOMPARE(PdfTitle(pdf), QStringLiteral("XR OM7000 switch settings - site.om7"));
+        if (havePdfToText())
+            QCOMPARE(pdfTitle(pdf), QStringLiteral("XR OM7000 switch settings - site.om7"));
     }
 
 private:

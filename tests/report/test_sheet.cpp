@@ -23,7 +23,7 @@ Q_DECLARE_METATYPE(SheetSources)
 
 namespace {
 
-Configuration Defaults(const Setup& setup = {})
+Configuration defaultSettings(const Setup& setup = {})
 {
     Configuration c;
     LoadDefaults(c);
@@ -32,14 +32,14 @@ Configuration Defaults(const Setup& setup = {})
     return c;
 }
 
-Sheet SheetFor(const Configuration& c)
+Sheet sheetFor(const Configuration& c)
 {
-    return BuildSheet(SetSwitches(c), c, SheetLabelsFor(c));
+    return BuildSheet(SetSwitches(c), c, sheetLabelsFor(c));
 }
 
 // The pages without their closing form-feed lines; fails the test unless
 // there are exactly three, each closed by one.
-std::vector<Page> Pages(const Sheet& sheet)
+std::vector<Page> pagesOf(const Sheet& sheet)
 {
     std::vector<Page> pages(1);
     for (const std::string& line : sheet) {
@@ -54,7 +54,7 @@ std::vector<Page> Pages(const Sheet& sheet)
     return pages;
 }
 
-QStringList ToList(const std::vector<std::string>& lines, std::size_t from = 0, std::size_t count = SIZE_MAX)
+QStringList toList(const std::vector<std::string>& lines, std::size_t from = 0, std::size_t count = SIZE_MAX)
 {
     QStringList list;
     for (std::size_t i = from; i < lines.size() && i - from < count; ++i)
@@ -62,18 +62,18 @@ QStringList ToList(const std::vector<std::string>& lines, std::size_t from = 0, 
     return list;
 }
 
-SheetSources SheetSourcesFor(const Configuration& c)
+SheetSources sheetSourcesFor(const Configuration& c)
 {
-    return {c, SheetLabelsFor(c)};
+    return {c, sheetLabelsFor(c)};
 }
 
 // Every drop-down without a selection and every label blank, as the window
 // would hand them over after a file with indexes outside their lists.
-SheetSources EmptySources()
+SheetSources emptySources()
 {
     SheetSources s;
-    s.config = Defaults();
-    for (const Setting& setting : Settings()) {
+    s.config = defaultSettings();
+    for (const Setting& setting : settings()) {
         if (setting.kind == SettingKind::Index)
             setting.indexIn(s.config) = -1;
     }
@@ -132,7 +132,7 @@ const QStringList kBusyAlarmTail = {
 
 // Every setting of one alarm away from its default; a Boolean byte other
 // than 1 must still read as true.
-void MakeBusy(AlarmSettings& a)
+void makeBusy(AlarmSettings& a)
 {
     a.CurrentLoss = 1;
     a.Overvoltage = 0xFF;
@@ -203,7 +203,7 @@ private Q_SLOTS:
         QList<QByteArray> expected = file.readAll().split('\n');
         QCOMPARE(expected.takeLast(), QByteArray()); // the file ends with a line end
 
-        const Sheet sheet = SheetFor(Defaults());
+        const Sheet sheet = sheetFor(defaultSettings());
         for (qsizetype i = 0; i < std::min<qsizetype>(expected.size(), static_cast<qsizetype>(sheet.size())); ++i) {
             const QByteArray got = QByteArray::fromStdString(sheet[static_cast<std::size_t>(i)]);
             QVERIFY2(got == expected[i], qPrintable(QStringLiteral("line %1: got '%2', want '%3'")
@@ -243,7 +243,7 @@ private Q_SLOTS:
         QFETCH(SwitchBank, bank);
         QFETCH(int, position);
         QFETCH(QString, row);
-        const Sheet sheet = BuildSheet(bank, Defaults(), SheetLabelsFor(Defaults()));
+        const Sheet sheet = BuildSheet(bank, defaultSettings(), sheetLabelsFor(defaultSettings()));
         // Lines 13 to 27 of page 1 hold positions 1 to F.
         QCOMPARE(QString::fromStdString(sheet.at(static_cast<std::size_t>(11 + position))), row);
     }
@@ -252,13 +252,13 @@ private Q_SLOTS:
     {
         SwitchBank bank{};
         bank[0] = 0xFFFF;
-        const std::vector<Page> pages = Pages(BuildSheet(bank, Defaults(), SheetLabelsFor(Defaults())));
+        const std::vector<Page> pages = pagesOf(BuildSheet(bank, defaultSettings(), sheetLabelsFor(defaultSettings())));
         QCOMPARE(pages.size(), 3u);
         QStringList rows;
         for (const char* digit : {"1", "2", "3", "4", "5", "6", "7", "8", "9", "A", "B", "C", "D", "E", "F"})
             rows << QStringLiteral("Switch #%1:     off  off  off  off  off  off  off  off  ").arg(QLatin1String(digit));
-        QCOMPARE(ToList(pages[0], 12, 15), rows);
-        QCOMPARE(ToList(pages[0], 27, 4), QStringList({"", "", "", "Section 2: Instructions to set switches"}));
+        QCOMPARE(toList(pages[0], 12, 15), rows);
+        QCOMPARE(toList(pages[0], 27, 4), QStringList({"", "", "", "Section 2: Instructions to set switches"}));
     }
 
     void pageShape_data()
@@ -310,13 +310,13 @@ private Q_SLOTS:
         QFETCH(int, page2Lines);
         QFETCH(QString, unitsLine);
 
-        const Sheet sheet = SheetFor(Defaults(setup));
+        const Sheet sheet = sheetFor(defaultSettings(setup));
         for (const std::string& line : sheet) {
             QVERIFY2(line.size() <= 69, line.c_str());
             QVERIFY2(line.find('\t') == std::string::npos, line.c_str());
             QVERIFY2(line == "\f" || line.find('\f') == std::string::npos, line.c_str());
         }
-        const std::vector<Page> pages = Pages(sheet);
+        const std::vector<Page> pages = pagesOf(sheet);
         QCOMPARE(pages.size(), 3u);
         QCOMPARE(pages[0].size(), 55u);
         QCOMPARE(static_cast<int>(pages[1].size()), page2Lines);
@@ -326,7 +326,7 @@ private Q_SLOTS:
         const char* headings[] = {"Section 1: Switch Settings", "Section 3: Setting Values",
                                   "Section 3: Setting Values, cont."};
         for (std::size_t p = 0; p < 3; ++p) {
-            QCOMPARE(ToList(pages[p], 0, 10), top + QStringList({headings[p], "", ""}));
+            QCOMPARE(toList(pages[p], 0, 10), top + QStringList({headings[p], "", ""}));
         }
 
         // The units line stands between the sign convention and the empty
@@ -336,7 +336,7 @@ private Q_SLOTS:
         const std::size_t next = unitsLine.isEmpty() ? 30 : 31;
         if (!unitsLine.isEmpty())
             QCOMPARE(QString::fromStdString(page2[30]), unitsLine);
-        QCOMPARE(ToList(page2, next, 2), QStringList({"", "Alarm 1 Settings:"}));
+        QCOMPARE(toList(page2, next, 2), QStringList({"", "Alarm 1 Settings:"}));
     }
 
     void alarmBlocks_data()
@@ -349,16 +349,16 @@ private Q_SLOTS:
     void alarmBlocks()
     {
         QFETCH(int, busyAlarm);
-        const Configuration config = Defaults([&](Configuration& c) {
+        const Configuration config = defaultSettings([&](Configuration& c) {
             c.LineACIndex = 8; // 480
-            MakeBusy(busyAlarm == 1 ? c.Alarm1 : c.Alarm2);
+            makeBusy(busyAlarm == 1 ? c.Alarm1 : c.Alarm2);
         });
-        const std::vector<Page> pages = Pages(SheetFor(config));
+        const std::vector<Page> pages = pagesOf(sheetFor(config));
         QCOMPARE(pages.size(), 3u);
 
         // Alarm 1 closes page 2; Alarm 2 follows the heading lines of page 3.
-        const QStringList alarm1 = ToList(pages[1], pages[1].size() - 23, 23);
-        const QStringList alarm2 = ToList(pages[2], 10, 23);
+        const QStringList alarm1 = toList(pages[1], pages[1].size() - 23, 23);
+        const QStringList alarm2 = toList(pages[2], 10, 23);
         QCOMPARE(alarm1, QStringList("Alarm 1 Settings:") + (busyAlarm == 1 ? kBusyAlarmTail : kDefaultAlarmTail));
         QCOMPARE(alarm2, QStringList("Alarm 2 Settings:") + (busyAlarm == 2 ? kBusyAlarmTail : kDefaultAlarmTail));
     }
@@ -407,9 +407,9 @@ private Q_SLOTS:
     {
         QFETCH(Setup, setup);
         QFETCH(QStringList, lines);
-        const std::vector<Page> pages = Pages(SheetFor(Defaults(setup)));
+        const std::vector<Page> pages = pagesOf(sheetFor(defaultSettings(setup)));
         QCOMPARE(pages.size(), 3u);
-        QCOMPARE(ToList(pages[2], 33), QStringList({"", "I/O Settings:", ""}) + lines);
+        QCOMPARE(toList(pages[2], 33), QStringList({"", "I/O Settings:", ""}) + lines);
     }
 
     // One line of pages 2 and 3 (counted from 1, form feed not counted).
@@ -420,7 +420,7 @@ private Q_SLOTS:
         QTest::addColumn<int>("line");
         QTest::addColumn<QString>("text");
 
-        auto from = [](const Setup& setup) { return SheetSourcesFor(Defaults(setup)); };
+        auto from = [](const Setup& setup) { return sheetSourcesFor(defaultSettings(setup)); };
         QTest::newRow("CT item 300 prints 2250")
             << from([](Configuration& c) { c.CTIndex = 300; }) << 2 << 14 << "      Current Transformer Primary:  2250:5";
         QTest::newRow("CT last item prints 12800")
@@ -471,7 +471,7 @@ private Q_SLOTS:
             << from([](Configuration& c) { c.LSShedIndex = 64; }) << 3 << 45 << "      Shed Load:       %";
 
         // No selection anywhere: each suffix stands alone after its label.
-        const SheetSources empty = EmptySources();
+        const SheetSources empty = emptySources();
         QTest::newRow("empty CTCB") << empty << 2 << 14 << "      Current Transformer Primary:  :5";
         QTest::newRow("empty PTCB") << empty << 2 << 15 << "      Voltage Transformer Ratio:    :1";
         QTest::newRow("empty LineACCB") << empty << 2 << 16 << "      Nominal AC Line Voltage:      VAC (Line-Line)";
@@ -491,7 +491,7 @@ private Q_SLOTS:
         QFETCH(int, page);
         QFETCH(int, line);
         QFETCH(QString, text);
-        const std::vector<Page> pages = Pages(BuildSheet(SetSwitches(sources.config), sources.config, sources.labels));
+        const std::vector<Page> pages = pagesOf(BuildSheet(SetSwitches(sources.config), sources.config, sources.labels));
         QCOMPARE(pages.size(), 3u);
         QCOMPARE(QString::fromStdString(pages[static_cast<std::size_t>(page - 1)].at(static_cast<std::size_t>(line - 1))),
                  text);
@@ -517,7 +517,7 @@ private Q_SLOTS:
         QFETCH(Setup, setup);
         QFETCH(QString, alarm);
         try {
-            SheetSourcesFor(Defaults(setup));
+            sheetSourcesFor(defaultSettings(setup));
             QFAIL("no error");
         } catch (const std::runtime_error& e) {
             const QString message = QString::fromUtf8(e.what());
@@ -552,10 +552,10 @@ private Q_SLOTS:
         QFETCH(int, attempts);
         QFETCH(int, closes);
 
-        const Sheet sheet = SheetFor(Defaults());
+        const Sheet sheet = sheetFor(defaultSettings());
         QCOMPARE(sheet.size(), 158u);
         CountingSink sink(failOpen, linesBeforeFailure, failClose);
-        QCOMPARE(WriteSheet(sink, sheet), ok);
+        QCOMPARE(writeSheet(sink, sheet), ok);
         QCOMPARE(sink.opens, 1);
         QCOMPARE(sink.attempts, attempts);
         QCOMPARE(sink.closes, closes);

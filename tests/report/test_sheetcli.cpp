@@ -14,14 +14,14 @@ Q_DECLARE_METATYPE(Setup)
 
 namespace {
 
-QByteArray Fixture()
+QByteArray fixture()
 {
     QFile file(QStringLiteral(OM7_FIXTURES "/default-sheet.txt"));
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // pdftotext drops the spaces at the end of a line.
-QByteArray TrimRight(QByteArray line)
+QByteArray trimRight(QByteArray line)
 {
     while (line.endsWith(' '))
         line.chop(1);
@@ -43,17 +43,17 @@ private Q_SLOTS:
     void sheetIsTheFixtureForDefaults()
     {
         const QString file = settings([](Configuration&) {});
-        const Run r = Tool({"sheet", file});
+        const Run r = tool({"sheet", file});
         QCOMPARE(r.status, 0);
         // Without the last form feed, which would eject a blank page.
-        QVERIFY(Fixture().endsWith("\n\f\n"));
-        QCOMPARE(r.out, Fixture().chopped(2));
+        QVERIFY(fixture().endsWith("\n\f\n"));
+        QCOMPARE(r.out, fixture().chopped(2));
     }
 
     void sheetPrintsAnEmptyValueOutsideAList()
     {
         const QString file = settings([](Configuration& c) { c.CTIndex = 600; });
-        const Run r = Tool({"sheet", file});
+        const Run r = tool({"sheet", file});
         QCOMPARE(r.status, 0);
         QVERIFY(r.out.contains("\n      Current Transformer Primary:  :5\n"));
     }
@@ -85,10 +85,10 @@ private Q_SLOTS:
         QStringList args = {command, file};
         if (command == QLatin1String("pdf"))
             args << "-o" << out;
-        const Run r = Tool(args);
+        const Run r = tool(args);
         QCOMPARE(r.status, 1);
         QCOMPARE(r.out, QByteArray());
-        const QList<QByteArray> errors = ToolLines(r.err);
+        const QList<QByteArray> errors = toolLines(r.err);
         QCOMPARE(errors.size(), 1);
         QCOMPARE(errors[0], "om7tool " + command.toUtf8() + ": " + message);
         QCOMPARE(QDir(tmp->path()).entryList(QDir::Files), QStringList{QFileInfo(file).fileName()});
@@ -103,15 +103,15 @@ private Q_SLOTS:
             QVERIFY(old.open(QIODevice::WriteOnly));
             old.write("earlier");
         }
-        QCOMPARE(Tool({"pdf", bad, "-o", out}).status, 1);
+        QCOMPARE(tool({"pdf", bad, "-o", out}).status, 1);
         QFile old(out);
         QVERIFY(old.open(QIODevice::ReadOnly));
         QCOMPARE(old.readAll(), QByteArray("earlier"));
 
         const QString unreachable = tmp->filePath(QStringLiteral("no-such-dir/out.pdf"));
-        const Run r = Tool({"pdf", settings([](Configuration&) {}), "-o", unreachable});
+        const Run r = tool({"pdf", settings([](Configuration&) {}), "-o", unreachable});
         QCOMPARE(r.status, 1);
-        QCOMPARE(ToolLines(r.err).size(), 1);
+        QCOMPARE(toolLines(r.err).size(), 1);
         QVERIFY(!QFileInfo::exists(QFileInfo(unreachable).path()));
     }
 
@@ -119,7 +119,7 @@ private Q_SLOTS:
     // in the face's own columns, is the sheet.
     void pdfShowsTheSheetInColumns()
     {
-        if (!HavePdfToText())
+        if (!havePdfToText())
             QSKIP("pdftotext (poppler-utils) is not installed");
         const QString file = settings([](Configuration&) {});
         const QString out = tmp->filePath(QStringLiteral("sheet.pdf"));
@@ -129,29 +129,29 @@ private Q_SLOTS:
             QVERIFY(old.open(QIODevice::WriteOnly));
             old.write("earlier");
         }
-        const Run r = Tool({"pdf", file, "-o", out});
+        const Run r = tool({"pdf", file, "-o", out});
         QCOMPARE(r.status, 0);
-        QCOMPARE(PdfPageCount(out), 3);
+        QCOMPARE(pdfPageCount(out), 3);
         const mode_t mask = ::umask(0);
         ::umask(mask);
         // A plain new file, not a private temporary one.
         QCOMPARE(bool(QFileInfo(out).permissions() & QFile::ReadOther), !(mask & S_IROTH));
 
         // The dashes under the switch numbers give the face's column width.
-        const QList<PdfWord> words = PdfWords(out);
-        const std::optional<PdfWord> dashes = FindWord(words, 1, QStringLiteral("----------"));
+        const QList<PdfWord> words = pdfWords(out);
+        const std::optional<PdfWord> dashes = findWord(words, 1, QStringLiteral("----------"));
         QVERIFY(dashes);
         const double column = (dashes->xMax - dashes->xMin) / 10;
 
         // Titles: pages 2 and 3 sit one line lower, the form feed's line.
-        const std::optional<PdfWord> row1 = FindWord(words, 1, QStringLiteral("#1:"));
-        const std::optional<PdfWord> rowF = FindWord(words, 1, QStringLiteral("#F:"));
+        const std::optional<PdfWord> row1 = findWord(words, 1, QStringLiteral("#1:"));
+        const std::optional<PdfWord> rowF = findWord(words, 1, QStringLiteral("#F:"));
         QVERIFY(row1 && rowF);
         const double pitch = (rowF->yMin - row1->yMin) / 14;
         double title[4] = {};
         for (int page = 1; page <= 3; ++page) {
-            const std::optional<PdfWord> t = FindWord(words, page, QStringLiteral("XR"));
-            const std::optional<PdfWord> s = FindWord(words, page, QStringLiteral("Section"));
+            const std::optional<PdfWord> t = findWord(words, page, QStringLiteral("XR"));
+            const std::optional<PdfWord> s = findWord(words, page, QStringLiteral("Section"));
             QVERIFY(t && s);
             title[page] = t->yMin;
             QCOMPARE(qRound((s->yMin - t->yMin) / pitch), 4);
@@ -162,8 +162,8 @@ private Q_SLOTS:
 
         // Column by column: every printed line, left margin taken off.
         const QList<QByteArray> pdfPages =
-            PdfToText({"-layout", "-fixed", QString::number(column, 'f', 4)}, out).split('\f');
-        const QList<QByteArray> sheetPages = Tool({"sheet", file}).out.split('\f');
+            pdfToText({"-layout", "-fixed", QString::number(column, 'f', 4)}, out).split('\f');
+        const QList<QByteArray> sheetPages = tool({"sheet", file}).out.split('\f');
         QVERIFY(pdfPages.size() >= 3 && sheetPages.size() == 3);
         for (int page = 0; page < 3; ++page) {
             auto printed = [](const QByteArray& text) {
@@ -182,7 +182,7 @@ private Q_SLOTS:
             QCOMPARE(got.size(), want.size());
             for (qsizetype i = 0; i < got.size(); ++i) {
                 QVERIFY2(got[i].left(indent).trimmed().isEmpty(), got[i].constData());
-                QCOMPARE(TrimRight(got[i].mid(indent)), TrimRight(want[i]));
+                QCOMPARE(trimRight(got[i].mid(indent)), trimRight(want[i]));
             }
         }
     }
@@ -192,12 +192,12 @@ private Q_SLOTS:
     // laid out as the first.
     void severalFilesOneAfterAnother()
     {
-        if (!HavePdfToText())
+        if (!havePdfToText())
             QSKIP("pdftotext (poppler-utils) is not installed");
         const QString a = settings([](Configuration&) {}, QStringLiteral("a.om7"));
         const QString b = settings([](Configuration& c) { c.CTIndex = 300; }, QStringLiteral("b.om7"));
-        const Run one = Tool({"sheet", a});
-        const Run two = Tool({"sheet", a, b});
+        const Run one = tool({"sheet", a});
+        const Run two = tool({"sheet", a, b});
         QCOMPARE(two.status, 0);
         QCOMPARE(two.out.count('\f'), 5);
         QVERIFY(two.out.startsWith(one.out + "\f\n"));
@@ -205,25 +205,25 @@ private Q_SLOTS:
         QVERIFY(two.out.contains("Primary:  2250:5\n"));
 
         const QString out = tmp->filePath(QStringLiteral("two.pdf"));
-        const Run r = Tool({"pdf", a, b, a, "-o", out});
+        const Run r = tool({"pdf", a, b, a, "-o", out});
         QCOMPARE(r.status, 0);
-        QCOMPARE(PdfPageCount(out), 9);
-        const QList<PdfWord> words = PdfWords(out);
+        QCOMPARE(pdfPageCount(out), 9);
+        const QList<PdfWord> words = pdfWords(out);
         for (int page : {1, 4, 7}) {
-            const std::optional<PdfWord> title = FindWord(words, page, QStringLiteral("XR"));
-            const std::optional<PdfWord> first = FindWord(words, 1, QStringLiteral("XR"));
+            const std::optional<PdfWord> title = findWord(words, page, QStringLiteral("XR"));
+            const std::optional<PdfWord> first = findWord(words, 1, QStringLiteral("XR"));
             QVERIFY(title && first);
             QCOMPARE(title->yMin, first->yMin);
         }
-        const QList<QByteArray> pages = PdfToText({"-layout"}, out).split('\f');
+        const QList<QByteArray> pages = pdfToText({"-layout"}, out).split('\f');
         QVERIFY(pages.size() >= 9);
         QVERIFY(pages[4].contains("2250:5") && !pages[7].contains("2250:5") && !pages[1].contains("2250:5"));
-        QCOMPARE(PdfInfo(out, "Title"), QStringLiteral("XR OM7000 switch settings - a.om7 and 2 more"));
+        QCOMPARE(pdfInfo(out, "Title"), QStringLiteral("XR OM7000 switch settings - a.om7 and 2 more"));
 
-        const Run bad = Tool({"pdf", a, tmp->filePath(QStringLiteral("missing.om7")), "-o", out});
+        const Run bad = tool({"pdf", a, tmp->filePath(QStringLiteral("missing.om7")), "-o", out});
         QCOMPARE(bad.status, 1);
-        QCOMPARE(ToolLines(bad.err).size(), 1);
-        QCOMPARE(PdfPageCount(out), 9); // the earlier PDF stays
+        QCOMPARE(toolLines(bad.err).size(), 1);
+        QCOMPARE(pdfPageCount(out), 9); // the earlier PDF stays
     }
 
     // The paper: as asked, else the locale's where no printer has one (the
@@ -246,24 +246,24 @@ private Q_SLOTS:
         QFETCH(QStringList, options);
         QFETCH(QString, locale);
         QFETCH(QString, size);
-        if (!HavePdfToText())
+        if (!havePdfToText())
             QSKIP("pdfinfo (poppler-utils) is not installed");
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("LC_ALL"), locale);
         env.insert(QStringLiteral("CUPS_SERVER"), tmp->filePath(QStringLiteral("no-print-service")));
         const QString out = tmp->filePath(QStringLiteral("paper.pdf"));
-        const Run r = Tool(QStringList{"pdf", settings([](Configuration&) {}), "-o", out} + options, env);
+        const Run r = tool(QStringList{"pdf", settings([](Configuration&) {}), "-o", out} + options, env);
         QCOMPARE(r.status, 0);
-        QCOMPARE(PdfInfo(out, "Page size"), size);
-        QCOMPARE(PdfPageCount(out), 3);
+        QCOMPARE(pdfInfo(out, "Page size"), size);
+        QCOMPARE(pdfPageCount(out), 3);
     }
 
     void pdfPaperMustBeKnown()
     {
-        const Run r = Tool({"pdf", settings([](Configuration&) {}), "-o", tmp->filePath(QStringLiteral("x.pdf")),
+        const Run r = tool({"pdf", settings([](Configuration&) {}), "-o", tmp->filePath(QStringLiteral("x.pdf")),
                             "--paper", "A3"});
         QCOMPARE(r.status, 1);
-        QCOMPARE(ToolLines(r.err), QList<QByteArray>{"om7tool pdf: --paper must be A4, Letter or Legal, not 'A3'"});
+        QCOMPARE(toolLines(r.err), QList<QByteArray>{"om7tool pdf: --paper must be A4, Letter or Legal, not 'A3'"});
     }
 
 private:
@@ -273,7 +273,7 @@ private:
         LoadDefaults(c);
         setup(c);
         const QString file = tmp->filePath(name);
-        if (!WriteSettingsFile(file, c))
+        if (!writeSettingsFile(file, c))
             return {};
         return file;
     }

@@ -6,16 +6,16 @@
 
 namespace {
 
-QByteArray Hex(const SettingsBytes& bytes)
+QByteArray hex(const SettingsBytes& bytes)
 {
     return QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size())).toHex(' ');
 }
 
 // Settings with every field away from its default, so that a field written
 // at the wrong offset cannot go unnoticed.
-Configuration Busy()
+Configuration busySettings()
 {
-    Configuration c = Defaults();
+    Configuration c = defaultSettings();
     c.CTIndex = 300;
     c.PTIndex = 257;
     c.LineACIndex = 12;
@@ -53,7 +53,7 @@ class TestFileLayout : public QObject {
 private Q_SLOTS:
     void defaultsBytes()
     {
-        QCOMPARE(Hex(EncodeSettingsFile(Defaults())),
+        QCOMPARE(hex(encodeSettingsFile(defaultSettings())),
                  QByteArray("00 00 00 00 01 00 00 00 00 00 00 00 01 01 01 00 01 01 00 00 00 00 00 00 00 00 00 "
                             "00 00 00 00 00 00 00 00 00 00 00 01 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 "
                             "00 00 00 00 00 01 01 01 00 00 00 00 00 00 00 00 00 00 00 01 00 01"));
@@ -85,18 +85,18 @@ private Q_SLOTS:
         QFETCH(std::function<void(Configuration&)>, change);
         QFETCH(int, offset);
         QFETCH(QByteArray, bytes);
-        Configuration c = Defaults();
+        Configuration c = defaultSettings();
         change(c);
-        const SettingsBytes file = EncodeSettingsFile(c);
+        const SettingsBytes file = encodeSettingsFile(c);
         QCOMPARE(QByteArray(reinterpret_cast<const char*>(file.data()) + offset, bytes.size()), bytes);
     }
 
     void roundTrip()
     {
-        const Configuration busy = Busy();
-        Configuration back = Defaults();
-        const SettingsBytes bytes = EncodeSettingsFile(busy);
-        OverlaySettingsFile(bytes, back);
+        const Configuration busy = busySettings();
+        Configuration back = defaultSettings();
+        const SettingsBytes bytes = encodeSettingsFile(busy);
+        overlaySettingsFile(bytes, back);
         QCOMPARE(back, busy);
     }
 
@@ -105,29 +105,29 @@ private Q_SLOTS:
         QTest::addColumn<int>("size");
         QTest::addColumn<std::function<void(Configuration&)>>("expect");
         using F = std::function<void(Configuration&)>;
-        // The file holds Busy(); the record starts as the defaults.
-        QTest::newRow("0 bytes change nothing") << 0 << F([](Configuration& c) { c = Defaults(); });
+        // The file holds busySettings(); the record starts as the defaults.
+        QTest::newRow("0 bytes change nothing") << 0 << F([](Configuration& c) { c = defaultSettings(); });
         QTest::newRow("1 byte replaces the low byte of CTIndex") << 1 << F([](Configuration& c) {
-            c = Defaults();
+            c = defaultSettings();
             c.CTIndex = 0x2C; // 300 = 0x012C; the high byte stays 0
         });
         QTest::newRow("75 bytes keep DemandSyncInput") << 75 << F([](Configuration& c) {
-            c = Busy();
+            c = busySettings();
             c.DemandSyncInput = 1;
         });
-        QTest::newRow("76 bytes") << 76 << F([](Configuration& c) { c = Busy(); });
-        QTest::newRow("100 bytes ignore the rest") << 100 << F([](Configuration& c) { c = Busy(); });
+        QTest::newRow("76 bytes") << 76 << F([](Configuration& c) { c = busySettings(); });
+        QTest::newRow("100 bytes ignore the rest") << 100 << F([](Configuration& c) { c = busySettings(); });
     }
 
     void shortAndLongFiles()
     {
         QFETCH(int, size);
         QFETCH(std::function<void(Configuration&)>, expect);
-        const SettingsBytes bytes = EncodeSettingsFile(Busy());
+        const SettingsBytes bytes = encodeSettingsFile(busySettings());
         std::vector<std::uint8_t> file(bytes.begin(), bytes.end());
         file.resize(static_cast<std::size_t>(size), 0xEE);
-        Configuration c = Defaults();
-        OverlaySettingsFile(file, c);
+        Configuration c = defaultSettings();
+        overlaySettingsFile(file, c);
         Configuration expected;
         expect(expected);
         QCOMPARE(c, expected);
@@ -135,30 +135,30 @@ private Q_SLOTS:
 
     void halfAnIndexKeepsItsHighByte()
     {
-        Configuration c = Defaults();
+        Configuration c = defaultSettings();
         c.PTIndex = 0x0155;
-        SettingsBytes bytes = EncodeSettingsFile(Defaults());
+        SettingsBytes bytes = encodeSettingsFile(defaultSettings());
         bytes[2] = 0x07;
-        OverlaySettingsFile(std::span(bytes.data(), 3), c);
+        overlaySettingsFile(std::span(bytes.data(), 3), c);
         QCOMPARE(c.PTIndex, 0x0107);
     }
 
     void bytesAreTakenAsTheyAre()
     {
-        SettingsBytes bytes = EncodeSettingsFile(Defaults());
+        SettingsBytes bytes = encodeSettingsFile(defaultSettings());
         bytes[21] = 1;    // Alarm1.VoltageReversal
         bytes[22] = 0;    // Alarm1.VoltageLoss
         bytes[15] = 2;    // Wire3
         bytes[4] = 0x20;  // LineACIndex 32, outside its list
-        Configuration c = Defaults();
-        OverlaySettingsFile(bytes, c);
+        Configuration c = defaultSettings();
+        overlaySettingsFile(bytes, c);
         QCOMPARE(c.Alarm1.VoltageReversal, 1);
         QCOMPARE(c.Alarm1.VoltageLoss, 0);
         QCOMPARE(c.Wire3, 2);
         QCOMPARE(c.LineACIndex, 32);
 
         // The 2 counts as true and comes back from the switches as 1.
-        QVERIFY(!SwitchOn(SetSwitches(c), 1, 1));
+        QVERIFY(!switchOn(SetSwitches(c), 1, 1));
         ReadSwitches(SetSwitches(c), c);
         QCOMPARE(c.Wire3, 1);
     }

@@ -9,28 +9,28 @@
 
 namespace {
 
-std::string Native(const QString& path)
+std::string native(const QString& path)
 {
     return QFile::encodeName(path).toStdString();
 }
 
-void Put(const QString& path, const QByteArray& data)
+void put(const QString& path, const QByteArray& data)
 {
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     QCOMPARE(f.write(data), data.size());
 }
 
-QByteArray Contents(const QString& path)
+QByteArray contents(const QString& path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
 }
 
-mode_t ModeOf(const QString& path)
+mode_t modeOf(const QString& path)
 {
     struct stat st {};
-    return ::lstat(Native(path).c_str(), &st) == 0 ? st.st_mode : 0;
+    return ::lstat(native(path).c_str(), &st) == 0 ? st.st_mode : 0;
 }
 
 // What a path can name. Every one lives in the test's own folder; the
@@ -52,30 +52,30 @@ class TestSafePath : public QObject {
         case Kind::Missing:
             break;
         case Kind::Regular:
-            Put(path, "old contents");
+            put(path, "old contents");
             break;
         case Kind::Folder:
             QDir(tmp->path()).mkdir(QStringLiteral("target"));
             break;
         case Kind::Fifo:
-            if (::mkfifo(Native(path).c_str(), 0644) != 0)
+            if (::mkfifo(native(path).c_str(), 0644) != 0)
                 qFatal("mkfifo failed");
             break;
         case Kind::Device:
             if (::geteuid() != 0)
                 return {};
-            if (::mknod(Native(path).c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0)
+            if (::mknod(native(path).c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0)
                 qFatal("mknod failed");
             break;
         case Kind::LinkToRegular:
-            Put(other, "old contents");
+            put(other, "old contents");
             QFile::link(QStringLiteral("other"), path);
             break;
         case Kind::DanglingLink:
             QFile::link(QStringLiteral("other"), path);
             break;
         case Kind::LinkToFifo:
-            ::mkfifo(Native(other).c_str(), 0644);
+            ::mkfifo(native(other).c_str(), 0644);
             QFile::link(QStringLiteral("other"), path);
             break;
         case Kind::LinkLoop:
@@ -124,7 +124,7 @@ private Q_SLOTS:
         if (path.isEmpty())
             QSKIP("making a device node needs root");
         std::vector<std::uint8_t> bytes;
-        const FileStatus read = ReadRegularFile(Native(path), 5, bytes);
+        const FileStatus read = readRegularFile(native(path), 5, bytes);
         QCOMPARE(QString::fromStdString(read.cause), cause);
         QCOMPARE(bytes.size(), cause.isEmpty() ? std::size_t(5) : std::size_t(0));
     }
@@ -164,19 +164,19 @@ private Q_SLOTS:
         const QString path = make(kind);
         if (path.isEmpty())
             QSKIP("making a device node needs root");
-        const mode_t before = ModeOf(path);
+        const mode_t before = modeOf(path);
         {
-            ReplacementFile file(Native(path));
-            file.Write("new", 3);
-            const FileStatus done = file.Commit();
+            ReplacementFile file(native(path));
+            file.write("new", 3);
+            const FileStatus done = file.commit();
             QCOMPARE(QString::fromStdString(done.cause), cause);
         }
         if (written.isEmpty()) {
-            QCOMPARE(ModeOf(path), before); // the FIFO, node or link is still what it was
+            QCOMPARE(modeOf(path), before); // the FIFO, node or link is still what it was
         } else {
-            QCOMPARE(Contents(tmp->filePath(written)), QByteArray("new"));
+            QCOMPARE(contents(tmp->filePath(written)), QByteArray("new"));
             if (written != QStringLiteral("target"))
-                QVERIFY(S_ISLNK(ModeOf(path)));
+                QVERIFY(S_ISLNK(modeOf(path)));
         }
         QCOMPARE(leftovers(), QStringList());
     }
@@ -193,33 +193,33 @@ private Q_SLOTS:
     {
         QFETCH(int, mode);
         const QString path = make(Kind::Regular);
-        QVERIFY(::chmod(Native(path).c_str(), static_cast<mode_t>(mode)) == 0);
-        ReplacementFile file(Native(path));
-        file.Write("new", 3);
-        QVERIFY(file.Commit());
-        QCOMPARE(int(ModeOf(path) & 0777), mode);
+        QVERIFY(::chmod(native(path).c_str(), static_cast<mode_t>(mode)) == 0);
+        ReplacementFile file(native(path));
+        file.write("new", 3);
+        QVERIFY(file.commit());
+        QCOMPARE(int(modeOf(path) & 0777), mode);
     }
 
     void longestNameCanBeReplaced()
     {
         const QString path = tmp->filePath(QString(255, u'n'));
-        Put(path, "old contents");
-        ReplacementFile file(Native(path));
-        file.Write("new", 3);
-        QCOMPARE(QString::fromStdString(file.Commit().cause), QString());
-        QCOMPARE(Contents(path), QByteArray("new"));
+        put(path, "old contents");
+        ReplacementFile file(native(path));
+        file.write("new", 3);
+        QCOMPARE(QString::fromStdString(file.commit().cause), QString());
+        QCOMPARE(contents(path), QByteArray("new"));
         QCOMPARE(QDir(tmp->path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
     }
 
     void newFileFollowsTheUmask()
     {
         const mode_t old = ::umask(027);
-        ReplacementFile file(Native(tmp->filePath(QStringLiteral("fresh"))));
-        file.Write("x", 1);
-        const bool done = bool(file.Commit());
+        ReplacementFile file(native(tmp->filePath(QStringLiteral("fresh"))));
+        file.write("x", 1);
+        const bool done = bool(file.commit());
         ::umask(old);
         QVERIFY(done);
-        QCOMPARE(int(ModeOf(tmp->filePath(QStringLiteral("fresh"))) & 0777), 0640);
+        QCOMPARE(int(modeOf(tmp->filePath(QStringLiteral("fresh"))) & 0777), 0640);
     }
 
     void replacementKeepsTheOwnerButNotHardLinks()
@@ -228,38 +228,38 @@ private Q_SLOTS:
             QSKIP("giving a file to another owner needs root");
         const QString path = make(Kind::Regular);
         const QString twin = tmp->filePath(QStringLiteral("twin"));
-        QVERIFY(::link(Native(path).c_str(), Native(twin).c_str()) == 0);
-        QVERIFY(::chown(Native(path).c_str(), 65534, 65534) == 0);
-        ReplacementFile file(Native(path));
-        file.Write("new", 3);
-        QVERIFY(file.Commit());
+        QVERIFY(::link(native(path).c_str(), native(twin).c_str()) == 0);
+        QVERIFY(::chown(native(path).c_str(), 65534, 65534) == 0);
+        ReplacementFile file(native(path));
+        file.write("new", 3);
+        QVERIFY(file.commit());
         struct stat st {};
-        QVERIFY(::stat(Native(path).c_str(), &st) == 0);
+        QVERIFY(::stat(native(path).c_str(), &st) == 0);
         QCOMPARE(st.st_uid, uid_t(65534));
         QCOMPARE(st.st_gid, gid_t(65534));
         // The other name still holds the old file: a save is a new file.
-        QCOMPARE(Contents(twin), QByteArray("old contents"));
+        QCOMPARE(contents(twin), QByteArray("old contents"));
     }
 
     void anotherWriterFillsTheTemporaryFile()
     {
         const QString path = make(Kind::Regular);
-        ReplacementFile file(Native(path));
+        ReplacementFile file(native(path));
         QVERIFY(file.status());
         // The way a printer engine writes: its own open of the name.
-        Put(QFile::decodeName(file.tempPath().c_str()), "printed");
-        QVERIFY(file.Commit());
-        QCOMPARE(Contents(path), QByteArray("printed"));
+        put(QFile::decodeName(file.tempPath().c_str()), "printed");
+        QVERIFY(file.commit());
+        QCOMPARE(contents(path), QByteArray("printed"));
     }
 
     void discardedReplacementLeavesTheOldFile()
     {
         const QString path = make(Kind::Regular);
         {
-            ReplacementFile file(Native(path));
-            file.Write("new", 3);
+            ReplacementFile file(native(path));
+            file.write("new", 3);
         }
-        QCOMPARE(Contents(path), QByteArray("old contents"));
+        QCOMPARE(contents(path), QByteArray("old contents"));
         QCOMPARE(leftovers(), QStringList());
     }
 
@@ -269,13 +269,13 @@ private Q_SLOTS:
         if (!small.isMounted())
             QSKIP(qPrintable(small.why()));
         const QString path = small.filePath(QStringLiteral("target"));
-        Put(path, "old contents");
+        put(path, "old contents");
         QVERIFY(small.fill());
-        ReplacementFile file(Native(path));
+        ReplacementFile file(native(path));
         const QByteArray big(256 * 1024, 'n');
-        file.Write(big.constData(), static_cast<std::size_t>(big.size()));
-        QCOMPARE(QString::fromStdString(file.Commit().cause), QStringLiteral("no space left on device"));
-        QCOMPARE(Contents(path), QByteArray("old contents"));
+        file.write(big.constData(), static_cast<std::size_t>(big.size()));
+        QCOMPARE(QString::fromStdString(file.commit().cause), QStringLiteral("no space left on device"));
+        QCOMPARE(contents(path), QByteArray("old contents"));
         QCOMPARE(QDir(small.path()).entryList(QDir::Files), QStringList({"filler", "target"}));
     }
 
@@ -293,7 +293,7 @@ private Q_SLOTS:
     {
         QFETCH(int, error);
         QFETCH(QString, cause);
-        QCOMPARE(QString::fromStdString(CauseOf(error)), cause);
+        QCOMPARE(QString::fromStdString(causeOf(error)), cause);
     }
 
 private:

@@ -12,28 +12,28 @@
 
 namespace {
 
-Configuration Changed()
+Configuration changed()
 {
-    Configuration c = Defaults();
+    Configuration c = defaultSettings();
     c.CTIndex = 300;
     c.Alarm2.VoltageReversal = 1;
     c.DemandSyncInput = 0;
     return c;
 }
 
-QByteArray Bytes(const Configuration& c)
+QByteArray bytes(const Configuration& c)
 {
-    const SettingsBytes b = EncodeSettingsFile(c);
+    const SettingsBytes b = encodeSettingsFile(c);
     return QByteArray(reinterpret_cast<const char*>(b.data()), static_cast<qsizetype>(b.size()));
 }
 
-QByteArray Contents(const QString& path)
+QByteArray contents(const QString& path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
 }
 
-void Put(const QString& path, const QByteArray& data)
+void put(const QString& path, const QByteArray& data)
 {
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -55,46 +55,46 @@ private Q_SLOTS:
     void newFileIsExactly76Bytes()
     {
         const QString path = dir.filePath(QStringLiteral("SITE1.OM7"));
-        QVERIFY(WriteSettingsFile(path, Defaults()));
-        QCOMPARE(Contents(path), Bytes(Defaults()));
+        QVERIFY(writeSettingsFile(path, defaultSettings()));
+        QCOMPARE(contents(path), bytes(defaultSettings()));
     }
 
     void writeThenReadGivesEveryField()
     {
         const QString path = dir.filePath(QStringLiteral("round.om2"));
-        QVERIFY(WriteSettingsFile(path, Changed()));
-        Configuration back = Defaults();
-        QVERIFY(ReadSettingsFile(path, back));
-        QCOMPARE(back, Changed());
+        QVERIFY(writeSettingsFile(path, changed()));
+        Configuration back = defaultSettings();
+        QVERIFY(readSettingsFile(path, back));
+        QCOMPARE(back, changed());
     }
 
     void savingOverALongerFileKeepsItsTail()
     {
         const QString path = dir.filePath(QStringLiteral("long.om7"));
         const QByteArray tail(24, '\x7e');
-        Put(path, QByteArray(76, '\x01') + tail);
-        QVERIFY(WriteSettingsFile(path, Changed()));
-        QCOMPARE(Contents(path), Bytes(Changed()) + tail);
-        Configuration back = Defaults();
-        QVERIFY(ReadSettingsFile(path, back));
-        QCOMPARE(back, Changed());
+        put(path, QByteArray(76, '\x01') + tail);
+        QVERIFY(writeSettingsFile(path, changed()));
+        QCOMPARE(contents(path), bytes(changed()) + tail);
+        Configuration back = defaultSettings();
+        QVERIFY(readSettingsFile(path, back));
+        QCOMPARE(back, changed());
     }
 
     void savingOverAShorterFileReplacesIt()
     {
         const QString path = dir.filePath(QStringLiteral("short.om7"));
-        Put(path, QByteArray(10, '\x01'));
-        QVERIFY(WriteSettingsFile(path, Defaults()));
-        QCOMPARE(Contents(path), Bytes(Defaults()));
+        put(path, QByteArray(10, '\x01'));
+        QVERIFY(writeSettingsFile(path, defaultSettings()));
+        QCOMPARE(contents(path), bytes(defaultSettings()));
     }
 
     void readingAShortFileIsASuccess()
     {
         const QString path = dir.filePath(QStringLiteral("empty.om7"));
-        Put(path, {});
-        Configuration c = Changed();
-        QVERIFY(ReadSettingsFile(path, c));
-        QCOMPARE(c, Changed());
+        put(path, {});
+        Configuration c = changed();
+        QVERIFY(readSettingsFile(path, c));
+        QCOMPARE(c, changed());
     }
 
     void missingOrUnusablePathsFail_data()
@@ -112,10 +112,10 @@ private Q_SLOTS:
         QFETCH(bool, writable);
         QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("sub")));
         const QString path = dir.filePath(name);
-        Configuration c = Changed();
-        QVERIFY(!ReadSettingsFile(path, c));
-        QCOMPARE(c, Changed());
-        QCOMPARE(bool(WriteSettingsFile(path, Defaults())), writable);
+        Configuration c = changed();
+        QVERIFY(!readSettingsFile(path, c));
+        QCOMPARE(c, changed());
+        QCOMPARE(bool(writeSettingsFile(path, defaultSettings())), writable);
     }
 
     void readOnlyFileIsRefused()
@@ -126,14 +126,14 @@ private Q_SLOTS:
         if (!nobody.isReady())
             QFAIL(qPrintable(nobody.why()));
         const QString path = nobody.filePath(QStringLiteral("locked.om7"));
-        const QByteArray old = Bytes(Changed()) + "tail";
-        Put(path, old);
+        const QByteArray old = bytes(changed()) + "tail";
+        put(path, old);
         QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
 
         const Run r = nobody.run({QStringLiteral("defaults"), QStringLiteral("-o"), path});
         QCOMPARE(r.status, 1);
         QCOMPARE(r.err, "om7tool defaults: cannot write " + path.toUtf8() + ": permission denied\n");
-        QCOMPARE(Contents(path), old);
+        QCOMPARE(contents(path), old);
         QCOMPARE(QDir(nobody.path()).entryList(QDir::Files | QDir::Hidden).size(), 3);
     }
 
@@ -151,8 +151,8 @@ private Q_SLOTS:
         // disk that fills up part-way through the save.
         QFETCH(int, limit);
         const QString path = dir.filePath(QStringLiteral("full.om7"));
-        const QByteArray old = Bytes(Changed()) + QByteArray(30, '\x55');
-        Put(path, old);
+        const QByteArray old = bytes(changed()) + QByteArray(30, '\x55');
+        put(path, old);
 
         const pid_t pid = ::fork();
         QVERIFY(pid >= 0);
@@ -160,13 +160,13 @@ private Q_SLOTS:
             ::signal(SIGXFSZ, SIG_IGN);
             rlimit rl{static_cast<rlim_t>(limit), static_cast<rlim_t>(limit)};
             ::setrlimit(RLIMIT_FSIZE, &rl);
-            ::_exit(WriteSettingsFile(path, Defaults()) ? 0 : 1);
+            ::_exit(writeSettingsFile(path, defaultSettings()) ? 0 : 1);
         }
         int status = 0;
         QCOMPARE(::waitpid(pid, &status, 0), pid);
         QVERIFY(WIFEXITED(status));
         QCOMPARE(WEXITSTATUS(status), 1);
-        QCOMPARE(Contents(path), old);
+        QCOMPARE(contents(path), old);
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("full.om7")});
     }
 

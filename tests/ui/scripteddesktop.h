@@ -43,7 +43,7 @@ public:
     QStringList lastFilters;
     QString lastSuffix;
 
-    static QString KindName(QMessageBox::Icon kind)
+    static QString kindName(QMessageBox::Icon kind)
     {
         switch (kind) {
         case QMessageBox::Warning:
@@ -59,7 +59,7 @@ public:
         }
     }
 
-    static QString ButtonName(QMessageBox::StandardButton b)
+    static QString buttonName(QMessageBox::StandardButton b)
     {
         switch (b) {
         case QMessageBox::Yes:
@@ -75,18 +75,18 @@ public:
         }
     }
 
-    QMessageBox::StandardButton Message(QWidget*, const QString& text, QMessageBox::Icon kind,
+    QMessageBox::StandardButton message(QWidget*, const QString& text, QMessageBox::Icon kind,
                                         QMessageBox::StandardButtons set) override
     {
         QStringList names;
         QList<QMessageBox::StandardButton> offered;
         for (QMessageBox::StandardButton b : {QMessageBox::Yes, QMessageBox::No, QMessageBox::Ok, QMessageBox::Cancel}) {
             if (set & b) {
-                names << ButtonName(b);
+                names << buttonName(b);
                 offered << b;
             }
         }
-        QString line = KindName(kind) + QStringLiteral(" [") + names.join(u' ') + QStringLiteral("] ") + text;
+        QString line = kindName(kind) + QStringLiteral(" [") + names.join(u' ') + QStringLiteral("] ") + text;
         if (offered.size() == 1) {
             log << line;
             return offered.first();
@@ -96,11 +96,11 @@ public:
             return QMessageBox::Cancel;
         }
         const QMessageBox::StandardButton answer = buttons.takeFirst();
-        log << line + QStringLiteral(" -> ") + ButtonName(answer);
+        log << line + QStringLiteral(" -> ") + buttonName(answer);
         return answer;
     }
 
-    std::optional<QString> Dialog(const char* what, QList<std::optional<QString>>& queue, const QStringList& filters,
+    std::optional<QString> dialog(const char* what, QList<std::optional<QString>>& queue, const QStringList& filters,
                                   const QString& suffix)
     {
         lastFilters = filters;
@@ -115,17 +115,17 @@ public:
         return answer;
     }
 
-    std::optional<QString> OpenFileName(QWidget*, const QStringList& filters, const QString& suffix) override
+    std::optional<QString> openFileName(QWidget*, const QStringList& filters, const QString& suffix) override
     {
-        return Dialog("open", openNames, filters, suffix);
+        return dialog("open", openNames, filters, suffix);
     }
 
-    std::optional<QString> SaveFileName(QWidget*, const QStringList& filters, const QString& suffix) override
+    std::optional<QString> saveFileName(QWidget*, const QStringList& filters, const QString& suffix) override
     {
-        return Dialog("save", saveNames, filters, suffix);
+        return dialog("save", saveNames, filters, suffix);
     }
 
-    bool ChoosePrinter(QWidget*, QPrinter& printer) override
+    bool choosePrinter(QWidget*, QPrinter& printer) override
     {
         const bool chosen = !printerChoices.isEmpty() && printerChoices.takeFirst();
         log << QStringLiteral("print dialog -> ") + (chosen ? QStringLiteral("printer") : QStringLiteral("cancelled"));
@@ -134,7 +134,7 @@ public:
         return chosen;
     }
 
-    bool PreviewSheet(QWidget*, QPrinter&, const std::vector<std::string>& lines) override
+    bool previewSheet(QWidget*, QPrinter&, const std::vector<std::string>& lines) override
     {
         previewed.clear();
         for (const std::string& line : lines)
@@ -148,11 +148,11 @@ public:
     public:
         ScriptedSink(ScriptedDesktop& desktop, QString failAt) : desktop_(desktop), failAt_(std::move(failAt)) {}
 
-        bool open() override { return Step(QStringLiteral("open")); }
+        bool open() override { return step(QStringLiteral("open")); }
         bool writeLine(const std::string& line) override
         {
             if (!opened_)
-                return Step(QStringLiteral("line outside a job"));
+                return step(QStringLiteral("line outside a job"));
             ++written_;
             const QString step = QStringLiteral("line %1").arg(written_);
             if (failAt_ == step) {
@@ -162,10 +162,10 @@ public:
             desktop_.printed << QString::fromStdString(line);
             return true;
         }
-        bool close() override { return Step(QStringLiteral("close")); }
+        bool close() override { return step(QStringLiteral("close")); }
 
     private:
-        bool Step(const QString& step)
+        bool step(const QString& step)
         {
             const bool fails = failAt_ == step;
             desktop_.sinkLog << step + (fails ? QStringLiteral(" failed") : QString());
@@ -180,7 +180,7 @@ public:
         bool opened_ = false;
     };
 
-    std::unique_ptr<LineSink> PrinterSinkFor(QPrinter& printer) override
+    std::unique_ptr<LineSink> printerSinkFor(QPrinter& printer) override
     {
         ++sinksMade;
         if (makeSink)
@@ -188,17 +188,17 @@ public:
         return std::make_unique<ScriptedSink>(*this, sinkFailures.isEmpty() ? QString() : sinkFailures.takeFirst());
     }
 
-    bool HelpContents(QWidget*, const QString& helpFile) override
+    bool helpContents(QWidget*, const QString& helpFile) override
     {
         log << QStringLiteral("help contents ") + helpFile + (helpAccepts ? QStringLiteral(" -> shown") : QStringLiteral(" -> refused"));
         return helpAccepts;
     }
 
-    bool HelpJumpId(QWidget*, const QString& helpFile, const QString& context) override
+    bool helpJumpId(QWidget*, const QString& helpFile, const QString& context) override
     {
         log << QStringLiteral("help JumpID ") + helpFile + u' ' + context;
         return true;
     }
 
-    void HelpOnHelp(QWidget*) override { log << QStringLiteral("help on help"); }
+    void helpOnHelp(QWidget*) override { log << QStringLiteral("help on help"); }
 };

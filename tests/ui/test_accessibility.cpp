@@ -12,7 +12,7 @@
 
 namespace {
 
-QString AccessibleName(QObject* object)
+QString accessibleName(QObject* object)
 {
     QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(object);
     return iface ? iface->text(QAccessible::Name) : QStringLiteral("(no interface)");
@@ -21,7 +21,7 @@ QString AccessibleName(QObject* object)
 // What a screen reader says a control is: on Linux Qt names a drop-down by
 // its value and points to its caption (its buddy) by a labelled-by relation,
 // which the reader announces first; the group box is a label too, after it.
-QList<QAccessibleInterface*> CaptionLabels(QObject* object)
+QList<QAccessibleInterface*> captionLabels(QObject* object)
 {
     QList<QAccessibleInterface*> captions;
     for (const auto& [other, relation] : QAccessible::queryAccessibleInterface(object)->relations(QAccessible::Label))
@@ -30,13 +30,13 @@ QList<QAccessibleInterface*> CaptionLabels(QObject* object)
     return captions;
 }
 
-QString AnnouncedName(QObject* object)
+QString announcedName(QObject* object)
 {
-    const QList<QAccessibleInterface*> captions = CaptionLabels(object);
-    return captions.size() == 1 ? captions.first()->text(QAccessible::Name) : AccessibleName(object);
+    const QList<QAccessibleInterface*> captions = captionLabels(object);
+    return captions.size() == 1 ? captions.first()->text(QAccessible::Name) : accessibleName(object);
 }
 
-void Wheel(QWidget* widget, int steps)
+void wheel(QWidget* widget, int steps)
 {
     const QPointF at = QRectF(widget->rect()).center();
     QWheelEvent event(at, widget->mapToGlobal(at), QPoint(), QPoint(0, -120 * steps), Qt::NoButton, Qt::NoModifier,
@@ -49,7 +49,7 @@ void Wheel(QWidget* widget, int steps)
 class TestAccessibility : public QObject, WindowFixture {
     Q_OBJECT
 
-    template <typename T = QWidget> T* Control(const QString& name) const
+    template <typename T = QWidget> T* controlNamed(const QString& name) const
     {
         T* control = form->findChild<T*>(name);
         if (!control)
@@ -57,16 +57,16 @@ class TestAccessibility : public QObject, WindowFixture {
         return control;
     }
 
-    void ShowPage(int index)
+    void showPage(int index)
     {
-        ClickTab(index);
+        clickTab(index);
         form->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(form.get()));
     }
 
 private Q_SLOTS:
-    void init() { QVERIFY(StartWindow()); }
-    void cleanup() { StopWindow(); }
+    void init() { QVERIFY(startWindow()); }
+    void cleanup() { stopWindow(); }
 
     void dropDownNames_data()
     {
@@ -106,9 +106,9 @@ private Q_SLOTS:
     {
         QFETCH(QString, control);
         QFETCH(QString, name);
-        auto* list = Control<QComboBox>(control);
-        QCOMPARE(AnnouncedName(list), name);
-        const QList<QAccessibleInterface*> labels = CaptionLabels(list);
+        auto* list = controlNamed<QComboBox>(control);
+        QCOMPARE(announcedName(list), name);
+        const QList<QAccessibleInterface*> labels = captionLabels(list);
         QCOMPARE(labels.size(), 1);
         auto* caption = qobject_cast<QLabel*>(labels.first()->object());
         QCOMPARE(caption->buddy(), list);
@@ -123,7 +123,7 @@ private Q_SLOTS:
         const QList<QComboBox*> lists = form->findChildren<QComboBox*>();
         QCOMPARE(lists.size(), 22);
         for (QComboBox* list : lists)
-            QVERIFY2(AnnouncedName(list) != AccessibleName(list), qPrintable(list->objectName()));
+            QVERIFY2(announcedName(list) != accessibleName(list), qPrintable(list->objectName()));
     }
 
     // Buttons whose text alone does not say which setting they belong to.
@@ -153,7 +153,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, control);
         QFETCH(QString, name);
-        QCOMPARE(AccessibleName(Control(control)), name);
+        QCOMPARE(accessibleName(controlNamed(control)), name);
     }
 
     void alarmControlsAreToldApart()
@@ -165,7 +165,7 @@ private Q_SLOTS:
                                          ? w->parentWidget()->parentWidget()->objectName()
                                          : QString();
                 if (page.startsWith(QStringLiteral("Alarm")))
-                    names << AnnouncedName(w);
+                    names << announcedName(w);
             }
         }
         QCOMPARE(names.size(), 2 * (6 + 6 + 6));
@@ -199,15 +199,15 @@ private Q_SLOTS:
         QFETCH(bool, backwards);
         QFETCH(QString, to);
         QFETCH(QString, then);
-        ShowPage(page);
-        Control(from)->setFocus(Qt::OtherFocusReason);
+        showPage(page);
+        controlNamed(from)->setFocus(Qt::OtherFocusReason);
         const Qt::KeyboardModifiers shift = backwards ? Qt::ShiftModifier : Qt::NoModifier;
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, shift);
         QCOMPARE(QApplication::focusWidget()->objectName(), to);
         const Configuration before = form->config();
         // Space on the checked button changes nothing.
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
-        QVERIFY(Control<QRadioButton>(to)->isChecked());
+        QVERIFY(controlNamed<QRadioButton>(to)->isChecked());
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, shift);
         QCOMPARE(QApplication::focusWidget()->objectName(), then);
         form->ObjToVar();
@@ -218,29 +218,29 @@ private Q_SLOTS:
     // lands on that one.
     void arrowThenTabFollowsTheCheck()
     {
-        ShowPage(1);
-        Control(QStringLiteral("LineACCB"))->setFocus(Qt::OtherFocusReason);
+        showPage(1);
+        controlNamed(QStringLiteral("LineACCB"))->setFocus(Qt::OtherFocusReason);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
         QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("Hz50RB"));
-        QVERIFY(Control<QRadioButton>(QStringLiteral("Hz50RB"))->isChecked());
-        Control(QStringLiteral("LineACCB"))->setFocus(Qt::OtherFocusReason);
+        QVERIFY(controlNamed<QRadioButton>(QStringLiteral("Hz50RB"))->isChecked());
+        controlNamed(QStringLiteral("LineACCB"))->setFocus(Qt::OtherFocusReason);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("Hz50RB"));
     }
 
     void wheelChangesOnlyAFocusedDropDown()
     {
-        ShowPage(1);
-        auto* ct = Control<QComboBox>(QStringLiteral("CTCB"));
-        auto* pt = Control<QComboBox>(QStringLiteral("PTCB"));
-        auto* trip = Control<QLabel>(QStringLiteral("OVDetectLbl"));
-        Control(QStringLiteral("Hz60RB"))->setFocus(Qt::OtherFocusReason);
+        showPage(1);
+        auto* ct = controlNamed<QComboBox>(QStringLiteral("CTCB"));
+        auto* pt = controlNamed<QComboBox>(QStringLiteral("PTCB"));
+        auto* trip = controlNamed<QLabel>(QStringLiteral("OVDetectLbl"));
+        controlNamed(QStringLiteral("Hz60RB"))->setFocus(Qt::OtherFocusReason);
         const int ctBefore = ct->currentIndex();
         const int ptBefore = pt->currentIndex();
         const QString tripBefore = trip->text();
-        Wheel(ct, 3);
-        Wheel(pt, 3);
+        wheel(ct, 3);
+        wheel(pt, 3);
         QCOMPARE(ct->currentIndex(), ctBefore);
         QCOMPARE(pt->currentIndex(), ptBefore);
         QCOMPARE(trip->text(), tripBefore);
@@ -248,7 +248,7 @@ private Q_SLOTS:
 
         // With the focus the wheel still works.
         pt->setFocus(Qt::OtherFocusReason);
-        Wheel(pt, 1);
+        wheel(pt, 1);
         QCOMPARE(pt->currentIndex(), ptBefore + 1);
     }
 };

@@ -20,7 +20,7 @@ struct Placed {
     bool operator==(const Placed&) const = default;
 };
 
-QList<Placed> Layout(const TMainForm& form)
+QList<Placed> layout(const TMainForm& form)
 {
     QList<Placed> placed;
     for (const QWidget* w : form.findChildren<QWidget*>())
@@ -30,7 +30,7 @@ QList<Placed> Layout(const TMainForm& form)
 }
 
 // The pixel of the picture that a screen pixel shows at a whole scale.
-bool IsBlockCopy(const QImage& screen, const QImage& picture, int scale)
+bool isBlockCopy(const QImage& screen, const QImage& picture, int scale)
 {
     for (int y = 0; y < screen.height(); ++y)
         for (int x = 0; x < screen.width(); ++x)
@@ -39,7 +39,7 @@ bool IsBlockCopy(const QImage& screen, const QImage& picture, int scale)
     return true;
 }
 
-QRect TitleRect(const QGroupBox* box)
+QRect titleRect(const QGroupBox* box)
 {
     QStyleOptionGroupBox option;
     option.initFrom(box);
@@ -48,7 +48,7 @@ QRect TitleRect(const QGroupBox* box)
     return box->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, box);
 }
 
-int Colours(const QImage& image)
+int colours(const QImage& image)
 {
     QSet<QRgb> seen;
     for (int y = 0; y < image.height(); ++y)
@@ -65,7 +65,7 @@ class TestFonts : public QObject, WindowFixture {
 private Q_SLOTS:
     void cleanup()
     {
-        StopWindow();
+        stopWindow();
         QApplication::setFont(QFont());
     }
 
@@ -80,16 +80,16 @@ private Q_SLOTS:
     void desktopFontChangesNothing()
     {
         QFETCH(int, points);
-        QVERIFY(StartWindow());
-        const QList<Placed> usual = Layout(*form);
+        QVERIFY(startWindow());
+        const QList<Placed> usual = layout(*form);
         const QSize usualSize = form->size();
-        StopWindow();
+        stopWindow();
 
         QFont desktop(QStringLiteral("DejaVu Sans"));
         desktop.setPointSize(points);
         QApplication::setFont(desktop);
-        QVERIFY(StartWindow());
-        QCOMPARE(Layout(*form), usual);
+        QVERIFY(startWindow());
+        QCOMPARE(layout(*form), usual);
         QCOMPARE(form->size(), usualSize);
         for (const Placed& p : usual)
             QVERIFY2(p.pixelSize == 11 || p.pixelSize == 13, qPrintable(p.name));
@@ -104,7 +104,7 @@ private Q_SLOTS:
         QFont desktop(QStringLiteral("DejaVu Sans"));
         desktop.setPointSize(16);
         QApplication::setFont(desktop);
-        QVERIFY(StartWindow());
+        QVERIFY(startWindow());
         for (QWidget* w : form->findChildren<QWidget*>()) {
             if (w->isWindow())
                 continue;
@@ -118,10 +118,10 @@ private Q_SLOTS:
                 QVERIFY2(w->sizeHint().width() <= w->width() && w->sizeHint().height() <= w->height(),
                          qPrintable(name));
                 QVERIFY2(box->rect().adjusted(1, 1, -1, -1).contains(w->geometry()), qPrintable(name));
-                QVERIFY2(!w->geometry().intersects(TitleRect(box)), qPrintable(name));
+                QVERIFY2(!w->geometry().intersects(titleRect(box)), qPrintable(name));
             }
             if (auto* box = qobject_cast<QGroupBox*>(w)) {
-                const QRect title = TitleRect(box);
+                const QRect title = titleRect(box);
                 QVERIFY2(box->rect().contains(title), qPrintable(name));
                 QVERIFY2(title.width() >= box->fontMetrics().horizontalAdvance(box->title()), qPrintable(name));
             }
@@ -141,7 +141,7 @@ private Q_SLOTS:
     void pictureOnScaledScreens()
     {
         QFETCH(qreal, scale);
-        QVERIFY(StartWindow());
+        QVERIFY(startWindow());
         auto* picture = form->findChild<SwitchPicture*>(QStringLiteral("MainImage"));
         const QImage source = picture->image().convertToFormat(QImage::Format_RGB32);
         QImage screen(qRound(source.width() * scale), qRound(source.height() * scale), QImage::Format_RGB32);
@@ -150,10 +150,10 @@ private Q_SLOTS:
         picture->render(&screen);
         screen.setDevicePixelRatio(1);
         if (scale == std::floor(scale)) {
-            QVERIFY(IsBlockCopy(screen, source, int(scale)));
+            QVERIFY(isBlockCopy(screen, source, int(scale)));
         } else {
             // Filtering mixes neighbours into new shades; nothing is left unpainted.
-            QVERIFY(Colours(screen) > 2 * Colours(source));
+            QVERIFY(colours(screen) > 2 * colours(source));
             QVERIFY(!screen.pixelColor(screen.width() - 1, screen.height() - 1).operator==(QColor(Qt::magenta)));
         }
     }

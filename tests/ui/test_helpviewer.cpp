@@ -24,7 +24,7 @@ class TestHelpViewer : public QObject {
 private:
     const QString helpFile = QStringLiteral(OM7_HELP_FILE);
 
-    static QStringList Links(const QTextDocument* doc)
+    static QStringList linksIn(const QTextDocument* doc)
     {
         QStringList links;
         for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
@@ -42,7 +42,7 @@ private Q_SLOTS:
     {
         HelpViewer viewer;
         viewer.resize(400, 300);
-        QVERIFY(viewer.ShowContents(helpFile));
+        QVERIFY(viewer.showContents(helpFile));
         QVERIFY(viewer.isVisible());
         QCOMPARE(viewer.message(), QString());
         const QStringList contexts = viewer.contexts();
@@ -54,9 +54,9 @@ private Q_SLOTS:
     void shippedFileLinksReachTopics()
     {
         HelpViewer viewer;
-        QVERIFY(viewer.ShowContents(helpFile));
+        QVERIFY(viewer.showContents(helpFile));
         const QStringList contexts = viewer.contexts();
-        const QStringList links = Links(viewer.browser()->document());
+        const QStringList links = linksIn(viewer.browser()->document());
         QVERIFY(!links.isEmpty());
         for (const QString& link : links) {
             if (!link.startsWith(u'#'))
@@ -82,12 +82,12 @@ private Q_SLOTS:
         QFETCH(QString, anchor);
         HelpViewer viewer;
         viewer.resize(400, 200);
-        QVERIFY(viewer.ShowContents(helpFile));
+        QVERIFY(viewer.showContents(helpFile));
         QVERIFY(QTest::qWaitForWindowExposed(&viewer));
         const QString last = viewer.contexts().last();
         context.replace(QStringLiteral("{last}"), last).replace(QStringLiteral("{LAST}"), last.toUpper());
         anchor.replace(QStringLiteral("{last}"), last);
-        QVERIFY(viewer.JumpId(context));
+        QVERIFY(viewer.jumpId(context));
         QCOMPARE(viewer.browser()->source().fragment(), anchor);
         QCOMPARE(viewer.message(), QString());
         if (anchor == QStringLiteral("toc"))
@@ -111,58 +111,58 @@ private Q_SLOTS:
                 "<a name=\"table\"></a>\n<table><tr><td>four</td></tr></table></body></html>");
         f.close();
         HelpViewer viewer;
-        QVERIFY(viewer.ShowContents(path));
+        QVERIFY(viewer.showContents(path));
         QCOMPARE(viewer.contexts(), (QStringList{"toc", "Heading", "para", "list", "table"}));
         for (const char* topic : {"heading", "para", "list", "table"})
-            QVERIFY2(viewer.JumpId(QString::fromLatin1(topic)), topic);
+            QVERIFY2(viewer.jumpId(QString::fromLatin1(topic)), topic);
         QVERIFY(viewer.browser()->toPlainText().contains(QStringLiteral("Caf\u00e9 two")));
     }
 
     void missingTopicIsReported()
     {
         HelpViewer viewer;
-        QVERIFY(viewer.ShowContents(helpFile));
-        QVERIFY(!viewer.JumpId(QStringLiteral("no_such_topic")));
+        QVERIFY(viewer.showContents(helpFile));
+        QVERIFY(!viewer.jumpId(QStringLiteral("no_such_topic")));
         QVERIFY(viewer.message().contains(QStringLiteral("\"no_such_topic\" does not exist")));
         QVERIFY(viewer.message().contains(QStringLiteral("XROM7K.HLP")));
         // The next good jump clears the message.
-        QVERIFY(viewer.JumpId(QStringLiteral("toc")));
+        QVERIFY(viewer.jumpId(QStringLiteral("toc")));
         QCOMPARE(viewer.message(), QString());
     }
 
     void missingFileIsReported()
     {
         HelpViewer viewer;
-        QVERIFY(!viewer.ShowContents(QStringLiteral("/no/such/folder/XROM7K.HLP")));
+        QVERIFY(!viewer.showContents(QStringLiteral("/no/such/folder/XROM7K.HLP")));
         QVERIFY(viewer.isVisible());
         QVERIFY(viewer.message().contains(QStringLiteral("Cannot find the help file XROM7K.HLP")));
-        QVERIFY(!viewer.JumpId(QStringLiteral("toc")));
+        QVERIFY(!viewer.jumpId(QStringLiteral("toc")));
         QVERIFY(viewer.message().contains(QStringLiteral("No help file is open")));
     }
 
     void helpOnHelpKeepsTheFile()
     {
         HelpViewer viewer;
-        QVERIFY(viewer.ShowContents(helpFile));
-        viewer.ShowHelpOnHelp();
-        QCOMPARE(viewer.browser()->source(), HelpViewer::HelpOnHelpUrl());
+        QVERIFY(viewer.showContents(helpFile));
+        viewer.showHelpOnHelp();
+        QCOMPARE(viewer.browser()->source(), HelpViewer::helpOnHelpUrl());
         QCOMPARE(viewer.browser()->documentTitle(), QStringLiteral("Using Help"));
         QVERIFY(viewer.browser()->toPlainText().contains(QStringLiteral("Back")));
         QCOMPARE(viewer.helpFile(), QFileInfo(helpFile).absoluteFilePath());
         // A jump goes back into the help file.
-        QVERIFY(viewer.JumpId(QStringLiteral("toc")));
+        QVERIFY(viewer.jumpId(QStringLiteral("toc")));
         QCOMPARE(viewer.browser()->source().adjusted(QUrl::RemoveFragment), QUrl::fromLocalFile(helpFile));
         // Help on help works with no file open too.
         HelpViewer fresh;
-        fresh.ShowHelpOnHelp();
+        fresh.showHelpOnHelp();
         QCOMPARE(fresh.browser()->documentTitle(), QStringLiteral("Using Help"));
     }
 
     void desktopLooksNextToTheProgram()
     {
-        QCOMPARE(QtDesktop::HelpFilePath(QStringLiteral("XROM7K.HLP")),
+        QCOMPARE(QtDesktop::helpFilePath(QStringLiteral("XROM7K.HLP")),
                  QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("XROM7K.HLP")));
-        QCOMPARE(QtDesktop::HelpFilePath(helpFile), helpFile);
+        QCOMPARE(QtDesktop::helpFilePath(helpFile), helpFile);
 
         // Installed: bin/xrom7k finds share/xrom7k/XROM7K.HLP; beside it wins.
         QTemporaryDir prefix;
@@ -170,22 +170,22 @@ private Q_SLOTS:
         QVERIFY(QDir(prefix.path()).mkpath(QStringLiteral("share/xrom7k")));
         const QString bin = prefix.filePath(QStringLiteral("bin"));
         const QString shared = prefix.filePath(QStringLiteral("share/xrom7k/XROM7K.HLP"));
-        QCOMPARE(QtDesktop::HelpFilePath(QStringLiteral("XROM7K.HLP"), bin), bin + QStringLiteral("/XROM7K.HLP"));
+        QCOMPARE(QtDesktop::helpFilePath(QStringLiteral("XROM7K.HLP"), bin), bin + QStringLiteral("/XROM7K.HLP"));
         QVERIFY(QFile::copy(helpFile, shared));
-        QCOMPARE(QtDesktop::HelpFilePath(QStringLiteral("XROM7K.HLP"), bin), shared);
+        QCOMPARE(QtDesktop::helpFilePath(QStringLiteral("XROM7K.HLP"), bin), shared);
         QVERIFY(QFile::copy(helpFile, bin + QStringLiteral("/XROM7K.HLP")));
-        QCOMPARE(QtDesktop::HelpFilePath(QStringLiteral("XROM7K.HLP"), bin), bin + QStringLiteral("/XROM7K.HLP"));
+        QCOMPARE(QtDesktop::helpFilePath(QStringLiteral("XROM7K.HLP"), bin), bin + QStringLiteral("/XROM7K.HLP"));
 
         // Contents, then the jump, through the real desktop and its one viewer.
         QWidget owner;
         QtDesktop desktop;
-        QVERIFY(desktop.HelpContents(&owner, helpFile));
-        QVERIFY(desktop.HelpJumpId(&owner, helpFile, QStringLiteral("toc")));
+        QVERIFY(desktop.helpContents(&owner, helpFile));
+        QVERIFY(desktop.helpJumpId(&owner, helpFile, QStringLiteral("toc")));
         QVERIFY(desktop.helpViewer());
         QCOMPARE(desktop.helpViewer()->parentWidget(), &owner);
-        desktop.HelpOnHelp(&owner);
-        QCOMPARE(desktop.helpViewer()->browser()->source(), HelpViewer::HelpOnHelpUrl());
-        QVERIFY(!desktop.HelpContents(&owner, QStringLiteral("/no/such/XROM7K.HLP")));
+        desktop.helpOnHelp(&owner);
+        QCOMPARE(desktop.helpViewer()->browser()->source(), HelpViewer::helpOnHelpUrl());
+        QVERIFY(!desktop.helpContents(&owner, QStringLiteral("/no/such/XROM7K.HLP")));
     }
 
     void fileDialogListsLowerCaseNames()
@@ -196,8 +196,8 @@ private Q_SLOTS:
             QVERIFY(f.open(QIODevice::WriteOnly));
         }
         QFileDialog dialog;
-        QtDesktop::ConfigureFileDialog(dialog, false, TMainForm::FileFilters(), QStringLiteral("om7"));
-        QCOMPARE(dialog.nameFilters(), TMainForm::FileFilters());
+        QtDesktop::configureFileDialog(dialog, false, TMainForm::fileFilters(), QStringLiteral("om7"));
+        QCOMPARE(dialog.nameFilters(), TMainForm::fileFilters());
         QCOMPARE(dialog.selectedNameFilter(), QStringLiteral("XR OM7000 (*.OM7)"));
         QCOMPARE(dialog.defaultSuffix(), QStringLiteral("om7"));
         QCOMPARE(dialog.fileMode(), QFileDialog::AnyFile);
@@ -225,7 +225,7 @@ private Q_SLOTS:
             QVERIFY(f.open(QIODevice::WriteOnly));
         }
         QFileDialog dialog;
-        QtDesktop::ConfigureFileDialog(dialog, false, TMainForm::FileFilters(), QStringLiteral("om7"));
+        QtDesktop::configureFileDialog(dialog, false, TMainForm::fileFilters(), QStringLiteral("om7"));
         dialog.setDirectory(dir.path());
         dialog.show();
         auto* types = dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
@@ -248,7 +248,7 @@ private Q_SLOTS:
     {
         QTemporaryDir dir;
         QFileDialog dialog;
-        QtDesktop::ConfigureFileDialog(dialog, true, TMainForm::FileFilters(), QStringLiteral("om7"));
+        QtDesktop::configureFileDialog(dialog, true, TMainForm::fileFilters(), QStringLiteral("om7"));
         QCOMPARE(dialog.acceptMode(), QFileDialog::AcceptSave);
         dialog.setDirectory(dir.path());
         dialog.show();

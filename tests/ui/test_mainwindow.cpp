@@ -73,7 +73,7 @@ struct FieldRow {
     {#A ".Latched", "ALatchRB" S, "AUnlatchRB" S, 1, FLAG(A.Latched)},                                             \
     {#A ".Mode1", "AMode1RB" S, "AMode2RB" S, 0, FLAG(A.Mode1)}
 
-const std::vector<FieldRow>& Fields()
+const std::vector<FieldRow>& fields()
 {
     static const std::vector<FieldRow> rows = {
         {"CTIndex", "CTCB", nullptr, 300, INDEX(CTIndex)},
@@ -110,9 +110,9 @@ const std::vector<FieldRow>& Fields()
 }
 
 // The first field in which two records differ, or empty.
-QString FirstDifference(const Configuration& a, const Configuration& b)
+QString firstDifference(const Configuration& a, const Configuration& b)
 {
-    for (const FieldRow& row : Fields()) {
+    for (const FieldRow& row : fields()) {
         if (row.get(a) != row.get(b))
             return QStringLiteral("%1: %2 instead of %3").arg(QLatin1String(row.field)).arg(row.get(a)).arg(row.get(b));
     }
@@ -130,7 +130,7 @@ class TestMainWindow : public QObject, public WindowFixture {
 private:
 
     template <typename T>
-    T* Control(const QString& name) const
+    T* controlNamed(const QString& name) const
     {
         T* w = form->findChild<T*>(name);
         if (!w)
@@ -138,37 +138,37 @@ private:
         return w;
     }
     template <typename T>
-    T* Control(const char* name) const { return Control<T>(QString::fromLatin1(name)); }
+    T* controlNamed(const char* name) const { return controlNamed<T>(QString::fromLatin1(name)); }
 
-    QAction* Action(const char* name) const { return Control<QAction>(name); }
-    QString Path(const QString& name) const { return dir->filePath(name); }
+    QAction* action(const char* name) const { return controlNamed<QAction>(name); }
+    QString pathFor(const QString& name) const { return dir->filePath(name); }
 
-    void WriteConfig(const QString& path, const Configuration& c) const
+    void writeConfig(const QString& path, const Configuration& c) const
     {
-        QVERIFY(WriteSettingsFile(path, c));
+        QVERIFY(writeSettingsFile(path, c));
     }
-    Configuration ReadConfig(const QString& path) const
+    Configuration readConfig(const QString& path) const
     {
-        Configuration c = Defaults();
-        if (!ReadSettingsFile(path, c))
+        Configuration c = defaultSettings();
+        if (!readSettingsFile(path, c))
             qWarning("cannot read %s", qPrintable(path));
         return c;
     }
 
-    void SetLabels(const QString& text)
+    void setLabels(const QString& text)
     {
         for (const char* n : kAlarm1Labels)
-            Control<QLabel>(n)->setText(text);
+            controlNamed<QLabel>(n)->setText(text);
         for (const char* n : kAlarm2Labels)
-            Control<QLabel>(n)->setText(text);
+            controlNamed<QLabel>(n)->setText(text);
     }
     // "alarm1", "alarm2", "both" or "none": which pages' labels were redone.
-    QString RefreshedLabels()
+    QString refreshedLabels()
     {
         auto changed = [this](const char* const (&names)[3]) {
             int n = 0;
             for (const char* name : names)
-                n += Control<QLabel>(name)->text() != kStale;
+                n += controlNamed<QLabel>(name)->text() != kStale;
             return n;
         };
         const int one = changed(kAlarm1Labels), two = changed(kAlarm2Labels);
@@ -177,32 +177,32 @@ private:
         return one && two ? QStringLiteral("both") : one ? QStringLiteral("alarm1") : two ? QStringLiteral("alarm2") : QStringLiteral("none");
     }
     // The label texts the model gives for what the controls show now.
-    QStringList ExpectedLabels(bool alarm1)
+    QStringList expectedLabels(bool alarm1)
     {
         const Configuration saved = form->config();
         form->ObjToVar();
         const Configuration shown = form->config();
         form->config() = saved;
         const TripResetLabels l =
-            FormatTripResetLabels(ComputeTripReset(TripResetInputsFor(shown, alarm1 ? 0 : 1)));
+            formatTripResetLabels(ComputeTripReset(tripResetInputsFor(shown, alarm1 ? 0 : 1)));
         return {QString::fromStdString(l.over), QString::fromStdString(l.under), QString::fromStdString(l.unbalance)};
     }
-    QStringList Labels(const char* const (&names)[3])
+    QStringList labels(const char* const (&names)[3])
     {
-        return {Control<QLabel>(names[0])->text(), Control<QLabel>(names[1])->text(), Control<QLabel>(names[2])->text()};
+        return {controlNamed<QLabel>(names[0])->text(), controlNamed<QLabel>(names[1])->text(), controlNamed<QLabel>(names[2])->text()};
     }
 
 private Q_SLOTS:
-    void initTestCase() { SetApplicationHelpFile(QStringLiteral("XROM7K.HLP")); }
+    void initTestCase() { setApplicationHelpFile(QStringLiteral("XROM7K.HLP")); }
 
-    void init() { QVERIFY(StartWindow()); }
-    void cleanup() { StopWindow(); }
+    void init() { QVERIFY(startWindow()); }
+    void cleanup() { stopWindow(); }
 
     void startUpWindow()
     {
         QCOMPARE(form->windowTitle(), kTitle + QStringLiteral("UNTITLED.OM7"));
         QCOMPARE(form->fileName(), QStringLiteral("UNTITLED.OM7"));
-        auto* notebook = Control<QTabWidget>("TabbedNotebook1");
+        auto* notebook = controlNamed<QTabWidget>("TabbedNotebook1");
         QCOMPARE(notebook->currentIndex(), 0);
         QStringList tabs;
         for (int i = 0; i < notebook->count(); ++i)
@@ -214,12 +214,12 @@ private Q_SLOTS:
         QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
         QVERIFY(flags & Qt::WindowMinimizeButtonHint);
         QVERIFY(flags & Qt::WindowSystemMenuHint);
-        QVERIFY(Action("N1")->isSeparator() && Action("N2")->isSeparator());
+        QVERIFY(action("N1")->isSeparator() && action("N2")->isSeparator());
         QCOMPARE(form->centralWidget()->size(), QSize(505, 373));
         QCOMPARE(form->minimumSize(), form->maximumSize());
 
-        QVERIFY2(FirstDifference(form->config(), Defaults()).isEmpty(), qPrintable(FirstDifference(form->config(), Defaults())));
-        QCOMPARE(form->switches(), SetSwitches(Defaults()));
+        QVERIFY2(firstDifference(form->config(), defaultSettings()).isEmpty(), qPrintable(firstDifference(form->config(), defaultSettings())));
+        QCOMPARE(form->switches(), SetSwitches(defaultSettings()));
         QCOMPARE(form->shownSwitches(), form->switches());
         QCOMPARE(desktop->log, Rows{});
     }
@@ -280,7 +280,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, control);
         QFETCH(QString, shows);
-        QWidget* w = Control<QWidget>(control);
+        QWidget* w = controlNamed<QWidget>(control);
         QString state;
         if (auto* b = qobject_cast<QAbstractButton*>(w))
             state = QString::fromLatin1(b->isChecked() ? "checked" : "unchecked") + QString::fromLatin1(b->isEnabled() ? "" : ", disabled");
@@ -302,7 +302,7 @@ private Q_SLOTS:
                 continue;
             ++lists;
             QComboBox* box = row.list;
-            const std::vector<std::string>& texts = ChoiceItems(row.setting->list);
+            const std::vector<std::string>& texts = choiceItems(row.setting->list);
             QCOMPARE(box->count(), static_cast<int>(texts.size()));
             for (int i = 0; i < box->count(); ++i)
                 QCOMPARE(box->itemText(i).toStdString(), texts[static_cast<std::size_t>(i)]);
@@ -322,7 +322,7 @@ private Q_SLOTS:
         QStringList table, expected;
         for (const Binding& row : form->bindings().rows())
             table << QString::fromStdString(row.setting->name);
-        for (const FieldRow& row : Fields())
+        for (const FieldRow& row : fields())
             expected << QString::fromLatin1(row.field);
         QCOMPARE(table.size(), 54);
         QCOMPARE(table, expected);
@@ -331,8 +331,8 @@ private Q_SLOTS:
     void bindingRoundTrip_data()
     {
         QTest::addColumn<int>("row");
-        for (int i = 0; i < int(Fields().size()); ++i) {
-            const FieldRow& f = Fields()[i];
+        for (int i = 0; i < int(fields().size()); ++i) {
+            const FieldRow& f = fields()[i];
             QTest::newRow(qPrintable(QStringLiteral("%1 = %2 via %3").arg(QLatin1String(f.field)).arg(f.value).arg(QLatin1String(f.first))))
                 << i;
         }
@@ -341,26 +341,26 @@ private Q_SLOTS:
     void bindingRoundTrip()
     {
         QFETCH(int, row);
-        const FieldRow& f = Fields()[row];
-        Configuration expected = Defaults();
+        const FieldRow& f = fields()[row];
+        Configuration expected = defaultSettings();
         f.set(expected, f.value);
-        QVERIFY(f.get(expected) != f.get(Defaults()));
+        QVERIFY(f.get(expected) != f.get(defaultSettings()));
 
         form->config() = expected;
         form->VarToObj();
-        QWidget* first = Control<QWidget>(f.first);
+        QWidget* first = controlNamed<QWidget>(f.first);
         if (auto* list = qobject_cast<QComboBox*>(first)) {
             QCOMPARE(list->currentIndex(), f.value);
         } else {
             QCOMPARE(qobject_cast<QAbstractButton*>(first)->isChecked(), f.value != 0);
             if (f.second)
-                QCOMPARE(Control<QAbstractButton>(f.second)->isChecked(), f.value == 0);
+                QCOMPARE(controlNamed<QAbstractButton>(f.second)->isChecked(), f.value == 0);
         }
 
         // Read back into a record that holds the defaults: only this field moves.
-        form->config() = Defaults();
+        form->config() = defaultSettings();
         form->ObjToVar();
-        const QString diff = FirstDifference(form->config(), expected);
+        const QString diff = firstDifference(form->config(), expected);
         QVERIFY2(diff.isEmpty(), qPrintable(diff));
         QCOMPARE(desktop->log, Rows{});
     }
@@ -370,9 +370,9 @@ private Q_SLOTS:
         form->config().Alarm2.VoltageReversal = 2;
         form->config().Wire3 = 0x80;
         form->VarToObj();
-        QVERIFY(Control<QCheckBox>("VoltageReversalChB")->isChecked());
-        QVERIFY(Control<QRadioButton>("W3RB")->isChecked());
-        QVERIFY(!Control<QRadioButton>("W4RB")->isChecked());
+        QVERIFY(controlNamed<QCheckBox>("VoltageReversalChB")->isChecked());
+        QVERIFY(controlNamed<QRadioButton>("W3RB")->isChecked());
+        QVERIFY(!controlNamed<QRadioButton>("W4RB")->isChecked());
         form->ObjToVar();
         QCOMPARE(int(form->config().Alarm2.VoltageReversal), 1);
         QCOMPARE(int(form->config().Wire3), 1);
@@ -400,8 +400,8 @@ private Q_SLOTS:
         QFETCH(bool, megaShown);
         QFETCH(int, kiloRead);
         QFETCH(int, megaRead);
-        auto* k = Control<QRadioButton>("VerKRB");
-        auto* m = Control<QRadioButton>("VerMRB");
+        auto* k = controlNamed<QRadioButton>("VerKRB");
+        auto* m = controlNamed<QRadioButton>("VerMRB");
         // From either button checked before, the push shows the same.
         for (const auto& [kiloBefore, megaBefore] : {std::pair{1, 0}, std::pair{0, 1}}) {
             form->config().KiloUnits = std::uint8_t(kiloBefore);
@@ -416,18 +416,18 @@ private Q_SLOTS:
         }
         // A page change stores both buttons, greyed out or not, and encodes
         // the units switch (select position 5, switch 2: ON means mega).
-        Control<QTabWidget>("TabbedNotebook1")->setCurrentIndex(2);
+        controlNamed<QTabWidget>("TabbedNotebook1")->setCurrentIndex(2);
         QCOMPARE(int(form->config().KiloUnits), kiloRead);
         QCOMPARE(int(form->config().MegaUnits), megaRead);
-        QCOMPARE(SwitchOn(form->switches(), 5, 2), kiloRead == 0);
+        QCOMPARE(switchOn(form->switches(), 5, 2), kiloRead == 0);
     }
 
     void versionBoxEnablesUnits()
     {
-        auto* ver = Control<QCheckBox>("VerCB");
-        auto* k = Control<QRadioButton>("VerKRB");
-        auto* m = Control<QRadioButton>("VerMRB");
-        Control<QTabWidget>("TabbedNotebook1")->setCurrentIndex(2);
+        auto* ver = controlNamed<QCheckBox>("VerCB");
+        auto* k = controlNamed<QRadioButton>("VerKRB");
+        auto* m = controlNamed<QRadioButton>("VerMRB");
+        controlNamed<QTabWidget>("TabbedNotebook1")->setCurrentIndex(2);
 
         QTest::mouseClick(ver, Qt::LeftButton);
         QVERIFY(ver->isChecked());
@@ -440,17 +440,17 @@ private Q_SLOTS:
         QVERIFY(!form->config().Version104);
 
         // A file read changes the box as a click would.
-        Configuration on = Defaults();
+        Configuration on = defaultSettings();
         on.Version104 = 1;
-        WriteConfig(Path(QStringLiteral("v104.om7")), on);
-        WriteConfig(Path(QStringLiteral("v103.om7")), Defaults());
+        writeConfig(pathFor(QStringLiteral("v104.om7")), on);
+        writeConfig(pathFor(QStringLiteral("v103.om7")), defaultSettings());
         desktop->buttons = {Button::No, Button::No};
-        desktop->openNames = {Path(QStringLiteral("v104.om7"))};
-        Action("Open1")->trigger();
+        desktop->openNames = {pathFor(QStringLiteral("v104.om7"))};
+        action("Open1")->trigger();
         QVERIFY(ver->isChecked());
         QVERIFY(k->isEnabled() && m->isEnabled());
-        desktop->openNames = {Path(QStringLiteral("v103.om7"))};
-        Action("Open1")->trigger();
+        desktop->openNames = {pathFor(QStringLiteral("v103.om7"))};
+        action("Open1")->trigger();
         QVERIFY(!ver->isChecked());
         QVERIFY(!k->isEnabled() && !m->isEnabled());
     }
@@ -481,33 +481,33 @@ private Q_SLOTS:
     {
         QFETCH(QString, list);
         QFETCH(QString, refreshed);
-        auto* box = Control<QComboBox>(list);
-        SetLabels(kStale);
+        auto* box = controlNamed<QComboBox>(list);
+        setLabels(kStale);
         const int before = box->currentIndex();
         box->setFocus();
         QTest::keyClick(box, Qt::Key_Down);
         QCOMPARE(box->currentIndex(), before + 1);
-        QCOMPARE(RefreshedLabels(), refreshed);
+        QCOMPARE(refreshedLabels(), refreshed);
         if (refreshed == QStringLiteral("both") || refreshed == QStringLiteral("alarm1"))
-            QCOMPARE(Labels(kAlarm1Labels), ExpectedLabels(true));
+            QCOMPARE(labels(kAlarm1Labels), expectedLabels(true));
         if (refreshed == QStringLiteral("both") || refreshed == QStringLiteral("alarm2"))
-            QCOMPARE(Labels(kAlarm2Labels), ExpectedLabels(false));
+            QCOMPARE(labels(kAlarm2Labels), expectedLabels(false));
         QCOMPARE(desktop->log, Rows{});
     }
 
     void programSelectionRefreshesNothing()
     {
-        SetLabels(kStale);
+        setLabels(kStale);
         for (const char* n : {"PTCB", "LineACCB", "OverDetectCB1", "UnderDetectCB1", "PUCB1", "ResetThresholdCB1",
                               "OverDetectCB", "UnderDetectCB", "PUCB", "ResetThresholdCB"})
-            Control<QComboBox>(n)->setCurrentIndex(3);
+            controlNamed<QComboBox>(n)->setCurrentIndex(3);
         form->config().LineACIndex = 8;
         form->config().Alarm2.OverIndex = 2;
         form->VarToObj();
-        QCOMPARE(RefreshedLabels(), QStringLiteral("none"));
+        QCOMPARE(refreshedLabels(), QStringLiteral("none"));
         // The next user pick sees the program's selections.
-        QTest::keyClick(Control<QComboBox>("PUCB"), Qt::Key_Down);
-        QCOMPARE(Labels(kAlarm2Labels), ExpectedLabels(false));
+        QTest::keyClick(controlNamed<QComboBox>("PUCB"), Qt::Key_Down);
+        QCOMPARE(labels(kAlarm2Labels), expectedLabels(false));
     }
 
     // Each command with each answer. Before the command the user has picked
@@ -618,26 +618,26 @@ private Q_SLOTS:
         QFETCH(QString, savedTo);
 
         const QMap<QString, QString> paths = {
-            {QStringLiteral("{known}"), Path(QStringLiteral("known.om7"))},
-            {QStringLiteral("{new}"), Path(QStringLiteral("new.om7"))},
-            {QStringLiteral("{bad}"), Path(QStringLiteral("no-such-folder/bad.om7"))},
-            {QStringLiteral("{other}"), Path(QStringLiteral("other.om7"))},
-            {QStringLiteral("{missing}"), Path(QStringLiteral("missing.om7"))},
+            {QStringLiteral("{known}"), pathFor(QStringLiteral("known.om7"))},
+            {QStringLiteral("{new}"), pathFor(QStringLiteral("new.om7"))},
+            {QStringLiteral("{bad}"), pathFor(QStringLiteral("no-such-folder/bad.om7"))},
+            {QStringLiteral("{other}"), pathFor(QStringLiteral("other.om7"))},
+            {QStringLiteral("{missing}"), pathFor(QStringLiteral("missing.om7"))},
         };
         auto resolve = [&](QString s) {
             for (auto it = paths.begin(); it != paths.end(); ++it)
                 s.replace(it.key(), it.value());
             return s;
         };
-        Configuration other = Defaults();
+        Configuration other = defaultSettings();
         other.CTIndex = 7;
         other.Alarm1.OverIndex = 3;
-        WriteConfig(paths[QStringLiteral("{other}")], other);
+        writeConfig(paths[QStringLiteral("{other}")], other);
 
         // Give the window its starting name through a save dialog.
         if (start != QStringLiteral("untitled")) {
             desktop->saveNames = {paths[start == QStringLiteral("known") ? QStringLiteral("{known}") : QStringLiteral("{bad}")]};
-            Action("SaveAs1")->trigger();
+            action("SaveAs1")->trigger();
             desktop->log.clear();
         }
         const QByteArray knownBefore = [&] {
@@ -645,7 +645,7 @@ private Q_SLOTS:
             return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
         }();
 
-        Control<QComboBox>("CTCB")->setCurrentIndex(5);
+        controlNamed<QComboBox>("CTCB")->setCurrentIndex(5);
         for (const QString& a : answers) {
             if (a == QStringLiteral("Yes"))
                 desktop->buttons << Button::Yes;
@@ -662,7 +662,7 @@ private Q_SLOTS:
         if (command == QStringLiteral("Close"))
             form->close();
         else
-            Action(qPrintable(command == QStringLiteral("SaveAs") ? QStringLiteral("SaveAs1") : command + u'1'))->trigger();
+            action(qPrintable(command == QStringLiteral("SaveAs") ? QStringLiteral("SaveAs1") : command + u'1'))->trigger();
 
         Rows expectedLog;
         for (const QString& line : log)
@@ -675,17 +675,17 @@ private Q_SLOTS:
         QCOMPARE(form->windowTitle(), kTitle + QFileInfo(name).fileName());
         QCOMPARE(form->isVisible(), open);
 
-        auto* ct = Control<QComboBox>("CTCB");
+        auto* ct = controlNamed<QComboBox>("CTCB");
         if (shows == QStringLiteral("edited")) {
             QCOMPARE(ct->currentIndex(), 5);
         } else if (shows == QStringLiteral("defaults")) {
             QCOMPARE(ct->currentIndex(), 0);
-            QVERIFY(FirstDifference(form->config(), Defaults()).isEmpty());
-            QCOMPARE(form->shownSwitches(), SetSwitches(Defaults()));
+            QVERIFY(firstDifference(form->config(), defaultSettings()).isEmpty());
+            QCOMPARE(form->shownSwitches(), SetSwitches(defaultSettings()));
         } else {
             QCOMPARE(ct->currentIndex(), 7);
-            QCOMPARE(Control<QComboBox>("OverDetectCB1")->currentIndex(), 3);
-            QVERIFY(FirstDifference(form->config(), other).isEmpty());
+            QCOMPARE(controlNamed<QComboBox>("OverDetectCB1")->currentIndex(), 3);
+            QVERIFY(firstDifference(form->config(), other).isEmpty());
             QCOMPARE(form->switches(), SetSwitches(other));
             QCOMPARE(form->shownSwitches(), form->switches());
         }
@@ -693,7 +693,7 @@ private Q_SLOTS:
         if (!savedTo.isEmpty()) {
             const QString saved = resolve(savedTo);
             QCOMPARE(QFileInfo(saved).size(), 76);
-            QCOMPARE(int(ReadConfig(saved).CTIndex), 5);
+            QCOMPARE(int(readConfig(saved).CTIndex), 5);
         } else {
             QVERIFY(!QFileInfo::exists(paths[QStringLiteral("{new}")]));
             QFile f(paths[QStringLiteral("{known}")]);
@@ -705,28 +705,28 @@ private Q_SLOTS:
     {
         // A write that stored nothing leaves the record as it was; the pages
         // keep the user's choice.
-        desktop->saveNames = {Path(QStringLiteral("no-such-folder/x.om7"))};
-        Control<QComboBox>("PTCB")->setCurrentIndex(9);
-        Action("Save1")->trigger();
+        desktop->saveNames = {pathFor(QStringLiteral("no-such-folder/x.om7"))};
+        controlNamed<QComboBox>("PTCB")->setCurrentIndex(9);
+        action("Save1")->trigger();
         QCOMPARE(int(form->config().PTIndex), 0);
-        QCOMPARE(Control<QComboBox>("PTCB")->currentIndex(), 9);
+        QCOMPARE(controlNamed<QComboBox>("PTCB")->currentIndex(), 9);
     }
 
     void openAfterEditEncodesTheFile()
     {
         // Editing, then opening, snapshots the file's switches: nothing red.
-        Control<QComboBox>("LineACCB")->setCurrentIndex(4);
-        Control<QTabWidget>("TabbedNotebook1")->setCurrentIndex(1);
+        controlNamed<QComboBox>("LineACCB")->setCurrentIndex(4);
+        controlNamed<QTabWidget>("TabbedNotebook1")->setCurrentIndex(1);
         QVERIFY(form->switches() != form->shownSwitches());
-        Configuration c = Defaults();
+        Configuration c = defaultSettings();
         c.LineACIndex = 9;
-        WriteConfig(Path(QStringLiteral("line.om7")), c);
+        writeConfig(pathFor(QStringLiteral("line.om7")), c);
         desktop->buttons = {Button::No};
-        desktop->openNames = {Path(QStringLiteral("line.om7"))};
-        Action("Open1")->trigger();
+        desktop->openNames = {pathFor(QStringLiteral("line.om7"))};
+        action("Open1")->trigger();
         QCOMPARE(form->switches(), SetSwitches(c));
         QCOMPARE(form->shownSwitches(), form->switches());
-        QCOMPARE(Control<QComboBox>("LineACCB")->currentText(), QStringLiteral("575"));
+        QCOMPARE(controlNamed<QComboBox>("LineACCB")->currentText(), QStringLiteral("575"));
     }
 
     // A file dropped on the window is File/Open with that name; what cannot
@@ -750,10 +750,10 @@ private Q_SLOTS:
         QFETCH(QString, answer);
         QFETCH(bool, accepted);
         QFETCH(bool, opened);
-        const QString file = Path(QStringLiteral("dropped.om7"));
-        Configuration c = Defaults();
+        const QString file = pathFor(QStringLiteral("dropped.om7"));
+        Configuration c = defaultSettings();
         c.PTIndex = 20;
-        WriteConfig(file, c);
+        writeConfig(file, c);
         QList<QUrl> urls;
         for (const QString& d : dropped) {
             if (d == QStringLiteral("{file}"))
@@ -794,10 +794,10 @@ private Q_SLOTS:
 
     void newKeepsThePage()
     {
-        auto* notebook = Control<QTabWidget>("TabbedNotebook1");
+        auto* notebook = controlNamed<QTabWidget>("TabbedNotebook1");
         notebook->setCurrentIndex(4);
         desktop->buttons = {Button::No};
-        Action("New1")->trigger();
+        action("New1")->trigger();
         QCOMPARE(notebook->currentIndex(), 4);
         QVERIFY(!(form->windowFlags() & Qt::WindowMaximizeButtonHint));
         QVERIFY(form->isVisible());
@@ -839,39 +839,39 @@ private Q_SLOTS:
         QFETCH(QString, emptyList);
         QFETCH(QString, refreshed);
         QFETCH(bool, labelError);
-        const auto row = std::find_if(Fields().begin(), Fields().end(),
+        const auto row = std::find_if(fields().begin(), fields().end(),
                                       [&](const FieldRow& f) { return QLatin1String(f.field) == field; });
-        QVERIFY(row != Fields().end());
+        QVERIFY(row != fields().end());
         const QString labelErrorRow = QStringLiteral("error [Cancel] '' is not a valid number");
         if (!fromFile) {
             row->set(form->config(), value);
             form->VarToObj();
-            QCOMPARE(Control<QComboBox>(emptyList)->currentIndex(), -1);
-            SetLabels(kStale);
+            QCOMPARE(controlNamed<QComboBox>(emptyList)->currentIndex(), -1);
+            setLabels(kStale);
             QVERIFY(!form->LineACCBChange());
-            QCOMPARE(RefreshedLabels(), refreshed);
+            QCOMPARE(refreshedLabels(), refreshed);
             QCOMPARE(desktop->log, Rows{labelErrorRow});
             return;
         }
 
-        Configuration c = Defaults();
+        Configuration c = defaultSettings();
         row->set(c, value);
         c.LSShedIndex = 4;
-        const QString path = Path(QStringLiteral("bad-index.om7"));
-        WriteConfig(path, c);
+        const QString path = pathFor(QStringLiteral("bad-index.om7"));
+        writeConfig(path, c);
 
-        SetLabels(kStale);
+        setLabels(kStale);
         desktop->buttons = {Button::No};
         desktop->openNames = {path};
-        Action("Open1")->trigger();
+        action("Open1")->trigger();
         Rows log = {kPromptOpen + QStringLiteral(" -> No"), QStringLiteral("open dialog -> ") + path,
                     QStringLiteral("information [OK] Configuration read from ") + path};
         if (labelError)
             log << labelErrorRow;
         QCOMPARE(desktop->log, log);
-        QCOMPARE(Control<QComboBox>(emptyList)->currentIndex(), -1);
-        QCOMPARE(Control<QComboBox>("LSShedCB")->currentIndex(), 4);
-        QCOMPARE(RefreshedLabels(), refreshed);
+        QCOMPARE(controlNamed<QComboBox>(emptyList)->currentIndex(), -1);
+        QCOMPARE(controlNamed<QComboBox>("LSShedCB")->currentIndex(), 4);
+        QCOMPARE(refreshedLabels(), refreshed);
         QCOMPARE(row->get(form->config()), value);
         QCOMPARE(form->switches(), SetSwitches(c));
         QCOMPARE(form->shownSwitches(), form->switches());
@@ -879,7 +879,7 @@ private Q_SLOTS:
         QCOMPARE(form->fileName(), path);
 
         // The next page change reads the empty list back as -1.
-        Control<QTabWidget>("TabbedNotebook1")->setCurrentIndex(3);
+        controlNamed<QTabWidget>("TabbedNotebook1")->setCurrentIndex(3);
         QCOMPARE(row->get(form->config()), -1);
     }
 
@@ -891,7 +891,7 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(folder));
         const QString path = folder + QStringLiteral("/SITE1.OM7");
         desktop->saveNames = {path};
-        Action("Save1")->trigger();
+        action("Save1")->trigger();
         QCOMPARE(form->fileName(), path);
         QCOMPARE(form->windowTitle(), kTitle + QStringLiteral("SITE1.OM7"));
         QCOMPARE(QFileInfo(path).size(), 76);
@@ -899,31 +899,31 @@ private Q_SLOTS:
         QCOMPARE(desktop->log, (Rows{QStringLiteral("save dialog -> ") + path, message}));
         // A later Save goes to the whole path without a dialog.
         desktop->log.clear();
-        Action("Save1")->trigger();
+        action("Save1")->trigger();
         QCOMPARE(desktop->log, Rows{message});
     }
 
     void untitledNameInAFolderIsAName()
     {
         // Only the bare "UNTITLED.OM7" means "never saved".
-        const QString path = Path(QStringLiteral("UNTITLED.OM7"));
+        const QString path = pathFor(QStringLiteral("UNTITLED.OM7"));
         desktop->saveNames = {path};
-        Action("Save1")->trigger();
+        action("Save1")->trigger();
         desktop->log.clear();
-        Action("Save1")->trigger();
+        action("Save1")->trigger();
         QCOMPARE(desktop->log, Rows{QStringLiteral("information [OK] Configuration saved to ") + path});
     }
 
     void fileDialogsAsked()
     {
         desktop->saveNames = {std::nullopt};
-        Action("SaveAs1")->trigger();
+        action("SaveAs1")->trigger();
         QCOMPARE(desktop->lastFilters, (Rows{"XR OM7000 (*.OM7)", "XR OM II (*.OM2)", "All Files (*.*)"}));
         QCOMPARE(desktop->lastSuffix, QStringLiteral("om7"));
         desktop->lastFilters.clear();
         desktop->buttons = {Button::No};
         desktop->openNames = {std::nullopt};
-        Action("Open1")->trigger();
+        action("Open1")->trigger();
         QCOMPARE(desktop->lastFilters, (Rows{"XR OM7000 (*.OM7)", "XR OM II (*.OM2)", "All Files (*.*)"}));
         QCOMPARE(desktop->lastSuffix, QStringLiteral("om7"));
     }
@@ -951,15 +951,15 @@ private Q_SLOTS:
         QFETCH(Rows, log);
         desktop->helpAccepts = viewerAccepts;
         for (const QString& c : commands)
-            Action(qPrintable(c))->trigger();
+            action(qPrintable(c))->trigger();
         QCOMPARE(desktop->log, log);
-        QCOMPARE(ApplicationHelpFile(), QStringLiteral("XROM7K.HLP"));
+        QCOMPARE(applicationHelpFile(), QStringLiteral("XROM7K.HLP"));
     }
 
     void aboutBox()
     {
         TAboutBox about(form.get());
-        form->SetAboutBox(&about);
+        form->setAboutBox(&about);
         QVERIFY(about.isHidden());
         QString seen;
         QTimer::singleShot(0, this, [&] {
@@ -971,7 +971,7 @@ private Q_SLOTS:
             }
             QTest::mouseClick(about.findChild<QAbstractButton*>(QStringLiteral("OKButton")), Qt::LeftButton);
         });
-        Action("About1")->trigger();
+        action("About1")->trigger();
         QCOMPARE(seen, QStringLiteral("XR OM7000 Configuration Utility | XR OM7000 Configuration Utility | Version 1.03 | focus OKButton"));
         QVERIFY(about.isHidden());
         QCOMPARE(about.size(), QSize(271, 145));
@@ -992,21 +992,21 @@ private Q_SLOTS:
     {
         QFETCH(Rows, arguments);
         QFETCH(QString, opened);
-        const QString file = Path(QStringLiteral("site.om7"));
-        const QString missing = Path(QStringLiteral("gone.om7"));
-        Configuration c = Defaults();
+        const QString file = pathFor(QStringLiteral("site.om7"));
+        const QString missing = pathFor(QStringLiteral("gone.om7"));
+        Configuration c = defaultSettings();
         c.PTIndex = 20;
-        WriteConfig(file, c);
+        writeConfig(file, c);
         auto resolve = [&](QString s) { return s.replace(QStringLiteral("{file}"), file).replace(QStringLiteral("{missing}"), missing); };
         Rows args;
         for (const QString& a : arguments)
             args << resolve(a);
 
-        const CommandLine parsed = ParseCommandLine(args);
+        const CommandLine parsed = parseCommandLine(args);
         QCOMPARE(parsed.action, CommandLine::Action::Run);
         QCOMPARE(parsed.file, resolve(opened));
 
-        ApplyCommandLine(*form, parsed);
+        applyCommandLine(*form, parsed);
         Rows log;
         if (opened == QStringLiteral("{file}"))
             log << QStringLiteral("information [OK] Configuration read from ") + file;
@@ -1024,9 +1024,9 @@ private Q_SLOTS:
     {
         const QString before = QDir::currentPath();
         QDir::setCurrent(dir->path());
-        const CommandLine parsed = ParseCommandLine({QStringLiteral("site.om7")});
+        const CommandLine parsed = parseCommandLine({QStringLiteral("site.om7")});
         QDir::setCurrent(before);
-        QCOMPARE(parsed.file, Path(QStringLiteral("site.om7")));
+        QCOMPARE(parsed.file, pathFor(QStringLiteral("site.om7")));
     }
 };
 

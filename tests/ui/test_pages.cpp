@@ -27,10 +27,10 @@ private:
     QMainWindow designed;
     Ui::TMainForm ui;
 
-    static QString Describe(const QWidget* w) { return w->objectName() + QStringLiteral(" (") + QString::fromLatin1(w->metaObject()->className()) + u')'; }
+    static QString describe(const QWidget* w) { return w->objectName() + QStringLiteral(" (") + QString::fromLatin1(w->metaObject()->className()) + u')'; }
 
     // Why a widget's text does not fit, or empty.
-    static QString Clipped(QWidget* w)
+    static QString clipped(QWidget* w)
     {
         const QFontMetrics fm(w->font());
         if (auto* label = qobject_cast<QLabel*>(w)) {
@@ -69,7 +69,7 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
-        SetApplicationHelpFile(QStringLiteral("XROM7K.HLP"));
+        setApplicationHelpFile(QStringLiteral("XROM7K.HLP"));
         installProgramStyle();
         ui.setupUi(&designed);
     }
@@ -314,9 +314,9 @@ private Q_SLOTS:
         QCOMPARE(about.findChild<QWidget*>(QStringLiteral("ProgramIcon"))->geometry(), QRect(8, 8, 33, 33));
         QStringList texts;
         for (QLabel* label : panel->findChildren<QLabel*>()) {
-            const QString why = Clipped(label);
-            QVERIFY2(why.isEmpty(), qPrintable(Describe(label) + QStringLiteral(": ") + why));
-            QVERIFY2(panel->contentsRect().contains(label->geometry()), qPrintable(Describe(label)));
+            const QString why = clipped(label);
+            QVERIFY2(why.isEmpty(), qPrintable(describe(label) + QStringLiteral(": ") + why));
+            QVERIFY2(panel->contentsRect().contains(label->geometry()), qPrintable(describe(label)));
             QVERIFY(label->font().bold() && QFontInfo(label->font()).pixelSize() == 11);
             if (!label->text().isEmpty())
                 texts << label->text();
@@ -345,7 +345,7 @@ private Q_SLOTS:
         QWidget* p = notebook->widget(page);
         // The page has room for its boxes.
         for (QGroupBox* box : p->findChildren<QGroupBox*>(Qt::FindDirectChildrenOnly))
-            QVERIFY2(p->rect().contains(box->geometry()), qPrintable(Describe(box)));
+            QVERIFY2(p->rect().contains(box->geometry()), qPrintable(describe(box)));
 
         // The widest alarm texts the lists can produce must fit as well.
         for (const char* n : {"OVDetectLbl1", "UVDetectLbl1", "PUDetectLbl1", "OVDetectLbl", "UVDetectLbl", "PUDetectLbl"})
@@ -354,14 +354,14 @@ private Q_SLOTS:
         for (QWidget* w : p->findChildren<QWidget*>()) {
             if (!w->isVisibleTo(p) || w->objectName().startsWith(QStringLiteral("qt_")))
                 continue;
-            const QString why = Clipped(w);
-            QVERIFY2(why.isEmpty(), qPrintable(Describe(w) + QStringLiteral(": ") + why));
+            const QString why = clipped(w);
+            QVERIFY2(why.isEmpty(), qPrintable(describe(w) + QStringLiteral(": ") + why));
             QWidget* parent = w->parentWidget();
             if (qobject_cast<QGroupBox*>(parent)) {
-                QVERIFY2(parent->rect().adjusted(1, 1, -1, -1).contains(w->geometry()), qPrintable(Describe(w) + QStringLiteral(" runs out of its box")));
+                QVERIFY2(parent->rect().adjusted(1, 1, -1, -1).contains(w->geometry()), qPrintable(describe(w) + QStringLiteral(" runs out of its box")));
                 for (QWidget* sibling : parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
                     if (sibling != w && sibling->geometry().intersects(w->geometry()))
-                        QFAIL(qPrintable(Describe(w) + QStringLiteral(" overlaps ") + Describe(sibling)));
+                        QFAIL(qPrintable(describe(w) + QStringLiteral(" overlaps ") + describe(sibling)));
                 }
             }
         }

@@ -83,12 +83,12 @@ struct ShownBox {
     bool seen = false;
 };
 
-void CatchNextBox(ShownBox& shown)
+void catchNextBox(ShownBox& shown)
 {
     QTimer::singleShot(10, [&shown] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (!box) {
-            CatchNextBox(shown);
+            catchNextBox(shown);
             return;
         }
         shown.seen = true;
@@ -108,8 +108,8 @@ class TestPaths : public QObject {
     WindowFixture w;
 
 private Q_SLOTS:
-    void init() { QVERIFY(w.StartWindow()); }
-    void cleanup() { w.StopWindow(); }
+    void init() { QVERIFY(w.startWindow()); }
+    void cleanup() { w.stopWindow(); }
 
     void fifoIsRefusedAtOnce_data()
     {
@@ -126,7 +126,7 @@ private Q_SLOTS:
         {
             FifoRescue rescue(fifo, std::chrono::seconds(1));
             if (fromCommandLine) {
-                ApplyCommandLine(*w.form, ParseCommandLine({fifo}));
+                applyCommandLine(*w.form, parseCommandLine({fifo}));
             } else {
                 w.desktop->buttons = {QMessageBox::No};
                 w.desktop->openNames = {fifo};
@@ -192,14 +192,14 @@ private Q_SLOTS:
         const QString path = w.dir->filePath(name);
         Configuration c;
         LoadDefaults(c);
-        QVERIFY(WriteSettingsFile(path, c));
+        QVERIFY(writeSettingsFile(path, c));
         // The real desktop, with Qt's own message box.
         QtDesktop desktop;
         TMainForm form(desktop);
         form.show();
         ShownBox shown;
-        CatchNextBox(shown);
-        ApplyCommandLine(form, ParseCommandLine({path}));
+        catchNextBox(shown);
+        applyCommandLine(form, parseCommandLine({path}));
         QVERIFY(shown.seen);
         QCOMPARE(shown.text, QStringLiteral("Configuration read from ") + path);
         QCOMPARE(shown.format, Qt::PlainText);
@@ -210,7 +210,7 @@ private Q_SLOTS:
     {
         QTemporaryDir dir;
         HelpViewer viewer;
-        QVERIFY(!viewer.ShowContents(dir.filePath(QStringLiteral("<h1>x.HLP"))));
+        QVERIFY(!viewer.showContents(dir.filePath(QStringLiteral("<h1>x.HLP"))));
         auto* label = viewer.findChild<QLabel*>(QStringLiteral("HelpMessage"));
         QVERIFY(label);
         QVERIFY(label->text().contains(QStringLiteral("<h1>x.HLP")));
@@ -232,7 +232,7 @@ private Q_SLOTS:
         QVERIFY(::inotify_add_watch(watch, QFile::encodeName(dir.path()).constData(), IN_OPEN | IN_ACCESS) >= 0);
 
         QFileDialog dialog;
-        QtDesktop::ConfigureFileDialog(dialog, false, TMainForm::FileFilters(), QStringLiteral("om7"));
+        QtDesktop::configureFileDialog(dialog, false, TMainForm::fileFilters(), QStringLiteral("om7"));
         dialog.setViewMode(QFileDialog::Detail);
         dialog.setDirectory(dir.path());
         dialog.show();

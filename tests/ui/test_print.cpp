@@ -37,15 +37,15 @@ const QString kCompleted = QStringLiteral("information [OK] Switch settings prin
 const QString kFailed = QStringLiteral("error [Cancel] Error printing to Windows printer - printout aborted!");
 
 // The sheet of a record whose pages and switches agree.
-QStringList SheetOf(const Configuration& c)
+QStringList sheetOf(const Configuration& c)
 {
     QStringList lines;
-    for (const std::string& line : BuildSheet(SetSwitches(c), c, SheetLabelsFor(c)))
+    for (const std::string& line : BuildSheet(SetSwitches(c), c, sheetLabelsFor(c)))
         lines << QString::fromStdString(line);
     return lines;
 }
 
-QString RowOf(const QStringList& sheet, int position)
+QString rowOf(const QStringList& sheet, int position)
 {
     const QString label = QStringLiteral("Switch #%1:").arg(QString::number(position, 16).toUpper());
     for (const QString& line : sheet)
@@ -76,17 +76,17 @@ class TestPrint : public QObject, public WindowFixture {
 
 private:
 
-    QComboBox* List(const char* name) const { return form->findChild<QComboBox*>(QString::fromLatin1(name)); }
-    SwitchPicture* Picture() const { return form->findChild<SwitchPicture*>(QStringLiteral("MainImage")); }
+    QComboBox* list(const char* name) const { return form->findChild<QComboBox*>(QString::fromLatin1(name)); }
+    SwitchPicture* picture() const { return form->findChild<SwitchPicture*>(QStringLiteral("MainImage")); }
 
-    void Print(bool choose = true)
+    void print(bool choose = true)
     {
         desktop->printerChoices << choose;
         form->findChild<QAction*>(QStringLiteral("Print1"))->trigger();
     }
 
     // Each print run into a PDF in the temporary folder, through the real sink.
-    void PrintToPdfFiles()
+    void printToPdfFiles()
     {
         desktop->onPrinterChosen = [this](QPrinter& printer) {
             printer.setOutputFormat(QPrinter::PdfFormat);
@@ -95,36 +95,36 @@ private:
     }
 
 private Q_SLOTS:
-    void initTestCase() { SetApplicationHelpFile(QStringLiteral("XROM7K.HLP")); }
+    void initTestCase() { setApplicationHelpFile(QStringLiteral("XROM7K.HLP")); }
 
-    void init() { QVERIFY(StartWindow()); }
-    void cleanup() { StopWindow(); }
+    void init() { QVERIFY(startWindow()); }
+    void cleanup() { stopWindow(); }
 
     void cancelAborts()
     {
         // An edit not yet encoded stays so: a cancelled print changes nothing.
-        ClickTab(1);
-        List("CTCB")->setCurrentIndex(300);
+        clickTab(1);
+        list("CTCB")->setCurrentIndex(300);
         const SwitchBank before = form->switches();
-        Print(false);
+        print(false);
         QCOMPARE(desktop->log, (QStringList{QStringLiteral("print dialog -> cancelled"),
                                             QStringLiteral("information [OK] Switch settings printout aborted.")}));
         QCOMPARE(desktop->sinksMade, 0);
         QCOMPARE(desktop->sinkLog, QStringList{});
         QCOMPARE(form->switches(), before);
-        QVERIFY(form->config() == Defaults());
+        QVERIFY(form->config() == defaultSettings());
     }
 
     void printsTheDefaults()
     {
-        Print();
+        print();
         QCOMPARE(desktop->log, (QStringList{kChosen, kCompleted}));
         QCOMPARE(desktop->sinkLog, (QStringList{QStringLiteral("open"), QStringLiteral("close")}));
-        QCOMPARE(desktop->printed, SheetOf(Defaults()));
+        QCOMPARE(desktop->printed, sheetOf(defaultSettings()));
         // Twice in a row, the same sheet.
         desktop->printed.clear();
-        Print();
-        QCOMPARE(desktop->printed, SheetOf(Defaults()));
+        print();
+        QCOMPARE(desktop->printed, sheetOf(defaultSettings()));
     }
 
     // The user changes a choice on a page and prints without leaving it.
@@ -161,7 +161,7 @@ private Q_SLOTS:
         QFETCH(QString, row);
         QFETCH(QStringList, valueLines);
 
-        ClickTab(page);
+        clickTab(page);
         if (auto* list = form->findChild<QComboBox*>(control)) {
             // The user's pick: the keyboard moves the selection and the
             // labels follow.
@@ -173,22 +173,22 @@ private Q_SLOTS:
             QTest::mouseClick(form->findChild<QRadioButton*>(control), Qt::LeftButton);
         }
         const SwitchBank shownBefore = form->shownSwitches();
-        Print();
+        print();
         QCOMPARE(desktop->log, (QStringList{kChosen, kCompleted}));
 
         Configuration expected = form->config();
-        QCOMPARE(desktop->printed, SheetOf(expected));
-        QCOMPARE(RowOf(desktop->printed, position), row);
+        QCOMPARE(desktop->printed, sheetOf(expected));
+        QCOMPARE(rowOf(desktop->printed, position), row);
         for (const QString& line : valueLines)
             QVERIFY2(desktop->printed.contains(line), qPrintable(line));
         // The record, the switches and the picture follow the pages; the
         // snapshot stays.
-        QVERIFY(expected != Defaults());
+        QVERIFY(expected != defaultSettings());
         QCOMPARE(form->switches(), SetSwitches(expected));
         QCOMPARE(form->shownSwitches(), shownBefore);
-        QImage drawn = LoadSwitchPicture();
-        PaintBanks(drawn, form->switches(), shownBefore);
-        QVERIFY(Picture()->image() == drawn);
+        QImage drawn = loadSwitchPicture();
+        paintBanks(drawn, form->switches(), shownBefore);
+        QVERIFY(picture()->image() == drawn);
     }
 
     void flippedSwitchPrints_data()
@@ -210,14 +210,14 @@ private Q_SLOTS:
         QFETCH(int, switchNumber);
         QFETCH(QString, row);
         QFETCH(QString, valueLine);
-        const QPoint slot = OnSlot(position, switchNumber);
-        QTest::mouseRelease(Picture(), Qt::LeftButton, {}, slot);
-        QVERIFY(SwitchOn(form->switches(), position, switchNumber) != SwitchOn(form->shownSwitches(), position, switchNumber));
-        Print();
-        QCOMPARE(RowOf(desktop->printed, position), row);
+        const QPoint slot = onSlot(position, switchNumber);
+        QTest::mouseRelease(picture(), Qt::LeftButton, {}, slot);
+        QVERIFY(switchOn(form->switches(), position, switchNumber) != switchOn(form->shownSwitches(), position, switchNumber));
+        print();
+        QCOMPARE(rowOf(desktop->printed, position), row);
         if (!valueLine.isEmpty())
             QVERIFY(desktop->printed.contains(valueLine));
-        QCOMPARE(desktop->printed, SheetOf(form->config()));
+        QCOMPARE(desktop->printed, sheetOf(form->config()));
     }
 
     void sinkFailure_data()
@@ -239,22 +239,22 @@ private Q_SLOTS:
         QFETCH(QString, failAt);
         QFETCH(QStringList, sinkLog);
         QFETCH(int, linesWritten);
-        QCOMPARE(SheetOf(Defaults()).size(), 158);
+        QCOMPARE(sheetOf(defaultSettings()).size(), 158);
 
         desktop->sinkFailures = {failAt};
-        Print();
+        print();
         QCOMPARE(desktop->log, (QStringList{kChosen, kFailed}));
         QCOMPARE(desktop->sinkLog, sinkLog);
-        QCOMPARE(desktop->printed, SheetOf(Defaults()).mid(0, linesWritten));
-        QCOMPARE(form->shownSwitches(), SetSwitches(Defaults()));
+        QCOMPARE(desktop->printed, sheetOf(defaultSettings()).mid(0, linesWritten));
+        QCOMPARE(form->shownSwitches(), SetSwitches(defaultSettings()));
 
         desktop->log.clear();
         desktop->sinkLog.clear();
         desktop->printed.clear();
-        Print();
+        print();
         QCOMPARE(desktop->log, (QStringList{kChosen, kCompleted}));
         QCOMPARE(desktop->sinkLog, (QStringList{QStringLiteral("open"), QStringLiteral("close")}));
-        QCOMPARE(desktop->printed, SheetOf(Defaults()));
+        QCOMPARE(desktop->printed, sheetOf(defaultSettings()));
     }
 
     void printerStaysChosen()
@@ -265,9 +265,9 @@ private Q_SLOTS:
             if (printers.size() == 1)
                 printer.setOutputFileName(dir->filePath(QStringLiteral("first.pdf")));
         };
-        Print();
-        Print(false);
-        Print();
+        print();
+        print(false);
+        print();
         QCOMPARE(printers.size(), 2);
         QCOMPARE(printers[0], printers[1]);
         QCOMPARE(printers[1]->outputFileName(), dir->filePath(QStringLiteral("first.pdf")));
@@ -303,17 +303,17 @@ private Q_SLOTS:
         };
         QByteArray before;
         if (target == QLatin1String("full")) {
-            Print();
+            print();
             QCOMPARE(desktop->log, (QStringList{kChosen, kCompleted}));
             QFile earlier(path);
             QVERIFY(earlier.open(QIODevice::ReadOnly));
             before = earlier.readAll();
             QVERIFY(disk.fill());
             // A setting changed, so the new sheet differs from the earlier one.
-            List("CTCB")->setCurrentIndex(300);
+            list("CTCB")->setCurrentIndex(300);
             desktop->log.clear();
         }
-        Print();
+        print();
         QCOMPARE(desktop->log, (QStringList{kChosen, kFailed}));
         if (target == QLatin1String("full")) {
             QFile earlier(path);
@@ -341,14 +341,14 @@ private Q_SLOTS:
     {
         QFETCH(bool, print);
         QFETCH(QStringList, log);
-        ClickTab(1);
-        List("CTCB")->setCurrentIndex(300);
+        clickTab(1);
+        list("CTCB")->setCurrentIndex(300);
         desktop->previewAnswers << print;
         desktop->printerChoices << true;
         desktop->sinkFailures = {QStringLiteral("close")};
         form->findChild<QAction*>(QStringLiteral("PrintPreview1"))->trigger();
         QCOMPARE(desktop->log, log);
-        QCOMPARE(desktop->previewed, SheetOf(form->config()));
+        QCOMPARE(desktop->previewed, sheetOf(form->config()));
         QVERIFY(desktop->previewed.contains(QStringLiteral("      Current Transformer Primary:  2250:5")));
         QCOMPARE(desktop->sinksMade, print ? 1 : 0);
     }
@@ -375,11 +375,11 @@ private Q_SLOTS:
                 if (action->text() == QStringLiteral("Print"))
                     action->trigger();
         });
-        QStringList sheet = SheetOf(Defaults());
+        QStringList sheet = sheetOf(defaultSettings());
         std::vector<std::string> lines;
         for (const QString& line : sheet)
             lines.push_back(line.toStdString());
-        QVERIFY(real.PreviewSheet(form.get(), printer, lines));
+        QVERIFY(real.previewSheet(form.get(), printer, lines));
         QCOMPARE(pages, 3);
         QCOMPARE(title, printer.docName());
         QVERIFY(!QFileInfo::exists(pdf));
@@ -410,7 +410,7 @@ private Q_SLOTS:
             seen = found.join(u' ');
             dialog->reject();
         });
-        QVERIFY(!real.ChoosePrinter(form.get(), printer));
+        QVERIFY(!real.choosePrinter(form.get(), printer));
         QCOMPARE(seen, QStringLiteral("PrintDialog1 pdf destination"));
     }
 
@@ -418,36 +418,36 @@ private Q_SLOTS:
     // a job interrupted by a failure keeps no later job from printing.
     void realPdf()
     {
-        if (!HavePdfToText())
+        if (!havePdfToText())
             QSKIP("pdftotext (poppler-utils) is not installed");
-        PrintToPdfFiles();
+        printToPdfFiles();
         desktop->makeSink = [this](QPrinter& printer) -> std::unique_ptr<LineSink> {
             if (desktop->sinksMade == 1)
                 return std::make_unique<FailingAtLine>(printer, 80);
             return std::make_unique<PrinterSink>(printer);
         };
-        ClickTab(1);
-        List("CTCB")->setCurrentIndex(300);
+        clickTab(1);
+        list("CTCB")->setCurrentIndex(300);
 
-        Print();
+        print();
         QCOMPARE(desktop->log, (QStringList{kChosen, kFailed}));
         desktop->log.clear();
-        Print();
+        print();
         QCOMPARE(desktop->log, (QStringList{kChosen, kCompleted}));
         const QString pdf = dir->filePath(QStringLiteral("sheet2.pdf"));
-        QCOMPARE(PdfPageCount(pdf), 3);
+        QCOMPARE(pdfPageCount(pdf), 3);
 
         // pdftotext -layout puts each switch number of the header over its
         // cells: over the "O" of ON and the first "f" of off.
-        const QStringList text = QString::fromUtf8(PdfToText({QStringLiteral("-layout")}, pdf)).split(u'\n');
+        const QStringList text = QString::fromUtf8(pdfToText({QStringLiteral("-layout")}, pdf)).split(u'\n');
         const auto header = std::find_if(text.begin(), text.end(), [](const QString& l) {
             return l.trimmed().startsWith(QStringLiteral("Switch #")) && l.trimmed().endsWith(u'8');
         });
         QVERIFY(header != text.end() && text.end() - header > 17);
-        const QStringList sheet = SheetOf(form->config());
+        const QStringList sheet = sheetOf(form->config());
         for (int p = 1; p <= 15; ++p) {
             const QString& row = *(header + 1 + p);
-            const QStringList cells = RowOf(sheet, p).mid(15).split(u' ', Qt::SkipEmptyParts);
+            const QStringList cells = rowOf(sheet, p).mid(15).split(u' ', Qt::SkipEmptyParts);
             QCOMPARE(row.split(u' ', Qt::SkipEmptyParts).mid(2), cells);
             qsizetype at = row.indexOf(u':') + 1;
             for (int k = 1; k <= 8; ++k) {
@@ -462,7 +462,7 @@ private Q_SLOTS:
 
         // The values of a group start in one column (word boxes, in points;
         // "Alarm Mode:" would be another group's).
-        const QList<PdfWord> words = PdfWords(pdf);
+        const QList<PdfWord> words = pdfWords(pdf);
         auto valueStarts = [&](int page, const QStringList& labelEnds) {
             QList<double> starts;
             for (const PdfWord& label : words) {

@@ -30,7 +30,7 @@ private Q_SLOTS:
                 if (dialog)
                     accept ? dialog->accept() : dialog->reject();
             });
-            return desktop.ChoosePrinter(&window, printer);
+            return desktop.choosePrinter(&window, printer);
         };
         QVERIFY(choose(true));
         QVERIFY(!choose(false));
@@ -51,7 +51,7 @@ private Q_SLOTS:
             if (auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget()))
                 dialog->reject();
         });
-        QVERIFY(!desktop.ChoosePrinter(nullptr, printer));
+        QVERIFY(!desktop.choosePrinter(nullptr, printer));
         for (QWidget* w : QApplication::topLevelWidgets())
             QVERIFY(!qobject_cast<QPrintDialog*>(w));
     }

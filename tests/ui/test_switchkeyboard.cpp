@@ -21,7 +21,7 @@ Q_DECLARE_METATYPE(Keys)
 
 namespace {
 
-using SwitchGeometry::SlotRect;
+using SwitchGeometry::slotRect;
 
 // Everything a flip can change that a user sees or saves.
 struct Outcome {
@@ -32,7 +32,7 @@ struct Outcome {
     QStringList lists;
 };
 
-Outcome OutcomeOf(TMainForm& form)
+Outcome outcomeOf(TMainForm& form)
 {
     Outcome o{form.findChild<SwitchPicture*>(QStringLiteral("MainImage"))->image(),
               form.config(),
@@ -47,9 +47,9 @@ Outcome OutcomeOf(TMainForm& form)
     return o;
 }
 
-QAccessibleInterface* SwitchChild(SwitchPicture* picture, int position, int switchNumber)
+QAccessibleInterface* switchChild(SwitchPicture* picture, int position, int switchNumber)
 {
-    return QAccessible::queryAccessibleInterface(picture)->child(SwitchChildIndex(position, switchNumber));
+    return QAccessible::queryAccessibleInterface(picture)->child(switchChildIndex(position, switchNumber));
 }
 
 } // namespace
@@ -60,7 +60,7 @@ class TestSwitchKeyboard : public QObject, WindowFixture {
     SwitchPicture* picture() const { return form->findChild<SwitchPicture*>(QStringLiteral("MainImage")); }
 
     // Focus as a keyboard user brings it: Tab from the notebook's tab row.
-    bool TabIntoPicture()
+    bool tabIntoPicture()
     {
         form->activateWindow();
         if (!QTest::qWaitForWindowActive(form.get()))
@@ -71,19 +71,19 @@ class TestSwitchKeyboard : public QObject, WindowFixture {
         return QApplication::focusWidget() == picture();
     }
 
-    void Press(const Keys& keys)
+    void press(const Keys& keys)
     {
         for (int key : keys)
             QTest::keyClick(picture(), Qt::Key(key));
     }
 
 private Q_SLOTS:
-    void init() { QVERIFY(StartWindow()); }
-    void cleanup() { StopWindow(); }
+    void init() { QVERIFY(startWindow()); }
+    void cleanup() { stopWindow(); }
 
     void tabFromTheTabRowReachesThePicture()
     {
-        QVERIFY(TabIntoPicture());
+        QVERIFY(tabIntoPicture());
         QCOMPARE(picture()->currentPosition(), 1);
         QCOMPARE(picture()->currentSwitch(), 1);
         QVERIFY(picture()->focusFrameShown());
@@ -117,15 +117,15 @@ private Q_SLOTS:
         QFETCH(Keys, keys);
         QFETCH(int, position);
         QFETCH(int, switchNumber);
-        QVERIFY(TabIntoPicture());
+        QVERIFY(tabIntoPicture());
         const SwitchBank before = form->switches();
-        Press(keys);
+        press(keys);
         QCOMPARE(picture()->currentPosition(), position);
         QCOMPARE(picture()->currentSwitch(), switchNumber);
         QCOMPARE(form->switches(), before);
         QAccessibleInterface* focused = QAccessible::queryAccessibleInterface(picture())->focusChild();
         QVERIFY(focused);
-        QCOMPARE(focused->text(QAccessible::Name), SwitchDescription(form->switches(), position, switchNumber));
+        QCOMPARE(focused->text(QAccessible::Name), switchDescription(form->switches(), position, switchNumber));
         QVERIFY(focused->state().focused);
     }
 
@@ -160,14 +160,14 @@ private Q_SLOTS:
         clicked.show();
         QVERIFY(QTest::qWaitForWindowExposed(&clicked));
         QTest::mouseClick(clicked.findChild<SwitchPicture*>(QStringLiteral("MainImage")), Qt::LeftButton, {},
-                          SlotRect(position, switchNumber - 1).center());
-        const Outcome click = OutcomeOf(clicked);
+                          slotRect(position, switchNumber - 1).center());
+        const Outcome click = outcomeOf(clicked);
         QVERIFY(click.switches != form->switches());
 
-        QVERIFY(TabIntoPicture());
-        Press(keys);
+        QVERIFY(tabIntoPicture());
+        press(keys);
         QTest::keyClick(picture(), Qt::Key_Space);
-        const Outcome key = OutcomeOf(*form);
+        const Outcome key = outcomeOf(*form);
         QCOMPARE(key.switches, click.switches);
         QVERIFY(key.picture == click.picture);
         QCOMPARE(key.config, click.config);
@@ -176,12 +176,12 @@ private Q_SLOTS:
 
         // The toggle action flips it back, as a second click does.
         QTest::mouseClick(clicked.findChild<SwitchPicture*>(QStringLiteral("MainImage")), Qt::RightButton, {},
-                          SlotRect(position, switchNumber - 1).center());
-        QAccessibleInterface* child = SwitchChild(picture(), position, switchNumber);
+                          slotRect(position, switchNumber - 1).center());
+        QAccessibleInterface* child = switchChild(picture(), position, switchNumber);
         QVERIFY(child->actionInterface());
         child->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
-        const Outcome back = OutcomeOf(*form);
-        const Outcome clickBack = OutcomeOf(clicked);
+        const Outcome back = outcomeOf(*form);
+        const Outcome clickBack = outcomeOf(clicked);
         QCOMPARE(back.switches, clickBack.switches);
         QVERIFY(back.picture == clickBack.picture);
         QCOMPARE(back.config, clickBack.config);
@@ -211,14 +211,14 @@ private Q_SLOTS:
         QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(picture());
         QCOMPARE(iface->text(QAccessible::Name), QStringLiteral("Switch banks"));
         QCOMPARE(iface->childCount(), 128);
-        QAccessibleInterface* child = iface->child(SwitchChildIndex(position, switchNumber));
+        QAccessibleInterface* child = iface->child(switchChildIndex(position, switchNumber));
         QCOMPARE(child->text(QAccessible::Name), name);
         QCOMPARE(child->role(), QAccessible::CheckBox);
         QCOMPARE(bool(child->state().checked), name.endsWith(QStringLiteral("ON")));
         QVERIFY(child->state().checkable);
         QCOMPARE(child->parent(), iface);
-        QCOMPARE(iface->indexOfChild(child), SwitchChildIndex(position, switchNumber));
-        const QRect slot = SlotRect(position, switchNumber - 1);
+        QCOMPARE(iface->indexOfChild(child), switchChildIndex(position, switchNumber));
+        const QRect slot = slotRect(position, switchNumber - 1);
         QCOMPARE(child->rect(), QRect(picture()->mapToGlobal(slot.topLeft()), slot.size()));
         QCOMPARE(iface->childAt(child->rect().center().x(), child->rect().center().y()), child);
         QCOMPARE(child->actionInterface()->actionNames(), QStringList{QAccessibleActionInterface::toggleAction()});
@@ -239,7 +239,7 @@ private Q_SLOTS:
 
     void tooltipNamesTheSwitch()
     {
-        const QPoint at = SlotRect(1, 1).center();
+        const QPoint at = slotRect(1, 1).center();
         QHelpEvent help(QEvent::ToolTip, at, picture()->mapToGlobal(at));
         QApplication::sendEvent(picture(), &help);
         QTRY_COMPARE(QToolTip::text(), QStringLiteral("Position 1, switch 2: Frequency Selection, ON"));
@@ -253,7 +253,7 @@ private Q_SLOTS:
     void focusFrameOnlyAfterTheKeyboard()
     {
         const QImage drawn = picture()->image();
-        const QRect frame = SlotRect(1, 0).adjusted(-1, -1, 1, 1);
+        const QRect frame = slotRect(1, 0).adjusted(-1, -1, 1, 1);
         const QColor highlight = picture()->palette().color(QPalette::Highlight);
         auto shown = [&] { return picture()->grab().toImage().convertToFormat(QImage::Format_RGB32); };
         auto framed = [&](const QImage& image) {
@@ -287,7 +287,7 @@ private Q_SLOTS:
                     QVERIFY(withFrame.pixel(x, y) == drawn.pixel(x, y));
 
         // The next click hides it again; a click on a switch makes it current.
-        QTest::mouseClick(picture(), Qt::LeftButton, {}, SlotRect(3, 4).center());
+        QTest::mouseClick(picture(), Qt::LeftButton, {}, slotRect(3, 4).center());
         QVERIFY(!picture()->focusFrameShown());
         QCOMPARE(picture()->currentPosition(), 3);
         QCOMPARE(picture()->currentSwitch(), 5);

@@ -27,21 +27,21 @@ Q_DECLARE_METATYPE(Qt::KeyboardModifiers)
 namespace {
 
 // The picture as it must look for these two banks.
-QImage Drawn(const SwitchBank& switches, const SwitchBank& shown)
+QImage drawn(const SwitchBank& switches, const SwitchBank& shown)
 {
-    QImage image = LoadSwitchPicture();
-    PaintBanks(image, switches, shown);
+    QImage image = loadSwitchPicture();
+    paintBanks(image, switches, shown);
     return image;
 }
 
-SwitchBank Flipped(SwitchBank bank, int position, int switchNumber)
+SwitchBank flipped(SwitchBank bank, int position, int switchNumber)
 {
     bank[static_cast<std::size_t>(position)] ^= static_cast<std::uint16_t>(1u << (switchNumber - 1));
     return bank;
 }
 
 // Where two pictures first differ, for the failure message.
-QString FirstDifference(const QImage& shown, const QImage& expected)
+QString firstDifference(const QImage& shown, const QImage& expected)
 {
     if (shown.size() != expected.size())
         return QStringLiteral("size %1x%2").arg(shown.width()).arg(shown.height());
@@ -56,7 +56,7 @@ QString FirstDifference(const QImage& shown, const QImage& expected)
 // A failed check in a helper ends the test function too.
 #define SHOWS_BANKS(switches, shown)                                                                               \
     do {                                                                                                           \
-        ShowsBanks(switches, shown);                                                                               \
+        showsBanks(switches, shown);                                                                               \
         if (QTest::currentTestFailed())                                                                            \
             return;                                                                                                \
     } while (false)
@@ -65,7 +65,7 @@ const QRgb kRed = qRgb(255, 0, 0);
 const QRgb kWhite = qRgb(255, 255, 255);
 const QRgb kBlack = qRgb(0, 0, 0);
 
-QStringList LabelTexts(TMainForm& form, bool alarm1)
+QStringList labelTexts(TMainForm& form, bool alarm1)
 {
     QStringList texts;
     for (const char* name : {"OVDetectLbl", "UVDetectLbl", "PUDetectLbl"}) {
@@ -75,9 +75,9 @@ QStringList LabelTexts(TMainForm& form, bool alarm1)
     return texts;
 }
 
-QStringList LabelsFor(const Configuration& c, bool alarm1)
+QStringList labelsFor(const Configuration& c, bool alarm1)
 {
-    const TripResetLabels l = FormatTripResetLabels(ComputeTripReset(TripResetInputsFor(c, alarm1 ? 0 : 1)));
+    const TripResetLabels l = formatTripResetLabels(ComputeTripReset(tripResetInputsFor(c, alarm1 ? 0 : 1)));
     return {QString::fromStdString(l.over), QString::fromStdString(l.under), QString::fromStdString(l.unbalance)};
 }
 
@@ -88,37 +88,37 @@ class TestSwitchPage : public QObject, public WindowFixture {
 
 private:
 
-    SwitchPicture* Picture() const { return form->findChild<SwitchPicture*>(QStringLiteral("MainImage")); }
-    QTabWidget* Notebook() const { return form->findChild<QTabWidget*>(QStringLiteral("TabbedNotebook1")); }
-    QComboBox* List(const char* name) const { return form->findChild<QComboBox*>(QString::fromLatin1(name)); }
+    SwitchPicture* picture() const { return form->findChild<SwitchPicture*>(QStringLiteral("MainImage")); }
+    QTabWidget* notebook() const { return form->findChild<QTabWidget*>(QStringLiteral("TabbedNotebook1")); }
+    QComboBox* list(const char* name) const { return form->findChild<QComboBox*>(QString::fromLatin1(name)); }
 
     // A release on the picture after a press elsewhere on it: only the
     // release may count.
-    void Release(QPoint at, Qt::MouseButton button = Qt::LeftButton, Qt::KeyboardModifiers mods = {})
+    void release(QPoint at, Qt::MouseButton button = Qt::LeftButton, Qt::KeyboardModifiers mods = {})
     {
-        QTest::mousePress(Picture(), button, mods, OnSlot(7, 1));
-        QTest::mouseRelease(Picture(), button, mods, at);
+        QTest::mousePress(picture(), button, mods, onSlot(7, 1));
+        QTest::mouseRelease(picture(), button, mods, at);
     }
 
     // The user clicks a tab.
-    void ClickTab(int index)
+    void clickTab(int index)
     {
-        WindowFixture::ClickTab(index);
-        QCOMPARE(Notebook()->currentIndex(), index);
+        WindowFixture::clickTab(index);
+        QCOMPARE(notebook()->currentIndex(), index);
     }
 
     // The window's bitmap is the drawing of Switches against ShownSwitches,
     // and what the widget shows is that bitmap.
-    void ShowsBanks(const SwitchBank& switches, const SwitchBank& shown)
+    void showsBanks(const SwitchBank& switches, const SwitchBank& shown)
     {
         QCOMPARE(form->switches(), switches);
         QCOMPARE(form->shownSwitches(), shown);
-        const QString difference = FirstDifference(Picture()->image(), Drawn(switches, shown));
+        const QString difference = firstDifference(picture()->image(), drawn(switches, shown));
         QVERIFY2(difference.isEmpty(), qPrintable(difference));
     }
 
     // The controls show the record (nothing to copy back).
-    void ControlsShowRecord()
+    void controlsShowRecord()
     {
         const Configuration before = form->config();
         form->ObjToVar();
@@ -126,29 +126,29 @@ private:
     }
 
 private Q_SLOTS:
-    void initTestCase() { SetApplicationHelpFile(QStringLiteral("XROM7K.HLP")); }
+    void initTestCase() { setApplicationHelpFile(QStringLiteral("XROM7K.HLP")); }
 
-    void init() { QVERIFY(StartWindow()); }
-    void cleanup() { StopWindow(); }
+    void init() { QVERIFY(startWindow()); }
+    void cleanup() { stopWindow(); }
 
     void startUpShowsTheDefaults()
     {
-        const SwitchBank defaults = SetSwitches(Defaults());
-        QCOMPARE(Picture()->parentWidget()->objectName(), QStringLiteral("SwitchesPage"));
-        QCOMPARE(Picture()->geometry(), QRect(5, 12, 470, 275));
+        const SwitchBank defaults = SetSwitches(defaultSettings());
+        QCOMPARE(picture()->parentWidget()->objectName(), QStringLiteral("SwitchesPage"));
+        QCOMPARE(picture()->geometry(), QRect(5, 12, 470, 275));
         SHOWS_BANKS(defaults, defaults);
         // Levers are drawn, none red, every outline black; bank 0 all OFF.
-        const QImage& image = Picture()->image();
-        QVERIFY(image != LoadSwitchPicture());
+        const QImage& image = picture()->image();
+        QVERIFY(image != loadSwitchPicture());
         for (int y = 0; y < image.height(); ++y)
             for (int x = 0; x < image.width(); ++x)
                 QVERIFY2(image.pixel(x, y) != kRed, qPrintable(QStringLiteral("red at %1,%2").arg(x).arg(y)));
         for (int p = 0; p < 16; ++p)
-            QCOMPARE(image.pixel(OutlineCorner(p)), kBlack);
+            QCOMPARE(image.pixel(outlineCorner(p)), kBlack);
         for (int s = 1; s <= 8; ++s)
-            QCOMPARE(image.pixel(LeverInside(0, s, false)), kWhite);
+            QCOMPARE(image.pixel(leverInside(0, s, false)), kWhite);
         // On screen, pixel for pixel.
-        QCOMPARE(Picture()->grab().toImage().convertToFormat(QImage::Format_RGB32), image);
+        QCOMPARE(picture()->grab().toImage().convertToFormat(QImage::Format_RGB32), image);
     }
 
     void releaseFlips_data()
@@ -183,54 +183,54 @@ private Q_SLOTS:
         QFETCH(int, position);
         QFETCH(int, switchNumber);
 
-        const SwitchBank defaults = SetSwitches(Defaults());
-        const SwitchBank expected = position < 0 ? defaults : Flipped(defaults, position, switchNumber);
-        Release(at, button, modifiers);
+        const SwitchBank defaults = SetSwitches(defaultSettings());
+        const SwitchBank expected = position < 0 ? defaults : flipped(defaults, position, switchNumber);
+        release(at, button, modifiers);
         SHOWS_BANKS(expected, defaults);
         // The record is the decoding of the clicked bank, and the pages show it.
-        Configuration decoded = Defaults();
+        Configuration decoded = defaultSettings();
         ReadSwitches(expected, decoded);
         QVERIFY(form->config() == decoded);
-        ControlsShowRecord();
+        controlsShowRecord();
         if (position >= 0) {
-            const bool on = SwitchOn(expected, position, switchNumber);
-            QCOMPARE(Picture()->image().pixel(LeverInside(position, switchNumber, on)), kRed);
-            QCOMPARE(Picture()->image().pixel(OutlineCorner(position)), kRed);
+            const bool on = switchOn(expected, position, switchNumber);
+            QCOMPARE(picture()->image().pixel(leverInside(position, switchNumber, on)), kRed);
+            QCOMPARE(picture()->image().pixel(outlineCorner(position)), kRed);
         }
     }
 
     void decodedSettingReachesThePages()
     {
         // Switch 2 of position 1 ON stands for 60 Hz: off means 50 Hz.
-        Release(OnSlot(1, 2));
+        release(onSlot(1, 2));
         QVERIFY(form->findChild<QRadioButton*>(QStringLiteral("Hz50RB"))->isChecked());
         // Position 3 switch 4: CT primary index 8.
-        Release(OnSlot(3, 4));
-        QCOMPARE(List("CTCB")->currentIndex(), 8);
+        release(onSlot(3, 4));
+        QCOMPARE(list("CTCB")->currentIndex(), 8);
     }
 
     void flipAndFlipBack()
     {
-        const SwitchBank defaults = SetSwitches(Defaults());
-        Release(OnSlot(12, 1));
-        Release(OnSlot(12, 8));
-        SwitchBank both = Flipped(Flipped(defaults, 12, 1), 12, 8);
+        const SwitchBank defaults = SetSwitches(defaultSettings());
+        release(onSlot(12, 1));
+        release(onSlot(12, 8));
+        SwitchBank both = flipped(flipped(defaults, 12, 1), 12, 8);
         SHOWS_BANKS(both, defaults);
-        QCOMPARE(Picture()->image().pixel(LeverInside(12, 1, true)), kRed);
-        QCOMPARE(Picture()->image().pixel(LeverInside(12, 8, false)), kRed);
+        QCOMPARE(picture()->image().pixel(leverInside(12, 1, true)), kRed);
+        QCOMPARE(picture()->image().pixel(leverInside(12, 8, false)), kRed);
 
         // One lever back: white again, the bank still marked by the other.
-        Release(OnSlot(12, 1));
-        SHOWS_BANKS(Flipped(defaults, 12, 8), defaults);
-        QCOMPARE(Picture()->image().pixel(LeverInside(12, 1, false)), kWhite);
-        QCOMPARE(Picture()->image().pixel(OutlineCorner(12)), kRed);
+        release(onSlot(12, 1));
+        SHOWS_BANKS(flipped(defaults, 12, 8), defaults);
+        QCOMPARE(picture()->image().pixel(leverInside(12, 1, false)), kWhite);
+        QCOMPARE(picture()->image().pixel(outlineCorner(12)), kRed);
 
         // Both back: the picture of start-up, black outline.
-        Release(OnSlot(12, 8), Qt::RightButton);
+        release(onSlot(12, 8), Qt::RightButton);
         SHOWS_BANKS(defaults, defaults);
-        QCOMPARE(Picture()->image().pixel(LeverInside(12, 8, true)), kWhite);
-        QCOMPARE(Picture()->image().pixel(OutlineCorner(12)), kBlack);
-        QVERIFY(form->config() == Defaults());
+        QCOMPARE(picture()->image().pixel(leverInside(12, 8, true)), kWhite);
+        QCOMPARE(picture()->image().pixel(outlineCorner(12)), kBlack);
+        QVERIFY(form->config() == defaultSettings());
     }
 
     void settinglessSwitch_data()
@@ -250,54 +250,54 @@ private Q_SLOTS:
     {
         QFETCH(int, position);
         QFETCH(int, switchNumber);
-        const SwitchBank defaults = SetSwitches(Defaults());
-        Release(OnSlot(position, switchNumber), Qt::RightButton);
-        SHOWS_BANKS(Flipped(defaults, position, switchNumber), defaults);
-        QCOMPARE(Picture()->image().pixel(LeverInside(position, switchNumber, true)), kRed);
-        QVERIFY(form->config() == Defaults());
-        ControlsShowRecord();
+        const SwitchBank defaults = SetSwitches(defaultSettings());
+        release(onSlot(position, switchNumber), Qt::RightButton);
+        SHOWS_BANKS(flipped(defaults, position, switchNumber), defaults);
+        QCOMPARE(picture()->image().pixel(leverInside(position, switchNumber, true)), kRed);
+        QVERIFY(form->config() == defaultSettings());
+        controlsShowRecord();
 
         // A miss redraws too, and keeps it.
-        Release(QPoint(0, 0));
-        SHOWS_BANKS(Flipped(defaults, position, switchNumber), defaults);
+        release(QPoint(0, 0));
+        SHOWS_BANKS(flipped(defaults, position, switchNumber), defaults);
 
-        ClickTab(2);
+        clickTab(2);
         SHOWS_BANKS(defaults, defaults);
-        ClickTab(0);
+        clickTab(0);
         SHOWS_BANKS(defaults, defaults);
-        QVERIFY(form->config() == Defaults());
+        QVERIFY(form->config() == defaultSettings());
     }
 
     void pageChangeMarksTheChangedSwitches()
     {
-        const SwitchBank defaults = SetSwitches(Defaults());
-        ClickTab(1);
+        const SwitchBank defaults = SetSwitches(defaultSettings());
+        clickTab(1);
         // "2250": switch 8 of position 1, and 44 at position 3.
-        List("CTCB")->setCurrentIndex(300);
-        QCOMPARE(List("CTCB")->currentText(), QStringLiteral("2250"));
+        list("CTCB")->setCurrentIndex(300);
+        QCOMPARE(list("CTCB")->currentText(), QStringLiteral("2250"));
         // Nothing is encoded before the page changes.
         SHOWS_BANKS(defaults, defaults);
 
-        ClickTab(0);
+        clickTab(0);
         SwitchBank changed = defaults;
         changed[1] |= 0x80;
         changed[3] = 44;
         SHOWS_BANKS(changed, defaults);
-        Configuration expected = Defaults();
+        Configuration expected = defaultSettings();
         expected.CTIndex = 300;
         QCOMPARE(form->switches(), SetSwitches(expected));
-        const QImage& image = Picture()->image();
+        const QImage& image = picture()->image();
         for (int s : {3, 4, 6})
-            QCOMPARE(image.pixel(LeverInside(3, s, true)), kRed);
-        QCOMPARE(image.pixel(LeverInside(1, 8, true)), kRed);
-        QCOMPARE(image.pixel(LeverInside(1, 7, false)), kWhite);
+            QCOMPARE(image.pixel(leverInside(3, s, true)), kRed);
+        QCOMPARE(image.pixel(leverInside(1, 8, true)), kRed);
+        QCOMPARE(image.pixel(leverInside(1, 7, false)), kWhite);
         for (int p = 0; p < 16; ++p)
-            QCOMPARE(image.pixel(OutlineCorner(p)), p == 1 || p == 3 ? kRed : kBlack);
+            QCOMPARE(image.pixel(outlineCorner(p)), p == 1 || p == 3 ? kRed : kBlack);
 
         // A change between two other pages encodes as well.
-        ClickTab(3);
-        List("OverDetectCB1")->setCurrentIndex(5);
-        ClickTab(4);
+        clickTab(3);
+        list("OverDetectCB1")->setCurrentIndex(5);
+        clickTab(4);
         expected.Alarm1.OverIndex = 5;
         SHOWS_BANKS(SetSwitches(expected), defaults);
     }
@@ -305,13 +305,13 @@ private Q_SLOTS:
     void snapshotMoments()
     {
         const QString path = dir->filePath(QStringLiteral("site.om7"));
-        const SwitchBank defaults = SetSwitches(Defaults());
-        Configuration edited = Defaults();
+        const SwitchBank defaults = SetSwitches(defaultSettings());
+        Configuration edited = defaultSettings();
         edited.PTIndex = 257;
         auto editAndLeave = [&] {
-            ClickTab(1);
-            List("PTCB")->setCurrentIndex(257);
-            ClickTab(0);
+            clickTab(1);
+            list("PTCB")->setCurrentIndex(257);
+            clickTab(0);
         };
 
         // Saving keeps the marks.
@@ -329,8 +329,8 @@ private Q_SLOTS:
         SHOWS_BANKS(SetSwitches(edited), SetSwitches(edited));
 
         // So does New, back to the defaults.
-        Release(OnSlot(4, 2));
-        SHOWS_BANKS(Flipped(SetSwitches(edited), 4, 2), SetSwitches(edited));
+        release(onSlot(4, 2));
+        SHOWS_BANKS(flipped(SetSwitches(edited), 4, 2), SetSwitches(edited));
         desktop->buttons = {QMessageBox::No};
         form->findChild<QAction*>(QStringLiteral("New1"))->trigger();
         SHOWS_BANKS(defaults, defaults);
@@ -366,14 +366,14 @@ private Q_SLOTS:
         QFETCH(int, switchNumber);
         QFETCH(bool, alarm1Changes);
         QFETCH(bool, alarm2Changes);
-        const QStringList before1 = LabelTexts(*form, true), before2 = LabelTexts(*form, false);
-        Release(OnSlot(position, switchNumber));
-        Configuration decoded = Defaults();
-        ReadSwitches(Flipped(SetSwitches(Defaults()), position, switchNumber), decoded);
-        QCOMPARE(LabelTexts(*form, true), LabelsFor(decoded, true));
-        QCOMPARE(LabelTexts(*form, false), LabelsFor(decoded, false));
-        QCOMPARE(LabelTexts(*form, true) != before1, alarm1Changes);
-        QCOMPARE(LabelTexts(*form, false) != before2, alarm2Changes);
+        const QStringList before1 = labelTexts(*form, true), before2 = labelTexts(*form, false);
+        release(onSlot(position, switchNumber));
+        Configuration decoded = defaultSettings();
+        ReadSwitches(flipped(SetSwitches(defaultSettings()), position, switchNumber), decoded);
+        QCOMPARE(labelTexts(*form, true), labelsFor(decoded, true));
+        QCOMPARE(labelTexts(*form, false), labelsFor(decoded, false));
+        QCOMPARE(labelTexts(*form, true) != before1, alarm1Changes);
+        QCOMPARE(labelTexts(*form, false) != before2, alarm2Changes);
         QCOMPARE(desktop->log, QStringList{});
     }
 };

@@ -18,8 +18,8 @@ struct WindowFixture {
     std::unique_ptr<ScriptedDesktop> desktop;
     std::unique_ptr<TMainForm> form;
 
-    // Call from init(): QVERIFY(StartWindow()).
-    bool StartWindow()
+    // Call from init(): QVERIFY(startWindow()).
+    bool startWindow()
     {
         dir = std::make_unique<QTemporaryDir>();
         desktop = std::make_unique<ScriptedDesktop>();
@@ -30,7 +30,7 @@ struct WindowFixture {
     }
 
     // Call from cleanup().
-    void StopWindow()
+    void stopWindow()
     {
         form.reset();
         desktop.reset();
@@ -38,7 +38,7 @@ struct WindowFixture {
     }
 
     // A click on a notebook tab, as the user changes page.
-    void ClickTab(int index) const
+    void clickTab(int index) const
     {
         QTabBar* bar = form->findChild<QTabWidget*>(QStringLiteral("TabbedNotebook1"))->tabBar();
         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center());

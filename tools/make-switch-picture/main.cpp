@@ -34,7 +34,7 @@ const QColor kPrint(255, 255, 255);
 using Glyph = std::vector<const char*>;
 
 // Four by five pixels: wide enough to keep 8, B, 0 and D apart.
-const std::map<char, Glyph>& Font()
+const std::map<char, Glyph>& font()
 {
     static const std::map<char, Glyph> font = {
         {'0', {".##.", "#..#", "#..#", "#..#", ".##."}},
@@ -59,37 +59,37 @@ const std::map<char, Glyph>& Font()
     return font;
 }
 
-void DrawGlyph(QPainter& painter, char ch, int left, int top, const QColor& colour)
+void drawGlyph(QPainter& painter, char ch, int left, int top, const QColor& colour)
 {
-    const Glyph& glyph = Font().at(ch);
+    const Glyph& glyph = font().at(ch);
     for (int row = 0; row < static_cast<int>(glyph.size()); ++row)
         for (int col = 0; glyph[static_cast<std::size_t>(row)][col]; ++col)
             if (glyph[static_cast<std::size_t>(row)][col] == '#')
                 painter.fillRect(left + col, top + row, 1, 1, colour);
 }
 
-void DrawBank(QPainter& painter, int position)
+void drawBank(QPainter& painter, int position)
 {
-    const QRect block = OutlineRect(position);
+    const QRect block = outlineRect(position);
     painter.fillRect(block, kInk);
     painter.fillRect(block.adjusted(1, 1, -1, -1), kBody);
     for (int bit = 0; bit < kSwitchesPerBank; ++bit)
-        painter.fillRect(SlotRect(position, bit), kSlot);
+        painter.fillRect(slotRect(position, bit), kSlot);
 
-    const int bx = SlotLeft(position);
-    const int y0 = FirstSlotTop(position);
+    const int bx = slotLeft(position);
+    const int y0 = firstSlotTop(position);
     // Five-row lettering on the six rows of a slot, sitting on its bottom
     // edge. "ON" is stacked: the column right of the slots is 8 pixels wide,
     // too narrow for two letters side by side with room on either side.
     for (int bit = 0; bit < kSwitchesPerBank; ++bit)
-        DrawGlyph(painter, static_cast<char>('1' + bit), bx - 6, y0 + 8 * bit + 1, kInk);
-    DrawGlyph(painter, 'O', bx + 14, y0 + 1, kInk);
-    DrawGlyph(painter, 'N', bx + 14, y0 + 7, kInk);
+        drawGlyph(painter, static_cast<char>('1' + bit), bx - 6, y0 + 8 * bit + 1, kInk);
+    drawGlyph(painter, 'O', bx + 14, y0 + 1, kInk);
+    drawGlyph(painter, 'N', bx + 14, y0 + 7, kInk);
 }
 
 // Where digit d sits on a rotary switch body 38 x 36: clockwise from 0 at
 // the top, five to a side with the corners shared.
-QPoint DigitTopLeft(int digit)
+QPoint digitTopLeft(int digit)
 {
     static const QPoint places[16] = {
         {17, 2}, {24, 2}, {32, 2}, {32, 9}, {32, 16}, {32, 23}, {32, 30}, {24, 30},
@@ -98,21 +98,21 @@ QPoint DigitTopLeft(int digit)
     return places[digit];
 }
 
-void DrawRotary(QPainter& painter, int position)
+void drawRotary(QPainter& painter, int position)
 {
-    const QRect body = RotaryRect(position);
+    const QRect body = rotaryRect(position);
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.fillRect(body, kNavy);
 
     static const char* hex = "0123456789ABCDEF";
     for (int d = 0; d < 16; ++d) {
-        const QPoint at = body.topLeft() + DigitTopLeft(d);
-        DrawGlyph(painter, hex[d], at.x(), at.y(), kPrint);
+        const QPoint at = body.topLeft() + digitTopLeft(d);
+        drawGlyph(painter, hex[d], at.x(), at.y(), kPrint);
     }
 
     // Knob and arrow, smooth-edged: they are the only curves.
     const QPointF centre(body.left() + 19.0, body.top() + 18.5);
-    const QPointF digitCentre = QPointF(body.topLeft() + DigitTopLeft(position)) + QPointF(2.0, 2.5);
+    const QPointF digitCentre = QPointF(body.topLeft() + digitTopLeft(position)) + QPointF(2.0, 2.5);
     const QPointF d = digitCentre - centre;
     const double length = std::hypot(d.x(), d.y());
     const QPointF u = d / length;
@@ -145,7 +145,7 @@ void DrawRotary(QPainter& painter, int position)
 
 } // namespace
 
-QImage PalettedCopy(const QImage& image)
+QImage palettedCopy(const QImage& image)
 {
     QList<QRgb> table;
     QSet<QRgb> seen;
@@ -185,13 +185,13 @@ int main(int argc, char** argv)
     {
         QPainter painter(&image);
         for (int p = 0; p < kBanks; ++p) {
-            DrawBank(painter, p);
-            DrawRotary(painter, p);
+            drawBank(painter, p);
+            drawRotary(painter, p);
         }
     }
     // The artwork has fewer than 256 colours: stored with a palette it
     // decodes several times faster at start-up, pixel for pixel the same.
-    if (!PalettedCopy(image).save(args[1], "PNG")) {
+    if (!palettedCopy(image).save(args[1], "PNG")) {
         std::fprintf(stderr, "make-switch-picture: cannot write %s\n", qPrintable(args[1]));
         return 1;
     }
