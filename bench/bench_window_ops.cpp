@@ -69,7 +69,8 @@ bool report(const char* what, double micros, double budgetMicros)
 {
     const bool holds = budgetMicros <= 0 || micros <= budgetMicros;
     if (budgetMicros > 0)
-        std::printf("  %-44s %10.1f us   (budget %.0f us): %s\n", what, micros, budgetMicros, holds ? "holds" : "MISSED");
+        std::printf("  %-44s %10.1f us   (budget %.0f us): %s\n", what, micros, budgetMicros,
+                    holds ? "holds" : "MISSED");
     else
         std::printf("  %-44s %10.1f us   (no budget)\n", what, micros);
     return holds;
@@ -96,11 +97,13 @@ int main(int argc, char** argv)
                  medianMicros(21, 200, [&] { form.MainImageMouseUp(QPoint(78, 15), Qt::LeftButton, {}); }), 2000);
 
     const SheetLabels labels = sheetLabelsFor(form.config());
-    ok &= report("BuildSheet", medianMicros(21, 2000, [&] {
-                     auto lines = BuildSheet(form.switches(), form.config(), labels);
-                     if (lines.size() < 150)
-                         std::abort();
-                 }),
+    ok &= report("BuildSheet",
+                 medianMicros(21, 2000,
+                              [&] {
+                                  auto lines = BuildSheet(form.switches(), form.config(), labels);
+                                  if (lines.size() < 150)
+                                      std::abort();
+                              }),
                  50);
 
     ok &= report("File/Print of the whole sheet to PDF", medianMicros(11, 5, [&] { form.Print1Click(); }), 0);

@@ -49,7 +49,8 @@ struct Watched {
     {
         for (int row = std::max(0, y); row < std::min(height, y + h); ++row)
             for (int col = std::max(0, x); col < std::min(width, x + w); ++col) {
-                const std::size_t cell = static_cast<std::size_t>(row) * static_cast<std::size_t>(width) + static_cast<std::size_t>(col);
+                const std::size_t cell =
+                    static_cast<std::size_t>(row) * static_cast<std::size_t>(width) + static_cast<std::size_t>(col);
                 if (!painted[cell]) {
                     painted[cell] = true;
                     ++paintedCount;
@@ -60,7 +61,10 @@ struct Watched {
     bool complete() const { return mapped && width >= 100 && height >= 100 && paintedCount == long(width) * height; }
 };
 
-int ignoreErrors(Display*, XErrorEvent*) { return 0; }
+int ignoreErrors(Display*, XErrorEvent*)
+{
+    return 0;
+}
 
 struct Sample {
     double ms = -1;

@@ -90,8 +90,8 @@ int main(int argc, char** argv)
         referenceKb.push_back(r.maxRssKb);
     }
     std::printf("%s, median of %d interleaved pairs\n", label, runs);
-    const bool timeOk = pairs::verdict("start to exit:", pairs::median(programMs), pairs::median(referenceMs), "ms",
-                                       budget, load);
+    const bool timeOk =
+        pairs::verdict("start to exit:", pairs::median(programMs), pairs::median(referenceMs), "ms", budget, load);
     const bool memOk = pairs::verdict("peak resident memory:", pairs::median(programKb) / 1024.0,
                                       pairs::median(referenceKb) / 1024.0, "MiB", budget, load);
     return timeOk && memOk ? 0 : 1;

@@ -57,7 +57,8 @@ QWidget* make(const QString& kind, QWidget* parent)
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    const QStringList census = argc > 1 ? QString::fromLocal8Bit(argv[1]).split(u',', Qt::SkipEmptyParts) : QStringList{};
+    const QStringList census =
+        argc > 1 ? QString::fromLocal8Bit(argv[1]).split(u',', Qt::SkipEmptyParts) : QStringList{};
 
     QMainWindow window;
     window.setFixedSize(505, 373 + window.menuBar()->sizeHint().height());

@@ -13,5 +13,6 @@ int main(int argc, char* argv[])
     QStringList arguments = QApplication::arguments().mid(1);
     const bool census = arguments.removeAll(QStringLiteral("--census")) > 0;
     std::unique_ptr<ShownProbe> probe;
-    return runProgram(app, arguments, [&](TMainForm& window) { probe = std::make_unique<ShownProbe>(&window, census); });
+    return runProgram(app, arguments,
+                      [&](TMainForm& window) { probe = std::make_unique<ShownProbe>(&window, census); });
 }

@@ -44,8 +44,8 @@ public:
 
     QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override
     {
-        const int side = std::min(nearestSide(std::max(size.width(), size.height())),
-                                  std::min(size.width(), size.height()));
+        const int side =
+            std::min(nearestSide(std::max(size.width(), size.height())), std::min(size.width(), size.height()));
         return {side, side};
     }
 

@@ -61,8 +61,8 @@ void expectInList(const Setting& setting, const Configuration& config)
     const int value = setting.indexIn(config);
     const int count = choiceCount(setting.list);
     if (value < 0 || value >= count)
-        throw CliError(setting.name + ' ' + std::to_string(value) + " is outside its list (0.." + std::to_string(count - 1)
-                       + ')');
+        throw CliError(setting.name + ' ' + std::to_string(value) + " is outside its list (0.." +
+                       std::to_string(count - 1) + ')');
 }
 
 void expectAlarmInputsInLists(const Configuration& config)

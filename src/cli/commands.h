@@ -15,7 +15,7 @@ using Args = std::vector<std::string>;
 
 struct Command {
     const char* name;
-    const char* usage;   // arguments, for --help
+    const char* usage; // arguments, for --help
     const char* summary;
     // Null in om7tool itself for a drawing command: om7tool hands the
     // command line to the drawing helper, which has the real function.

@@ -1,7 +1,6 @@
 #include <cstdio>
 #include <utility>
 
-
 #include <unistd.h>
 
 #include "commands.h"
@@ -60,7 +59,8 @@ std::string takeOutputOption(Args& args)
             if (i + 1 >= args.size())
                 throw CliError("-o needs a file name");
             std::string out = args[i + 1];
-            args.erase(args.begin() + static_cast<std::ptrdiff_t>(i), args.begin() + static_cast<std::ptrdiff_t>(i) + 2);
+            args.erase(args.begin() + static_cast<std::ptrdiff_t>(i),
+                       args.begin() + static_cast<std::ptrdiff_t>(i) + 2);
             return out;
         }
     }
@@ -105,9 +105,12 @@ int encode(const Args& args)
 int parseHexWord(const std::string& text, int position)
 {
     auto digit = [](char ch) {
-        if (ch >= '0' && ch <= '9') return ch - '0';
-        if (ch >= 'a' && ch <= 'f') return ch - 'a' + 10;
-        if (ch >= 'A' && ch <= 'F') return ch - 'A' + 10;
+        if (ch >= '0' && ch <= '9')
+            return ch - '0';
+        if (ch >= 'a' && ch <= 'f')
+            return ch - 'a' + 10;
+        if (ch >= 'A' && ch <= 'F')
+            return ch - 'A' + 10;
         return -1;
     };
     if (text.size() != 2 || digit(text[0]) < 0 || digit(text[1]) < 0) {
@@ -124,7 +127,8 @@ int decode(const Args& argsIn)
     expectArgCount(args, 15, "fifteen hex words for positions 1 to F");
     SwitchBank bank{};
     for (int p = 1; p <= 15; ++p)
-        bank[static_cast<std::size_t>(p)] = static_cast<std::uint16_t>(parseHexWord(args[static_cast<std::size_t>(p - 1)], p));
+        bank[static_cast<std::size_t>(p)] =
+            static_cast<std::uint16_t>(parseHexWord(args[static_cast<std::size_t>(p - 1)], p));
     Configuration config;
     LoadDefaults(config);
     ReadSwitches(bank, config);

@@ -16,7 +16,8 @@ int printCommand(const Args& args);
 const std::vector<Command>& drawingCommands()
 {
     static const std::vector<Command> commands = {
-        {"picture", "FILE -o OUT.png", "draw the switch banks of a settings file as a PNG", OM7_DRAWING(pictureCommand)},
+        {"picture", "FILE -o OUT.png", "draw the switch banks of a settings file as a PNG",
+         OM7_DRAWING(pictureCommand)},
         {"pdf", "FILE... -o OUT.pdf [--paper A4|Letter|Legal]",
          "print the switch-setting sheets into one PDF, each starting on a new page", OM7_DRAWING(pdfCommand)},
         {"print", "FILE... [-P QUEUE] [--paper A4|Letter|Legal]",

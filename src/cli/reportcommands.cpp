@@ -169,8 +169,8 @@ int printCommand(const Args& argsIn)
         PrinterSink sink(printer);
         sink.sendTo(queue);
         if (writeSheets(sink, {sheets[i]})) {
-            writeStdout(args[i] + ": " + queue.section(u'/', 0, 0).toStdString() + '-' + std::to_string(sink.jobId())
-                        + '\n');
+            writeStdout(args[i] + ": " + queue.section(u'/', 0, 0).toStdString() + '-' + std::to_string(sink.jobId()) +
+                        '\n');
         } else {
             std::cerr << "om7tool print: " << args[i] << ": " << sink.error().toStdString() << '\n';
             status = 1;

@@ -21,7 +21,8 @@ std::int64_t pow10(int n)
 } // namespace
 
 NumberFormatError::NumberFormatError(std::string_view text)
-    : std::runtime_error("'" + std::string(text) + "' is not a valid number"), text_(text)
+    : std::runtime_error("'" + std::string(text) + "' is not a valid number"),
+      text_(text)
 {
 }
 
@@ -105,8 +106,8 @@ std::string Decimal::toFixed(int decimals) const
     const Decimal v = rescaled(decimals);
     const bool negative = v.mantissa_ < 0;
     // Work on the magnitude so that halves round away from zero either way.
-    std::uint64_t magnitude = negative ? 0 - static_cast<std::uint64_t>(v.mantissa_)
-                                       : static_cast<std::uint64_t>(v.mantissa_);
+    std::uint64_t magnitude =
+        negative ? 0 - static_cast<std::uint64_t>(v.mantissa_) : static_cast<std::uint64_t>(v.mantissa_);
     const int drop = v.scale_ - decimals;
     if (drop > 0) {
         const auto divisor = static_cast<std::uint64_t>(pow10(drop));

@@ -26,7 +26,8 @@ QImage loadRawImage(const QString& path)
         return {};
     QImage image(static_cast<int>(width), static_cast<int>(height), format);
     for (int y = 0; y < image.height(); ++y)
-        std::memcpy(image.scanLine(y), bytes.constData() + kHeader + y * width * 4, static_cast<std::size_t>(width * 4));
+        std::memcpy(image.scanLine(y), bytes.constData() + kHeader + y * width * 4,
+                    static_cast<std::size_t>(width * 4));
     return image;
 }
 

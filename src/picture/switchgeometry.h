@@ -20,9 +20,15 @@ inline constexpr int kBanks = 16;
 inline constexpr int kSwitchesPerBank = 8;
 
 // Left edge of the slots of bank p.
-constexpr int slotLeft(int position) { return 60 * (position % 8) + 18; }
+constexpr int slotLeft(int position)
+{
+    return 60 * (position % 8) + 18;
+}
 // Top of the first slot of bank p.
-constexpr int firstSlotTop(int position) { return 150 * (position / 8) + 7; }
+constexpr int firstSlotTop(int position)
+{
+    return 150 * (position / 8) + 7;
+}
 
 // The slot of switch bit + 1: 12 x 6 pixels, one every 8 rows.
 constexpr QRect slotRect(int position, int bit)

@@ -19,8 +19,7 @@ void* library()
     return handle;
 }
 
-template <typename Function>
-Function resolvedFunction(Function, const char* name)
+template <typename Function> Function resolvedFunction(Function, const char* name)
 {
     void* const handle = library();
     return handle ? reinterpret_cast<Function>(::dlsym(handle, name)) : nullptr;
@@ -85,8 +84,8 @@ ipp_status_t cupsCreateDestJob(http_t* http, cups_dest_t* dest, cups_dinfo_t* in
 }
 
 http_status_t cupsStartDestDocument(http_t* http, cups_dest_t* dest, cups_dinfo_t* info, int job_id,
-                                    const char* docname, const char* format, int num_options,
-                                    cups_option_t* options, int last_document)
+                                    const char* docname, const char* format, int num_options, cups_option_t* options,
+                                    int last_document)
 {
     OM7_REAL(cupsStartDestDocument);
     return real ? real(http, dest, info, job_id, docname, format, num_options, options, last_document)

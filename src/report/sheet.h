@@ -23,5 +23,4 @@ inline const std::string kFormFeedLine = "\f";
 // (positions 1 to 15, bits 0 to 7), pages 2 and 3 from the record's settings
 // (each index as its item's text, empty outside its list) and `labels`. Each
 // of the three pages ends with a form-feed line.
-std::vector<std::string> BuildSheet(const SwitchBank& switches, const Configuration& config,
-                                    const SheetLabels& labels);
+std::vector<std::string> BuildSheet(const SwitchBank& switches, const Configuration& config, const SheetLabels& labels);

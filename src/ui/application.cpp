@@ -41,9 +41,8 @@ namespace {
 // that does not exist sends every lookup through the fallback search.
 QFont fixedFace(const QString& wanted, int pixelSize, bool bold)
 {
-    const QString family = QFontDatabase::hasFamily(wanted)
-                               ? wanted
-                               : QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
+    const QString family =
+        QFontDatabase::hasFamily(wanted) ? wanted : QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
     QFont font(family);
     font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(pixelSize);

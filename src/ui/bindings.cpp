@@ -10,8 +10,7 @@
 
 namespace {
 
-template <class Control>
-Control* find(const QHash<QString, QWidget*>& controls, const std::string& name)
+template <class Control> Control* find(const QHash<QString, QWidget*>& controls, const std::string& name)
 {
     auto* control = qobject_cast<Control*>(controls.value(QString::fromStdString(name)));
     if (!control)

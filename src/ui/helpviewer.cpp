@@ -42,8 +42,8 @@ protected:
         QVariant data = QTextBrowser::loadResource(type, name);
         if (type != QTextDocument::HtmlResource)
             return data;
-        const QString html = data.userType() == QMetaType::QString ? data.toString()
-                                                                   : QString::fromUtf8(data.toByteArray());
+        const QString html =
+            data.userType() == QMetaType::QString ? data.toString() : QString::fromUtf8(data.toByteArray());
         return keepTopicAnchors(html);
     }
 };
@@ -176,8 +176,8 @@ bool HelpViewer::jumpId(const QString& context)
     const auto found = std::find_if(names.begin(), names.end(),
                                     [&](const QString& n) { return n.compare(context, Qt::CaseInsensitive) == 0; });
     if (found == names.end()) {
-        showMessage(tr("The topic \"%1\" does not exist in the help file %2.")
-                        .arg(context, QFileInfo(helpFile_).fileName()));
+        showMessage(
+            tr("The topic \"%1\" does not exist in the help file %2.").arg(context, QFileInfo(helpFile_).fileName()));
         return false;
     }
     showMessage({});

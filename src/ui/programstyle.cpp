@@ -65,8 +65,7 @@ private:
 
 } // namespace
 
-QIcon ProgramStyle::standardIcon(StandardPixmap standardIcon, const QStyleOption* option,
-                                 const QWidget* widget) const
+QIcon ProgramStyle::standardIcon(StandardPixmap standardIcon, const QStyleOption* option, const QWidget* widget) const
 {
     // The arrows depend on the direction of writing; nothing else an icon
     // is asked with changes which icon it is.
@@ -81,7 +80,8 @@ QIcon ProgramStyle::standardIcon(StandardPixmap standardIcon, const QStyleOption
         // The button may outlive the style (a style change replaces it).
         const QPointer<const ProgramStyle> style(this);
         return *icons_.insert(key, QIcon(new DeferredIconEngine([style, standardIcon, direction] {
-                                  return style ? style->QProxyStyle::standardIcon(standardIcon, &direction, nullptr) : QIcon();
+                                  return style ? style->QProxyStyle::standardIcon(standardIcon, &direction, nullptr)
+                                               : QIcon();
                               })));
     }
     return *icons_.insert(key, QProxyStyle::standardIcon(standardIcon, option, widget));

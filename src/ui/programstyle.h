@@ -14,8 +14,7 @@ class ProgramStyle : public QProxyStyle {
 public:
     int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
                   QStyleHintReturn* returnData) const override;
-    QIcon standardIcon(StandardPixmap standardIcon, const QStyleOption* option,
-                       const QWidget* widget) const override;
+    QIcon standardIcon(StandardPixmap standardIcon, const QStyleOption* option, const QWidget* widget) const override;
 
 private:
     mutable QHash<int, QIcon> icons_;

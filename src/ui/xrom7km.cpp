@@ -50,7 +50,9 @@ const QStringList& TMainForm::fileFilters()
 }
 
 TMainForm::TMainForm(Desktop& desktop, QWidget* parent)
-    : QMainWindow(parent), ui(std::make_unique<Ui::TMainForm>()), desktop_(desktop)
+    : QMainWindow(parent),
+      ui(std::make_unique<Ui::TMainForm>()),
+      desktop_(desktop)
 {
     // Captions and controls of the settings boxes in the small bold face;
     // the menu, the version box and the tabs then get their own faces.
@@ -101,8 +103,6 @@ TMainForm::TMainForm(Desktop& desktop, QWidget* parent)
 
 TMainForm::~TMainForm() = default;
 
-
-
 TMainForm::AlarmPage TMainForm::alarmPageFor(int alarm) const
 {
     AlarmPage page;
@@ -152,10 +152,10 @@ void TMainForm::setAboutBox(TAboutBox* aboutBox)
 
 void TMainForm::removeMaximizeButton()
 {
-    const Qt::WindowFlags wanted = (windowFlags() | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                                    Qt::WindowCloseButtonHint) &
-                                   ~Qt::WindowMaximizeButtonHint;
+    const Qt::WindowFlags wanted =
+        (windowFlags() | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+         Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint) &
+        ~Qt::WindowMaximizeButtonHint;
     // Changing the flags re-creates a shown window, so only when they differ.
     if (wanted != windowFlags())
         setWindowFlags(wanted);

@@ -120,8 +120,7 @@ private:
     void preparePrinter();
     bool sendToPrinter(const std::vector<std::string>& lines);
     void setTitle(const QString& name);
-    QMessageBox::StandardButton tell(const QString& text, QMessageBox::Icon kind,
-                                     QMessageBox::StandardButtons buttons);
+    QMessageBox::StandardButton tell(const QString& text, QMessageBox::Icon kind, QMessageBox::StandardButtons buttons);
 
     std::unique_ptr<Ui::TMainForm> ui;
     Desktop& desktop_;

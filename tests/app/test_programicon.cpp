@@ -21,8 +21,10 @@ private Q_SLOTS:
         for (const QSize& size : icon.availableSizes()) {
             const QPixmap first = icon.pixmap(size);
             QCOMPARE(first.size(), size);
-            const QImage artwork(QStringLiteral(OM7_ASSETS_DIR "/icons/hicolor/%1x%1/apps/xrom7k.png").arg(size.width()));
-            QCOMPARE(first.toImage().convertToFormat(QImage::Format_ARGB32), artwork.convertToFormat(QImage::Format_ARGB32));
+            const QImage artwork(
+                QStringLiteral(OM7_ASSETS_DIR "/icons/hicolor/%1x%1/apps/xrom7k.png").arg(size.width()));
+            QCOMPARE(first.toImage().convertToFormat(QImage::Format_ARGB32),
+                     artwork.convertToFormat(QImage::Format_ARGB32));
             // The same pixmap again, not a second decoding.
             QCOMPARE(icon.pixmap(size).cacheKey(), first.cacheKey());
         }

@@ -100,25 +100,28 @@ private Q_SLOTS:
             const SettingsBytes b = encodeSettingsFile(c);
             return QByteArray(reinterpret_cast<const char*>(b.data()), int(b.size()));
         }();
-        QTest::newRow("defaults to stdout") << QStringList{"defaults", "-o", "-"} << QByteArray() << 0 << defaults << 76;
+        QTest::newRow("defaults to stdout")
+            << QStringList{"defaults", "-o", "-"} << QByteArray() << 0 << defaults << 76;
         QTest::newRow("encode from stdin") << QStringList{"encode", "-"} << QByteArray("\x2c", 1) << 0
                                            << QByteArray("00 07 00 2c 00 01 00 00 00 00 00 00 c0 00 00 00\n") << -1;
-        QTest::newRow("decode to stdout") << QStringList{"decode", "-o", "-", "00", "00", "00", "00", "00", "00", "00",
-                                                         "00", "00", "00", "00", "00", "00", "00", "00"}
+        QTest::newRow("decode to stdout") << QStringList{"decode", "-o", "-",  "00", "00", "00", "00", "00", "00",
+                                                         "00",     "00", "00", "00", "00", "00", "00", "00", "00"}
                                           << QByteArray() << 0 << QByteArray() << 76;
 #ifdef OM7_WITH_DRAWING
-        QTest::newRow("picture from stdin to stdout") << QStringList{"picture", "-", "-o", "-"} << defaults << 0
-                                                      << QByteArray("\x89PNG") << -1;
-        QTest::newRow("pdf from stdin to stdout") << QStringList{"pdf", "-", "-o", "-"} << defaults << 0
-                                                  << QByteArray("%PDF-") << -1;
+        QTest::newRow("picture from stdin to stdout")
+            << QStringList{"picture", "-", "-o", "-"} << defaults << 0 << QByteArray("\x89PNG") << -1;
+        QTest::newRow("pdf from stdin to stdout")
+            << QStringList{"pdf", "-", "-o", "-"} << defaults << 0 << QByteArray("%PDF-") << -1;
 #endif
         QTest::newRow("stdin read twice") << QStringList{"diff", "-", "-"} << defaults << 2 << QByteArray() << 0;
-        QTest::newRow("show from stdin") << QStringList{"show", "-"} << defaults << 0 << QByteArray("CTIndex=5\n") << -1;
+        QTest::newRow("show from stdin") << QStringList{"show", "-"} << defaults << 0 << QByteArray("CTIndex=5\n")
+                                         << -1;
         QTest::newRow("set from stdin to stdout") << QStringList{"set", "-", "CTIndex=10"} << defaults << 0
                                                   << QByteArray("\x01\x00\x00\x00\x01\x00", 6) << 76;
-        QTest::newRow("table from stdin") << QStringList{"table", "-"} << defaults << 0 << QByteArray("file,CTIndex,") << -1;
-        QTest::newRow("from-table from stdin") << QStringList{"from-table", "-"} << QByteArray("file,Hz50\na.OM7,true\n") << 0
-                                               << QByteArray() << 0;
+        QTest::newRow("table from stdin")
+            << QStringList{"table", "-"} << defaults << 0 << QByteArray("file,CTIndex,") << -1;
+        QTest::newRow("from-table from stdin")
+            << QStringList{"from-table", "-"} << QByteArray("file,Hz50\na.OM7,true\n") << 0 << QByteArray() << 0;
     }
 
     void dashIsStandardInputAndOutput()
@@ -166,7 +169,8 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("args");
         QTest::newRow("defaults") << QStringList{"defaults", "-o", "@/d.om7"};
         QTest::newRow("encode") << QStringList{"encode", "@/d.om7"};
-        QTest::newRow("decode") << QStringList{"decode", "-o", "@/e.om7", "00", "00", "00", "00", "00", "00", "00", "00", "00", "00", "00", "00", "00", "00", "00"};
+        QTest::newRow("decode") << QStringList{"decode", "-o", "@/e.om7", "00", "00", "00", "00", "00", "00",
+                                               "00",     "00", "00",      "00", "00", "00", "00", "00", "00"};
         QTest::newRow("labels") << QStringList{"labels", "@/d.om7"};
         QTest::newRow("sheet") << QStringList{"sheet", "@/d.om7"};
         QTest::newRow("show") << QStringList{"show", "@/d.om7"};
@@ -196,10 +200,12 @@ private Q_SLOTS:
         const QString lone = tmp->filePath(QStringLiteral("om7tool"));
         QVERIFY(QFile::copy(QStringLiteral(OM7TOOL_PATH), lone));
         QProcess p;
-        p.start(lone, {QStringLiteral("picture"), QStringLiteral("x.om7"), QStringLiteral("-o"), QStringLiteral("x.png")});
+        p.start(lone,
+                {QStringLiteral("picture"), QStringLiteral("x.om7"), QStringLiteral("-o"), QStringLiteral("x.png")});
         QVERIFY(p.waitForFinished(60000));
         QCOMPARE(p.exitCode(), 1);
-        QCOMPARE(p.readAllStandardError(), QByteArray("om7tool picture: the drawing helper om7tool-draw is not installed\n"));
+        QCOMPARE(p.readAllStandardError(),
+                 QByteArray("om7tool picture: the drawing helper om7tool-draw is not installed\n"));
     }
 
     void errors_data()
@@ -216,22 +222,39 @@ private Q_SLOTS:
 
         QTest::newRow("no command") << QStringList{} << QByteArray("usage");
         QTest::newRow("unknown command") << QStringList{"frobnicate"} << QByteArray("unknown command");
-        QTest::newRow("missing file") << QStringList{"encode", "@/nothere.om7"} << QByteArray("nothere.om7: no such file or directory");
+        QTest::newRow("missing file") << QStringList{"encode", "@/nothere.om7"}
+                                      << QByteArray("nothere.om7: no such file or directory");
         QTest::newRow("a directory") << QStringList{"labels", "@"} << QByteArray("cannot read @: is a folder");
         QTest::newRow("encode without a file") << QStringList{"encode"} << QByteArray("expected one settings file");
         QTest::newRow("defaults without -o") << QStringList{"defaults"} << QByteArray("missing -o FILE");
         QTest::newRow("-o without a name") << QStringList{"defaults", "-o"} << QByteArray("-o needs a file name");
-        QTest::newRow("defaults into a missing directory") << QStringList{"defaults", "-o", "@/no/dir.om7"} << QByteArray("cannot write");
-        QTest::newRow("fourteen words") << (QStringList{"decode", "-o", "@/out.om7"} + words.mid(1)) << QByteArray("fifteen hex words");
-        QTest::newRow("not hex") << (QStringList{"decode", "-o", "@/out.om7"} + badWord) << QByteArray("position A is not two hex digits: '1g'");
-        QTest::newRow("three digits") << (QStringList{"decode", "-o", "@/out.om7"} + longWord) << QByteArray("position 1 is not two hex digits");
-        QTest::newRow("alarm index outside its list") << QStringList{"labels", "@/bad.om7"} << QByteArray("om7tool labels: Alarm2.UnderIndex 9 is outside its list (0..7)\n");
-        QTest::newRow("PT index outside its list") << QStringList{"labels", "@/bad-pt.om7"} << QByteArray("om7tool labels: PTIndex 600 is outside its list (0..511)\n");
-        QTest::newRow("a FIFO") << QStringList{"encode", "@/fifo"} << QByteArray("om7tool encode: cannot read @/fifo: is not a regular file\n");
-        QTest::newRow("a symlink loop") << QStringList{"encode", "@/loop"} << QByteArray("cannot read @/loop: too many levels of symbolic links\n");
-        QTest::newRow("Qt's -platform to a text command") << QStringList{"encode", "-platform", "xcb", "@/bad.om7"} << QByteArray("om7tool encode: expected one settings file, got 3 argument(s)\n");
-        QTest::newRow("Qt's -platform to pdf") << QStringList{"pdf", "@/good.om7", "-platform", "xcb", "-o", "@/out.pdf"} << QByteArray("om7tool pdf: cannot read -platform: no such file or directory\n");
-        QTest::newRow("Qt's -style to picture") << QStringList{"picture", "-style", "fusion", "@/bad.om7", "-o", "@/out.png"} << QByteArray("om7tool picture: expected one settings file besides -o OUT.png, got 3 argument(s)\n");
+        QTest::newRow("defaults into a missing directory")
+            << QStringList{"defaults", "-o", "@/no/dir.om7"} << QByteArray("cannot write");
+        QTest::newRow("fourteen words") << (QStringList{"decode", "-o", "@/out.om7"} + words.mid(1))
+                                        << QByteArray("fifteen hex words");
+        QTest::newRow("not hex") << (QStringList{"decode", "-o", "@/out.om7"} + badWord)
+                                 << QByteArray("position A is not two hex digits: '1g'");
+        QTest::newRow("three digits") << (QStringList{"decode", "-o", "@/out.om7"} + longWord)
+                                      << QByteArray("position 1 is not two hex digits");
+        QTest::newRow("alarm index outside its list")
+            << QStringList{"labels", "@/bad.om7"}
+            << QByteArray("om7tool labels: Alarm2.UnderIndex 9 is outside its list (0..7)\n");
+        QTest::newRow("PT index outside its list")
+            << QStringList{"labels", "@/bad-pt.om7"}
+            << QByteArray("om7tool labels: PTIndex 600 is outside its list (0..511)\n");
+        QTest::newRow("a FIFO") << QStringList{"encode", "@/fifo"}
+                                << QByteArray("om7tool encode: cannot read @/fifo: is not a regular file\n");
+        QTest::newRow("a symlink loop") << QStringList{"encode", "@/loop"}
+                                        << QByteArray("cannot read @/loop: too many levels of symbolic links\n");
+        QTest::newRow("Qt's -platform to a text command")
+            << QStringList{"encode", "-platform", "xcb", "@/bad.om7"}
+            << QByteArray("om7tool encode: expected one settings file, got 3 argument(s)\n");
+        QTest::newRow("Qt's -platform to pdf")
+            << QStringList{"pdf", "@/good.om7", "-platform", "xcb", "-o", "@/out.pdf"}
+            << QByteArray("om7tool pdf: cannot read -platform: no such file or directory\n");
+        QTest::newRow("Qt's -style to picture")
+            << QStringList{"picture", "-style", "fusion", "@/bad.om7", "-o", "@/out.png"}
+            << QByteArray("om7tool picture: expected one settings file besides -o OUT.png, got 3 argument(s)\n");
     }
 
     void errors()
@@ -334,8 +357,9 @@ private Q_SLOTS:
             QCOMPARE(after.st_mode, before.st_mode);
             QCOMPARE(after.st_rdev, before.st_rdev);
         }
-        QCOMPARE(QDir(tmp->path()).entryList({QStringLiteral("*.??????")}, QDir::AllEntries | QDir::Hidden | QDir::System),
-                 QStringList());
+        QCOMPARE(
+            QDir(tmp->path()).entryList({QStringLiteral("*.??????")}, QDir::AllEntries | QDir::Hidden | QDir::System),
+            QStringList());
     }
 
     void unprivilegedUser_data()
@@ -346,8 +370,9 @@ private Q_SLOTS:
                                        << QByteArray("om7tool pdf: cannot write @/locked.pdf: permission denied\n");
         QTest::newRow("read-only PNG") << QStringList{"picture", "@/in.om7", "-o", "@/locked.pdf"}
                                        << QByteArray("om7tool picture: cannot write @/locked.pdf: permission denied\n");
-        QTest::newRow("unreadable settings file") << QStringList{"encode", "@/secret.om7"}
-                                                  << QByteArray("om7tool encode: cannot read @/secret.om7: permission denied\n");
+        QTest::newRow("unreadable settings file")
+            << QStringList{"encode", "@/secret.om7"}
+            << QByteArray("om7tool encode: cannot read @/secret.om7: permission denied\n");
         // The price of saving through a temporary file beside the target.
         QTest::newRow("writable file in a folder that is not writable")
             << QStringList{"defaults", "-o", "@/shut/open.om7"}
@@ -395,7 +420,8 @@ private Q_SLOTS:
         QFile kept(open);
         QVERIFY(kept.open(QIODevice::ReadOnly));
         QCOMPARE(kept.readAll(), QByteArray("earlier"));
-        QCOMPARE(QDir(nobody.filePath(QStringLiteral("shut"))).entryList(QDir::Files | QDir::Hidden), QStringList{"open.om7"});
+        QCOMPARE(QDir(nobody.filePath(QStringLiteral("shut"))).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{"open.om7"});
     }
 
     // Standard output that cannot take the text is a failure, with its cause.
@@ -407,8 +433,10 @@ private Q_SLOTS:
         const QByteArray full = ": cannot write to standard output: no space left on device\n";
         for (const bool small : {false, true}) {
             const char* where = small ? "full small filesystem" : "/dev/full";
-            QTest::addRow("encode to %s", where) << QStringList{"encode", "@/d.om7"} << small << "om7tool encode" + full;
-            QTest::addRow("labels to %s", where) << QStringList{"labels", "@/d.om7"} << small << "om7tool labels" + full;
+            QTest::addRow("encode to %s", where)
+                << QStringList{"encode", "@/d.om7"} << small << "om7tool encode" + full;
+            QTest::addRow("labels to %s", where)
+                << QStringList{"labels", "@/d.om7"} << small << "om7tool labels" + full;
             QTest::addRow("sheet to %s", where) << QStringList{"sheet", "@/d.om7"} << small << "om7tool sheet" + full;
             QTest::addRow("--help to %s", where) << QStringList{"--help"} << small << "om7tool" + full;
         }
@@ -469,7 +497,8 @@ private Q_SLOTS:
         if (command != QLatin1String("defaults"))
             args << input;
         const Run r = tool(args << "-o" << out);
-        QCOMPARE(r.err, "om7tool " + command.toUtf8() + ": cannot write " + out.toUtf8() + ": no space left on device\n");
+        QCOMPARE(r.err,
+                 "om7tool " + command.toUtf8() + ": cannot write " + out.toUtf8() + ": no space left on device\n");
         QCOMPARE(r.status, 1);
         QFile f(out);
         QVERIFY(f.open(QIODevice::ReadOnly));

@@ -16,9 +16,9 @@ inline Configuration defaultSettings()
 
 // A setter and a getter of one field, as two lambdas for a table row:
 // OM7_INDEX_FIELD(Alarm1.OverIndex), OM7_FLAG_FIELD(Hz50).
-#define OM7_INDEX_FIELD(path)                                                                                       \
-    [](Configuration& c, int v) { c.path = static_cast<std::int16_t>(v); },                                       \
+#define OM7_INDEX_FIELD(path)                                                                                          \
+    [](Configuration& c, int v) { c.path = static_cast<std::int16_t>(v); },                                            \
         [](const Configuration& c) { return int(c.path); }
-#define OM7_FLAG_FIELD(path)                                                                                        \
-    [](Configuration& c, int v) { c.path = static_cast<std::uint8_t>(v); },                                       \
+#define OM7_FLAG_FIELD(path)                                                                                           \
+    [](Configuration& c, int v) { c.path = static_cast<std::uint8_t>(v); },                                            \
         [](const Configuration& c) { return int(c.path); }

@@ -10,14 +10,11 @@
 class TestArtwork : public QObject {
     Q_OBJECT
 
-    static QImage committed(const QString &relative)
-    {
-        return QImage(QStringLiteral(OM7_ASSETS_DIR "/") + relative);
-    }
+    static QImage committed(const QString& relative) { return QImage(QStringLiteral(OM7_ASSETS_DIR "/") + relative); }
 
     // What make-icons would write: the drawing through the PNG codec, whose
     // straight alpha rounds the premultiplied drawing.
-    static QImage asWritten(const QImage &drawing)
+    static QImage asWritten(const QImage& drawing)
     {
         QByteArray bytes;
         QBuffer buffer(&bytes);

@@ -31,7 +31,7 @@ class TestHelpFile : public QObject {
         QList<std::pair<QString, QTextBlock>> found;
         for (QTextBlock b = document.begin(); b.isValid(); b = b.next())
             for (auto it = b.begin(); !it.atEnd(); ++it)
-                for (const QString &name : it.fragment().charFormat().anchorNames())
+                for (const QString& name : it.fragment().charFormat().anchorNames())
                     found.append({name, b});
         return found;
     }
@@ -39,16 +39,16 @@ class TestHelpFile : public QObject {
     QStringList anchors() const
     {
         QStringList names;
-        for (const auto &[name, block] : anchorBlocks())
+        for (const auto& [name, block] : anchorBlocks())
             names << name;
         return names;
     }
 
-    QStringList hrefs(const QString &text) const
+    QStringList hrefs(const QString& text) const
     {
         QStringList targets;
         static const QRegularExpression href(QStringLiteral("<a\\s+href=\"([^\"]*)\""));
-        for (const auto &m : href.globalMatch(text))
+        for (const auto& m : href.globalMatch(text))
             targets << m.captured(1);
         return targets;
     }
@@ -94,14 +94,14 @@ private Q_SLOTS:
     // previous one. Each anchor must sit on its topic's heading.
     void anchorsSitOnTheirHeadings()
     {
-        for (const auto &[name, block] : anchorBlocks())
+        for (const auto& [name, block] : anchorBlocks())
             QVERIFY2(block.blockFormat().headingLevel() > 0, qPrintable(name + QStringLiteral(": ") + block.text()));
     }
 
     void everyLinkLeadsToATopic()
     {
         const QStringList names = anchors();
-        for (const QString &target : hrefs(html)) {
+        for (const QString& target : hrefs(html)) {
             QVERIFY2(target.startsWith(u'#'), qPrintable(QStringLiteral("link leaves the file: ") + target));
             QVERIFY2(names.contains(target.mid(1)), qPrintable(QStringLiteral("no topic for link ") + target));
         }
@@ -110,7 +110,7 @@ private Q_SLOTS:
     void everyTopicIsListedInTheContents()
     {
         const QStringList listed = hrefs(contentsPage());
-        for (const QString &name : anchors()) {
+        for (const QString& name : anchors()) {
             if (name == QStringLiteral("toc"))
                 continue;
             QVERIFY2(listed.contains(u'#' + name), qPrintable(QStringLiteral("not in the contents: ") + name));
@@ -122,7 +122,7 @@ private Q_SLOTS:
         // Split at the anchors; each topic after the contents must link home.
         static const QRegularExpression anchor(QStringLiteral("<a name=\"([^\"]+)\"></a>"));
         QList<QRegularExpressionMatch> starts;
-        for (const auto &m : anchor.globalMatch(html))
+        for (const auto& m : anchor.globalMatch(html))
             starts << m;
         QVERIFY(starts.size() > 1);
         for (qsizetype i = 1; i < starts.size(); ++i) {
@@ -136,8 +136,8 @@ private Q_SLOTS:
     void requiredTopicsExist_data()
     {
         QTest::addColumn<QString>("name");
-        for (const char *topic : {"toc", "switches", "metering", "configuration", "alarms", "tripreset",
-                                  "io", "filecommands", "saveprompt", "filetypes", "printing", "procedure"})
+        for (const char* topic : {"toc", "switches", "metering", "configuration", "alarms", "tripreset", "io",
+                                  "filecommands", "saveprompt", "filetypes", "printing", "procedure"})
             QTest::newRow(topic) << QString::fromLatin1(topic);
     }
 
@@ -153,13 +153,13 @@ private Q_SLOTS:
     void usesOnlyTheRichTextSubset()
     {
         static const QSet<QString> allowed{
-            QStringLiteral("html"), QStringLiteral("head"), QStringLiteral("meta"), QStringLiteral("title"),
-            QStringLiteral("body"), QStringLiteral("a"), QStringLiteral("h1"), QStringLiteral("h2"),
-            QStringLiteral("h3"), QStringLiteral("p"), QStringLiteral("ul"), QStringLiteral("li"),
-            QStringLiteral("table"), QStringLiteral("tr"), QStringLiteral("th"), QStringLiteral("td"),
-            QStringLiteral("b"), QStringLiteral("i"), QStringLiteral("br")};
+            QStringLiteral("html"),  QStringLiteral("head"), QStringLiteral("meta"), QStringLiteral("title"),
+            QStringLiteral("body"),  QStringLiteral("a"),    QStringLiteral("h1"),   QStringLiteral("h2"),
+            QStringLiteral("h3"),    QStringLiteral("p"),    QStringLiteral("ul"),   QStringLiteral("li"),
+            QStringLiteral("table"), QStringLiteral("tr"),   QStringLiteral("th"),   QStringLiteral("td"),
+            QStringLiteral("b"),     QStringLiteral("i"),    QStringLiteral("br")};
         static const QRegularExpression tag(QStringLiteral("<\\s*/?\\s*([A-Za-z0-9]+)"));
-        for (const auto &m : tag.globalMatch(html))
+        for (const auto& m : tag.globalMatch(html))
             QVERIFY2(allowed.contains(m.captured(1).toLower()), qPrintable(m.captured(1)));
         static const QRegularExpression entity(QStringLiteral("&[A-Za-z]+;"));
         QVERIFY2(!entity.match(plainText()).hasMatch(),
@@ -172,12 +172,12 @@ private Q_SLOTS:
     {
         QTest::addColumn<QStringList>("inputs"); // line, ratio, over, under, unbalance, threshold
         QTest::addColumn<int>("pair");           // 0 over, 1 under, 2 unbalance
-        const QStringList example{QStringLiteral("480"), QStringLiteral("1"), QStringLiteral("110"),
-                                  QStringLiteral("90"), QStringLiteral("10"), QStringLiteral("10")};
+        const QStringList example{QStringLiteral("480"), QStringLiteral("1"),  QStringLiteral("110"),
+                                  QStringLiteral("90"),  QStringLiteral("10"), QStringLiteral("10")};
         const QStringList defaults{QStringLiteral("120"), QStringLiteral("1"), QStringLiteral("105"),
-                                   QStringLiteral("60"), QStringLiteral("5"), QStringLiteral("0")};
-        const QStringList primary{QStringLiteral("208"), QStringLiteral("5"), QStringLiteral("115"),
-                                  QStringLiteral("85"), QStringLiteral("15"), QStringLiteral("20")};
+                                   QStringLiteral("60"),  QStringLiteral("5"), QStringLiteral("0")};
+        const QStringList primary{QStringLiteral("208"), QStringLiteral("5"),  QStringLiteral("115"),
+                                  QStringLiteral("85"),  QStringLiteral("15"), QStringLiteral("20")};
         QTest::newRow("worked example, overvoltage") << example << 0;
         QTest::newRow("worked example, undervoltage") << example << 1;
         QTest::newRow("worked example, unbalance") << example << 2;
@@ -191,11 +191,11 @@ private Q_SLOTS:
     {
         QFETCH(QStringList, inputs);
         QFETCH(int, pair);
-        const TripReset values = ComputeTripReset({inputs[0].toStdString(), inputs[1].toStdString(),
-                                                   inputs[2].toStdString(), inputs[3].toStdString(),
-                                                   inputs[4].toStdString(), inputs[5].toStdString()});
+        const TripReset values =
+            ComputeTripReset({inputs[0].toStdString(), inputs[1].toStdString(), inputs[2].toStdString(),
+                              inputs[3].toStdString(), inputs[4].toStdString(), inputs[5].toStdString()});
         const TripResetLabels labels = formatTripResetLabels(values);
-        const std::string &label = pair == 0 ? labels.over : pair == 1 ? labels.under : labels.unbalance;
+        const std::string& label = pair == 0 ? labels.over : pair == 1 ? labels.under : labels.unbalance;
         QVERIFY2(plainText().contains(QString::fromStdString(label)), label.c_str());
     }
 
@@ -223,7 +223,7 @@ private Q_SLOTS:
         QFETCH(QString, separator);
         // Repeats and the "Invalid" placeholders are explained in words.
         QStringList distinct;
-        for (const std::string &item : choiceItems(static_cast<ChoiceList>(list))) {
+        for (const std::string& item : choiceItems(static_cast<ChoiceList>(list))) {
             const QString text = QString::fromStdString(item);
             if (text != QStringLiteral("Invalid") && !distinct.contains(text))
                 distinct << text;
@@ -245,7 +245,7 @@ private Q_SLOTS:
         static const QRegularExpression spaces(QStringLiteral("\\s+"));
         QStringList expected;
         bool inSteps = false;
-        for (const std::string &raw : sheet) {
+        for (const std::string& raw : sheet) {
             const QString line = QString::fromStdString(raw);
             if (line == QStringLiteral("\f") && inSteps)
                 break;
@@ -254,14 +254,14 @@ private Q_SLOTS:
                 inSteps = true;
                 expected << m.captured(2);
             } else if (inSteps && line.startsWith(QStringLiteral("         "))) {
-                expected << line.trimmed().replace(spaces, QStringLiteral(" "));  // NO/YES answers
+                expected << line.trimmed().replace(spaces, QStringLiteral(" ")); // NO/YES answers
             } else if (inSteps && !line.trimmed().isEmpty()) {
-                expected.last() += u' ' + line.trimmed();  // a step's second line
+                expected.last() += u' ' + line.trimmed(); // a step's second line
             }
         }
         QCOMPARE(expected.size(), 9 + 4);
         const QString flat = plainText().replace(spaces, QStringLiteral(" "));
-        for (const QString &text : expected)
+        for (const QString& text : expected)
             QVERIFY2(flat.contains(text), qPrintable(text));
     }
 
@@ -269,7 +269,7 @@ private Q_SLOTS:
     // switches 3, 4 and 6 of position 3.
     void currentTransformerExampleMatchesTheEncoding()
     {
-        const std::vector<std::string> &ct = choiceItems(ChoiceList::CT);
+        const std::vector<std::string>& ct = choiceItems(ChoiceList::CT);
         Configuration config;
         LoadDefaults(config);
         const auto it = std::find(ct.begin(), ct.end(), "2250");

@@ -42,15 +42,24 @@ private Q_SLOTS:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("caption");
 
-        QTest::newRow("frequency") << 1 << 2 << "Hz50" << "Frequency Selection";
-        QTest::newRow("ninth bit of CT") << 1 << 8 << "CTIndex" << "Current Transformer Primary";
-        QTest::newRow("ninth bit of PT") << 1 << 7 << "PTIndex" << "Voltage Transformer Ratio";
-        QTest::newRow("units") << 5 << 2 << "KiloUnits" << "Kilo Units";
-        QTest::newRow("Alarm1 over, bit 0") << 8 << 8 << "Alarm1.OverIndex" << "Overvoltage";
-        QTest::newRow("Alarm2 over, bit 2") << 11 << 2 << "Alarm2.OverIndex" << "Overvoltage";
-        QTest::newRow("Alarm2 threshold") << 12 << 6 << "Alarm2.ResetThresholdIndex" << "Reset Threshold";
-        QTest::newRow("shed level, bit 5") << 13 << 6 << "LSShedIndex" << "Shed Load";
-        QTest::newRow("rate") << 15 << 8 << "PulseRateIndex" << "Rate";
+        QTest::newRow("frequency") << 1 << 2 << "Hz50"
+                                   << "Frequency Selection";
+        QTest::newRow("ninth bit of CT") << 1 << 8 << "CTIndex"
+                                         << "Current Transformer Primary";
+        QTest::newRow("ninth bit of PT") << 1 << 7 << "PTIndex"
+                                         << "Voltage Transformer Ratio";
+        QTest::newRow("units") << 5 << 2 << "KiloUnits"
+                               << "Kilo Units";
+        QTest::newRow("Alarm1 over, bit 0") << 8 << 8 << "Alarm1.OverIndex"
+                                            << "Overvoltage";
+        QTest::newRow("Alarm2 over, bit 2") << 11 << 2 << "Alarm2.OverIndex"
+                                            << "Overvoltage";
+        QTest::newRow("Alarm2 threshold") << 12 << 6 << "Alarm2.ResetThresholdIndex"
+                                          << "Reset Threshold";
+        QTest::newRow("shed level, bit 5") << 13 << 6 << "LSShedIndex"
+                                           << "Shed Load";
+        QTest::newRow("rate") << 15 << 8 << "PulseRateIndex"
+                              << "Rate";
     }
 
     void ownerOfASwitch()
@@ -109,8 +118,8 @@ private Q_SLOTS:
                 target.flagIn(c) = 77;
             int changed = 0;
             for (const Setting& s : all) {
-                const bool differs = s.kind == SettingKind::Index ? s.indexIn(c) != s.indexIn(before)
-                                                                  : s.flagIn(c) != s.flagIn(before);
+                const bool differs =
+                    s.kind == SettingKind::Index ? s.indexIn(c) != s.indexIn(before) : s.flagIn(c) != s.flagIn(before);
                 changed += differs ? 1 : 0;
             }
             QVERIFY2(changed == 1, target.name.c_str());

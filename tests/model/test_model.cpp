@@ -22,29 +22,71 @@ struct Field {
     std::function<int(const Configuration&)> get;
 };
 
-#define INDEX(expr, n) Field{#expr, n, OM7_INDEX_FIELD(expr)}
-#define FLAG(expr) Field{#expr, 2, OM7_FLAG_FIELD(expr)}
+#define INDEX(expr, n)                                                                                                 \
+    Field                                                                                                              \
+    {                                                                                                                  \
+#expr, n, OM7_INDEX_FIELD(expr)                                                                                \
+    }
+#define FLAG(expr)                                                                                                     \
+    Field                                                                                                              \
+    {                                                                                                                  \
+#expr, 2, OM7_FLAG_FIELD(expr)                                                                                 \
+    }
 
 const std::vector<Field>& encodedFields()
 {
     static const std::vector<Field> fields = {
-        INDEX(CTIndex, 512), INDEX(PTIndex, 512), INDEX(LineACIndex, 16),
-        INDEX(CurrentDmdIndex, 8), INDEX(PowerDmdIndex, 8),
-        FLAG(Hz50), FLAG(FixedWindow), FLAG(ModeOM7K), FLAG(PhaseABC), FLAG(NetworkProgrammable),
-        FLAG(Wire3), FLAG(ResetEnergyEnabled), FLAG(VarSignNegative),
-        FLAG(Alarm1.CurrentLoss), FLAG(Alarm1.Overvoltage), FLAG(Alarm1.Undervoltage),
-        FLAG(Alarm1.VoltageLoss), FLAG(Alarm1.VoltageReversal), FLAG(Alarm1.VoltageUnbalance),
-        INDEX(Alarm1.DelayIndex, 8), INDEX(Alarm1.ResetDelayIndex, 8), INDEX(Alarm1.ResetThresholdIndex, 8),
-        INDEX(Alarm1.OverIndex, 8), INDEX(Alarm1.UnderIndex, 8), INDEX(Alarm1.UnbalanceIndex, 8),
-        FLAG(Alarm1.Enabled), FLAG(Alarm1.Latched), FLAG(Alarm1.Mode1),
-        FLAG(Alarm2.CurrentLoss), FLAG(Alarm2.Overvoltage), FLAG(Alarm2.Undervoltage),
-        FLAG(Alarm2.VoltageLoss), FLAG(Alarm2.VoltageReversal), FLAG(Alarm2.VoltageUnbalance),
-        INDEX(Alarm2.DelayIndex, 8), INDEX(Alarm2.ResetDelayIndex, 8), INDEX(Alarm2.ResetThresholdIndex, 8),
-        INDEX(Alarm2.OverIndex, 8), INDEX(Alarm2.UnderIndex, 8), INDEX(Alarm2.UnbalanceIndex, 8),
-        FLAG(Alarm2.Enabled), FLAG(Alarm2.Latched), FLAG(Alarm2.Mode1),
-        FLAG(InputSync), FLAG(OutputPulse), FLAG(DemandSyncInput),
-        INDEX(PulseParamIndex, 8), INDEX(PulseRateIndex, 16), INDEX(LSParamIndex, 16),
-        INDEX(LSShedIndex, 64), INDEX(LSRestoreIndex, 64),
+        INDEX(CTIndex, 512),
+        INDEX(PTIndex, 512),
+        INDEX(LineACIndex, 16),
+        INDEX(CurrentDmdIndex, 8),
+        INDEX(PowerDmdIndex, 8),
+        FLAG(Hz50),
+        FLAG(FixedWindow),
+        FLAG(ModeOM7K),
+        FLAG(PhaseABC),
+        FLAG(NetworkProgrammable),
+        FLAG(Wire3),
+        FLAG(ResetEnergyEnabled),
+        FLAG(VarSignNegative),
+        FLAG(Alarm1.CurrentLoss),
+        FLAG(Alarm1.Overvoltage),
+        FLAG(Alarm1.Undervoltage),
+        FLAG(Alarm1.VoltageLoss),
+        FLAG(Alarm1.VoltageReversal),
+        FLAG(Alarm1.VoltageUnbalance),
+        INDEX(Alarm1.DelayIndex, 8),
+        INDEX(Alarm1.ResetDelayIndex, 8),
+        INDEX(Alarm1.ResetThresholdIndex, 8),
+        INDEX(Alarm1.OverIndex, 8),
+        INDEX(Alarm1.UnderIndex, 8),
+        INDEX(Alarm1.UnbalanceIndex, 8),
+        FLAG(Alarm1.Enabled),
+        FLAG(Alarm1.Latched),
+        FLAG(Alarm1.Mode1),
+        FLAG(Alarm2.CurrentLoss),
+        FLAG(Alarm2.Overvoltage),
+        FLAG(Alarm2.Undervoltage),
+        FLAG(Alarm2.VoltageLoss),
+        FLAG(Alarm2.VoltageReversal),
+        FLAG(Alarm2.VoltageUnbalance),
+        INDEX(Alarm2.DelayIndex, 8),
+        INDEX(Alarm2.ResetDelayIndex, 8),
+        INDEX(Alarm2.ResetThresholdIndex, 8),
+        INDEX(Alarm2.OverIndex, 8),
+        INDEX(Alarm2.UnderIndex, 8),
+        INDEX(Alarm2.UnbalanceIndex, 8),
+        FLAG(Alarm2.Enabled),
+        FLAG(Alarm2.Latched),
+        FLAG(Alarm2.Mode1),
+        FLAG(InputSync),
+        FLAG(OutputPulse),
+        FLAG(DemandSyncInput),
+        INDEX(PulseParamIndex, 8),
+        INDEX(PulseRateIndex, 16),
+        INDEX(LSParamIndex, 16),
+        INDEX(LSShedIndex, 64),
+        INDEX(LSRestoreIndex, 64),
         FLAG(KiloUnits),
     };
     return fields;
@@ -106,11 +148,11 @@ void TestModel::defaultsOverwriteEveryField()
     QCOMPARE(c.ResetEnergyEnabled, 1);
     QCOMPARE(c.VarSignNegative, 1);
     for (const AlarmSettings* a : {&c.Alarm1, &c.Alarm2}) {
-        QCOMPARE(a->CurrentLoss + a->Overvoltage + a->Undervoltage + a->VoltageLoss + a->VoltageReversal
-                     + a->VoltageUnbalance,
+        QCOMPARE(a->CurrentLoss + a->Overvoltage + a->Undervoltage + a->VoltageLoss + a->VoltageReversal +
+                     a->VoltageUnbalance,
                  0);
-        QCOMPARE(a->DelayIndex + a->ResetDelayIndex + a->ResetThresholdIndex + a->OverIndex + a->UnderIndex
-                     + a->UnbalanceIndex,
+        QCOMPARE(a->DelayIndex + a->ResetDelayIndex + a->ResetThresholdIndex + a->OverIndex + a->UnderIndex +
+                     a->UnbalanceIndex,
                  0);
         QCOMPARE(a->Enabled, 0);
         QCOMPARE(a->Latched, 0);
@@ -210,17 +252,14 @@ void TestModel::encodeExamples_data()
         << std::function<void(Configuration&)>([](Configuration& c) { c.CTIndex = 300; })
         << with({"1:8", "3:3", "3:4", "3:6"});
     QTest::newRow("PT 257 sets position 1 switch 7 and position 2 switch 1")
-        << std::function<void(Configuration&)>([](Configuration& c) { c.PTIndex = 257; })
-        << with({"1:7", "2:1"});
+        << std::function<void(Configuration&)>([](Configuration& c) { c.PTIndex = 257; }) << with({"1:7", "2:1"});
     QTest::newRow("Alarm1 over 5 is split over positions 8 and 9")
         << std::function<void(Configuration&)>([](Configuration& c) { c.Alarm1.OverIndex = 5; })
         << with({"8:8", "9:2"});
-    QTest::newRow("shed 37 and restore 50")
-        << std::function<void(Configuration&)>([](Configuration& c) {
-               c.LSShedIndex = 37;
-               c.LSRestoreIndex = 50;
-           })
-        << with({"13:6", "13:7", "13:8", "14:1", "14:3", "14:6"});
+    QTest::newRow("shed 37 and restore 50") << std::function<void(Configuration&)>([](Configuration& c) {
+        c.LSShedIndex = 37;
+        c.LSRestoreIndex = 50;
+    }) << with({"13:6", "13:7", "13:8", "14:1", "14:3", "14:6"});
     QTest::newRow("Alarm2 latched mode 2 reversal only, over 6, threshold 5")
         << std::function<void(Configuration&)>([](Configuration& c) {
                c.Alarm2.OverIndex = 6;
@@ -247,12 +286,10 @@ void TestModel::encodeExamples_data()
                c.VarSignNegative = 0;
            })
         << with({"4:1", "4:2", "5:2", "5:6", "5:7", "5:8", "13:1"});
-    QTest::newRow("a Boolean byte of 2 counts as true")
-        << std::function<void(Configuration&)>([](Configuration& c) {
-               c.Alarm1.Enabled = 2;
-               c.Wire3 = 2;
-           })
-        << with({"8:1"}, {"1:1"});
+    QTest::newRow("a Boolean byte of 2 counts as true") << std::function<void(Configuration&)>([](Configuration& c) {
+        c.Alarm1.Enabled = 2;
+        c.Wire3 = 2;
+    }) << with({"8:1"}, {"1:1"});
     QTest::newRow("MegaUnits and Version104 have no switch")
         << std::function<void(Configuration&)>([](Configuration& c) {
                c.MegaUnits = 1;
@@ -296,8 +333,8 @@ void TestModel::allSwitchesOnDecode()
         QCOMPARE(a->Enabled, 1);
         QCOMPARE(a->Latched, 1);
         QCOMPARE(a->Mode1, 0);
-        QCOMPARE(a->CurrentLoss & a->Overvoltage & a->Undervoltage & a->VoltageLoss & a->VoltageReversal
-                     & a->VoltageUnbalance,
+        QCOMPARE(a->CurrentLoss & a->Overvoltage & a->Undervoltage & a->VoltageLoss & a->VoltageReversal &
+                     a->VoltageUnbalance,
                  1);
         for (int index : {a->DelayIndex, a->ResetDelayIndex, a->ResetThresholdIndex, a->OverIndex, a->UnderIndex,
                           a->UnbalanceIndex})
@@ -337,9 +374,8 @@ void TestModel::everyValueOfEveryFieldRoundTrips()
                 Configuration back = base;
                 ReadSwitches(SetSwitches(c), back);
                 if (!(back == c))
-                    QFAIL(qPrintable(QStringLiteral("%1 = %2 did not survive encode and decode")
-                                         .arg(QLatin1String(f.name))
-                                         .arg(v)));
+                    QFAIL(qPrintable(
+                        QStringLiteral("%1 = %2 did not survive encode and decode").arg(QLatin1String(f.name)).arg(v)));
                 QCOMPARE(f.get(back), v);
             }
         }
@@ -393,25 +429,24 @@ void TestModel::outOfRangeIndexStaysOnItsOwnSwitches_data()
     QTest::addColumn<std::function<void(Configuration&)>>("sameAs");
 
     using F = std::function<void(Configuration&)>;
-    QTest::newRow("line -1 shows as 15")
-        << F([](Configuration& c) { c.LineACIndex = -1; }) << F([](Configuration& c) { c.LineACIndex = 15; });
-    QTest::newRow("line 17 shows as 1")
-        << F([](Configuration& c) { c.LineACIndex = 17; }) << F([](Configuration& c) { c.LineACIndex = 1; });
+    QTest::newRow("line -1 shows as 15") << F([](Configuration& c) { c.LineACIndex = -1; })
+                                         << F([](Configuration& c) { c.LineACIndex = 15; });
+    QTest::newRow("line 17 shows as 1") << F([](Configuration& c) { c.LineACIndex = 17; })
+                                        << F([](Configuration& c) { c.LineACIndex = 1; });
     QTest::newRow("power demand 9 shows as 1")
         << F([](Configuration& c) { c.PowerDmdIndex = 9; }) << F([](Configuration& c) { c.PowerDmdIndex = 1; });
-    QTest::newRow("CT -1 shows as 255")
-        << F([](Configuration& c) { c.CTIndex = -1; }) << F([](Configuration& c) { c.CTIndex = 255; });
-    QTest::newRow("CT 600 shows as 344")
-        << F([](Configuration& c) { c.CTIndex = 600; }) << F([](Configuration& c) { c.CTIndex = 344; });
+    QTest::newRow("CT -1 shows as 255") << F([](Configuration& c) { c.CTIndex = -1; })
+                                        << F([](Configuration& c) { c.CTIndex = 255; });
+    QTest::newRow("CT 600 shows as 344") << F([](Configuration& c) { c.CTIndex = 600; })
+                                         << F([](Configuration& c) { c.CTIndex = 344; });
     QTest::newRow("PT 1000 shows as 488")
         << F([](Configuration& c) { c.PTIndex = 1000; }) << F([](Configuration& c) { c.PTIndex = 488; });
     QTest::newRow("Alarm1 over -1 shows as 7")
         << F([](Configuration& c) { c.Alarm1.OverIndex = -1; }) << F([](Configuration& c) { c.Alarm1.OverIndex = 7; });
-    QTest::newRow("Alarm2 threshold 8 shows as 0")
-        << F([](Configuration& c) { c.Alarm2.ResetThresholdIndex = 8; })
-        << F([](Configuration& c) { c.Alarm2.ResetThresholdIndex = 0; });
-    QTest::newRow("shed -1 shows as 63")
-        << F([](Configuration& c) { c.LSShedIndex = -1; }) << F([](Configuration& c) { c.LSShedIndex = 63; });
+    QTest::newRow("Alarm2 threshold 8 shows as 0") << F([](Configuration& c) { c.Alarm2.ResetThresholdIndex = 8; })
+                                                   << F([](Configuration& c) { c.Alarm2.ResetThresholdIndex = 0; });
+    QTest::newRow("shed -1 shows as 63") << F([](Configuration& c) { c.LSShedIndex = -1; })
+                                         << F([](Configuration& c) { c.LSShedIndex = 63; });
     QTest::newRow("pulse rate 16 shows as 0")
         << F([](Configuration& c) { c.PulseRateIndex = 16; }) << F([](Configuration& c) { c.PulseRateIndex = 0; });
 }
@@ -479,13 +514,27 @@ void TestModel::roundingAndThreshold_data()
     QTest::addColumn<QString>("reset");
     QTest::addColumn<QString>("label");
 
-    QTest::newRow("127.05 rounds up") << "127.05" << "126.445" << "Trip: 127.1V   Reset: 126.4V";
-    QTest::newRow("19.25 rounds up") << "38.5" << "19.25" << "Trip:  38.5V   Reset:  19.3V";
-    QTest::newRow("1000.5 rounds up, no decimals") << "1000.5" << "885.5" << "Trip:  1001V   Reset:   886V";
-    QTest::newRow("1039.5 rounds up") << "1039.5" << "1039.5" << "Trip:  1040V   Reset:  1040V";
-    QTest::newRow("999.95 keeps one decimal") << "999.95" << "999.94" << "Trip: 1000.0V   Reset: 999.9V";
-    QTest::newRow("exactly 1000 has no decimals") << "1000" << "999.96" << "Trip:  1000V   Reset:  1000V";
-    QTest::newRow("0.04 rounds down") << "0.04" << "0" << "Trip:   0.0V   Reset:   0.0V";
+    QTest::newRow("127.05 rounds up") << "127.05"
+                                      << "126.445"
+                                      << "Trip: 127.1V   Reset: 126.4V";
+    QTest::newRow("19.25 rounds up") << "38.5"
+                                     << "19.25"
+                                     << "Trip:  38.5V   Reset:  19.3V";
+    QTest::newRow("1000.5 rounds up, no decimals") << "1000.5"
+                                                   << "885.5"
+                                                   << "Trip:  1001V   Reset:   886V";
+    QTest::newRow("1039.5 rounds up") << "1039.5"
+                                      << "1039.5"
+                                      << "Trip:  1040V   Reset:  1040V";
+    QTest::newRow("999.95 keeps one decimal") << "999.95"
+                                              << "999.94"
+                                              << "Trip: 1000.0V   Reset: 999.9V";
+    QTest::newRow("exactly 1000 has no decimals") << "1000"
+                                                  << "999.96"
+                                                  << "Trip:  1000V   Reset:  1000V";
+    QTest::newRow("0.04 rounds down") << "0.04"
+                                      << "0"
+                                      << "Trip:   0.0V   Reset:   0.0V";
 }
 
 void TestModel::roundingAndThreshold()
@@ -493,8 +542,8 @@ void TestModel::roundingAndThreshold()
     QFETCH(QString, trip);
     QFETCH(QString, reset);
     QFETCH(QString, label);
-    QCOMPARE(QString::fromStdString(FormatTripReset(Decimal::fromText(trip.toStdString()),
-                                                    Decimal::fromText(reset.toStdString()))),
+    QCOMPARE(QString::fromStdString(
+                 FormatTripReset(Decimal::fromText(trip.toStdString()), Decimal::fromText(reset.toStdString()))),
              label);
 }
 

@@ -9,8 +9,14 @@ Q_DECLARE_METATYPE(SwitchBank)
 
 namespace {
 
-int bx(int p) { return bankLeft(p); }
-int y0(int p) { return bankTop(p); }
+int bx(int p)
+{
+    return bankLeft(p);
+}
+int y0(int p)
+{
+    return bankTop(p);
+}
 
 bool inBlock(int x, int y, int left, int top, int right, int bottom)
 {
@@ -78,7 +84,8 @@ void compareAll(const QImage& image, const QImage& asset, const SwitchBank& swit
             const QRgb got = image.pixel(x, y);
             if (got != want)
                 QFAIL(qPrintable(QStringLiteral("pixel (%1, %2) is %3, want %4")
-                                     .arg(x).arg(y)
+                                     .arg(x)
+                                     .arg(y)
                                      .arg(QColor(got).name(), QColor(want).name())));
         }
 }
@@ -138,14 +145,16 @@ private Q_SLOTS:
                             QFAIL(qPrintable(QStringLiteral("slot pixel (%1, %2) is not grey").arg(x).arg(y)));
                     } else if (insideOutline(p, x, y)) {
                         if (c != kWhite && c != kBlack)
-                            QFAIL(qPrintable(QStringLiteral("body pixel (%1, %2) is neither white nor lettering").arg(x).arg(y)));
+                            QFAIL(qPrintable(
+                                QStringLiteral("body pixel (%1, %2) is neither white nor lettering").arg(x).arg(y)));
                         const bool ringOfOutline = !inBlock(x, y, bx(p) - 7, y0(p) - 2, bx(p) + 18, y0(p) + 62);
                         bool nextToSlot = false;
                         for (int dy = -1; dy <= 1; ++dy)
                             for (int dx = -1; dx <= 1; ++dx)
                                 nextToSlot = nextToSlot || slotAt(p, x + dx, y + dy) >= 0;
                         if ((ringOfOutline || nextToSlot) && c != kWhite)
-                            QFAIL(qPrintable(QStringLiteral("lettering at (%1, %2) touches a slot or the outline").arg(x).arg(y)));
+                            QFAIL(qPrintable(
+                                QStringLiteral("lettering at (%1, %2) touches a slot or the outline").arg(x).arg(y)));
                     }
                 }
             }
@@ -181,7 +190,8 @@ private Q_SLOTS:
                     inRotary = inRotary || inBlock(x, y, bx(p) - 13, y0(p) + 73, bx(p) + 24, y0(p) + 108);
                 }
                 if (!inBank && !inRotary && asset.pixel(x, y) != kBackground)
-                    QFAIL(qPrintable(QStringLiteral("(%1, %2) outside banks and rotary switches is not background").arg(x).arg(y)));
+                    QFAIL(qPrintable(
+                        QStringLiteral("(%1, %2) outside banks and rotary switches is not background").arg(x).arg(y)));
             }
         for (int p = 0; p < 16; ++p) {
             int navy = 0;

@@ -64,14 +64,15 @@ private Q_SLOTS:
     {
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QByteArray>("message");
-        QTest::newRow("no such settings file") << QStringList{"picture", "@/none.om7", "-o", "@/out.png"}
-                                               << QByteArray("om7tool picture: cannot read");
+        QTest::newRow("no such settings file")
+            << QStringList{"picture", "@/none.om7", "-o", "@/out.png"} << QByteArray("om7tool picture: cannot read");
         QTest::newRow("no -o") << QStringList{"picture", "@/s.om7"} << QByteArray("missing -o FILE");
-        QTest::newRow("-o without a name") << QStringList{"picture", "@/s.om7", "-o"} << QByteArray("-o needs a file name");
+        QTest::newRow("-o without a name")
+            << QStringList{"picture", "@/s.om7", "-o"} << QByteArray("-o needs a file name");
         QTest::newRow("two settings files") << QStringList{"picture", "@/s.om7", "@/s.om7", "-o", "@/out.png"}
                                             << QByteArray("expected one settings file");
-        QTest::newRow("output folder missing") << QStringList{"picture", "@/s.om7", "-o", "@/no/out.png"}
-                                               << QByteArray("cannot write @/no/out.png");
+        QTest::newRow("output folder missing")
+            << QStringList{"picture", "@/s.om7", "-o", "@/no/out.png"} << QByteArray("cannot write @/no/out.png");
     }
 
     void errors()

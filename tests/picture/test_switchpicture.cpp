@@ -41,7 +41,8 @@ private Q_SLOTS:
         QTest::addColumn<QPoint>("at");
         QTest::newRow("left, no modifier") << Qt::LeftButton << Qt::KeyboardModifiers() << QPoint(18, 7);
         QTest::newRow("right, no modifier") << Qt::RightButton << Qt::KeyboardModifiers() << QPoint(438, 213);
-        QTest::newRow("left with shift") << Qt::LeftButton << Qt::KeyboardModifiers(Qt::ShiftModifier) << QPoint(78, 15);
+        QTest::newRow("left with shift") << Qt::LeftButton << Qt::KeyboardModifiers(Qt::ShiftModifier)
+                                         << QPoint(78, 15);
         QTest::newRow("right with control and alt")
             << Qt::RightButton << Qt::KeyboardModifiers(Qt::ControlModifier | Qt::AltModifier) << QPoint(18, 157);
         QTest::newRow("middle with shift, on the background")

@@ -77,7 +77,8 @@ private Q_SLOTS:
         QTest::addColumn<double>("marginMm"); // negative: the printer's default
 
         QTest::newRow("A4 portrait, default margins") << int(QPageSize::A4) << int(QPageLayout::Portrait) << -1.0;
-        QTest::newRow("Letter portrait, default margins") << int(QPageSize::Letter) << int(QPageLayout::Portrait) << -1.0;
+        QTest::newRow("Letter portrait, default margins")
+            << int(QPageSize::Letter) << int(QPageLayout::Portrait) << -1.0;
         QTest::newRow("A4 landscape") << int(QPageSize::A4) << int(QPageLayout::Landscape) << -1.0;
         QTest::newRow("A5 portrait, 20 mm margins") << int(QPageSize::A5) << int(QPageLayout::Portrait) << 20.0;
     }
@@ -94,7 +95,8 @@ private Q_SLOTS:
         QVERIFY(printer->setPageSize(QPageSize(static_cast<QPageSize::PageSizeId>(size))));
         QVERIFY(printer->setPageOrientation(static_cast<QPageLayout::Orientation>(orientation)));
         if (marginMm >= 0)
-            QVERIFY(printer->setPageMargins(QMarginsF(marginMm, marginMm, marginMm, marginMm), QPageLayout::Millimeter));
+            QVERIFY(
+                printer->setPageMargins(QMarginsF(marginMm, marginMm, marginMm, marginMm), QPageLayout::Millimeter));
 
         PrinterSink sink(*printer);
         QVERIFY(writeSheet(sink, defaultSheet()));
@@ -105,7 +107,8 @@ private Q_SLOTS:
         QVERIFY(QFontInfo(sink.font()).fixedPitch());
         const QFontMetricsF metrics(sink.font(), printer.get());
         const double lines = PrinterSink::kPageLines * sink.lineHeight() / printer->height();
-        const double columns = metrics.horizontalAdvance(QString(PrinterSink::kPageColumns, QLatin1Char('M'))) / printer->width();
+        const double columns =
+            metrics.horizontalAdvance(QString(PrinterSink::kPageColumns, QLatin1Char('M'))) / printer->width();
         QVERIFY2(lines <= 1 && columns <= 1, qPrintable(QStringLiteral("%1 %2").arg(lines).arg(columns)));
         QVERIFY2(std::max(lines, columns) > 0.95, qPrintable(QStringLiteral("%1 %2").arg(lines).arg(columns)));
 
@@ -117,9 +120,9 @@ private Q_SLOTS:
             const char* word;
             int line;
         };
-        for (const Expect& e : {Expect{1, "XR", 4}, Expect{1, "Section", 8}, Expect{1, "9:", 55},
-                                Expect{2, "XR", 5}, Expect{2, "Section", 9}, Expect{2, "Threshhold:", 48},
-                                Expect{3, "XR", 5}, Expect{3, "Section", 9}, Expect{3, "Restore", 47}}) {
+        for (const Expect& e : {Expect{1, "XR", 4}, Expect{1, "Section", 8}, Expect{1, "9:", 55}, Expect{2, "XR", 5},
+                                Expect{2, "Section", 9}, Expect{2, "Threshhold:", 48}, Expect{3, "XR", 5},
+                                Expect{3, "Section", 9}, Expect{3, "Restore", 47}}) {
             const std::optional<PdfWord> w = findWord(words, e.page, QString::fromLatin1(e.word));
             QVERIFY2(w, e.word);
             QCOMPARE(lineOf(*w, *printer, sink), e.line);

@@ -156,7 +156,9 @@ public:
     // Shaped like a device that fails after a number of bytes: open, the
     // line after `linesBeforeFailure` lines (never when negative), or close.
     CountingSink(bool failOpen, int linesBeforeFailure, bool failClose)
-        : failOpen_(failOpen), linesBeforeFailure_(linesBeforeFailure), failClose_(failClose)
+        : failOpen_(failOpen),
+          linesBeforeFailure_(linesBeforeFailure),
+          failClose_(failClose)
     {
     }
 
@@ -206,9 +208,10 @@ private Q_SLOTS:
         const Sheet sheet = sheetFor(defaultSettings());
         for (qsizetype i = 0; i < std::min<qsizetype>(expected.size(), static_cast<qsizetype>(sheet.size())); ++i) {
             const QByteArray got = QByteArray::fromStdString(sheet[static_cast<std::size_t>(i)]);
-            QVERIFY2(got == expected[i], qPrintable(QStringLiteral("line %1: got '%2', want '%3'")
-                                                        .arg(i + 1)
-                                                        .arg(QString::fromLatin1(got), QString::fromLatin1(expected[i]))));
+            QVERIFY2(got == expected[i],
+                     qPrintable(QStringLiteral("line %1: got '%2', want '%3'")
+                                    .arg(i + 1)
+                                    .arg(QString::fromLatin1(got), QString::fromLatin1(expected[i]))));
         }
         QCOMPARE(static_cast<qsizetype>(sheet.size()), expected.size());
     }
@@ -256,7 +259,8 @@ private Q_SLOTS:
         QCOMPARE(pages.size(), 3u);
         QStringList rows;
         for (const char* digit : {"1", "2", "3", "4", "5", "6", "7", "8", "9", "A", "B", "C", "D", "E", "F"})
-            rows << QStringLiteral("Switch #%1:     off  off  off  off  off  off  off  off  ").arg(QLatin1String(digit));
+            rows
+                << QStringLiteral("Switch #%1:     off  off  off  off  off  off  off  off  ").arg(QLatin1String(digit));
         QCOMPARE(toList(pages[0], 12, 15), rows);
         QCOMPARE(toList(pages[0], 27, 4), QStringList({"", "", "", "Section 2: Instructions to set switches"}));
     }
@@ -291,15 +295,15 @@ private Q_SLOTS:
             c.VarSignNegative = 0;
             c.ModeOM7K = 0;
             c.CTIndex = 511;
-            c.PTIndex = 511;     // 4250
-            c.LineACIndex = 15;  // 600
+            c.PTIndex = 511;    // 4250
+            c.LineACIndex = 15; // 600
             for (AlarmSettings* a : {&c.Alarm1, &c.Alarm2}) {
                 a->OverIndex = 7;           // 140
                 a->ResetThresholdIndex = 5; // 50
                 a->ResetDelayIndex = 7;
                 a->Latched = 0;
             }
-            c.LSParamIndex = 11;  // Ave. Current, demand
+            c.LSParamIndex = 11;   // Ave. Current, demand
             c.PulseParamIndex = 2; // Negative Watt-hours
         }) << 55 << "   Display Units:                Kilo";
     }
@@ -368,39 +372,42 @@ private Q_SLOTS:
         QTest::addColumn<Setup>("setup");
         QTest::addColumn<QStringList>("lines");
 
-        QTest::newRow("pulse output, defaults") << Setup() << QStringList{
-            "   Discrete Input:     Sync Pulse",
-            "   Discrete Output:    Pulse Initiator",
-            "   Demand Calculation: Sync Pulse Input",
-            "   Pulse Initiator:",
-            "      Parameter:       Invalid",
-            "      Rate:            1",
-            "   Load Shed:",
-            "      Parameter:       Watts, metered",
-            "      Shed Load:       10%",
-            "      Restore Load:    10%",
-        };
-        QTest::newRow("load shed output still prints the pulse lines") << Setup([](Configuration& c) {
-            c.InputSync = 0;
-            c.OutputPulse = 0;
-            c.DemandSyncInput = 0;
-            c.PulseParamIndex = 5;
-            c.PulseRateIndex = 15;
-            c.LSParamIndex = 11;
-            c.LSShedIndex = 63;
-            c.LSRestoreIndex = 1;
-        }) << QStringList{
-            "   Discrete Input:     Alarm Reset",
-            "   Discrete Output:    Load Shed",
-            "   Demand Calculation: Time Interval",
-            "   Pulse Initiator:",
-            "      Parameter:       VA-hours",
-            "      Rate:            100",
-            "   Load Shed:",
-            "      Parameter:       Ave. Current, demand",
-            "      Shed Load:       136%",
-            "      Restore Load:    12%",
-        };
+        QTest::newRow("pulse output, defaults") << Setup()
+                                                << QStringList{
+                                                       "   Discrete Input:     Sync Pulse",
+                                                       "   Discrete Output:    Pulse Initiator",
+                                                       "   Demand Calculation: Sync Pulse Input",
+                                                       "   Pulse Initiator:",
+                                                       "      Parameter:       Invalid",
+                                                       "      Rate:            1",
+                                                       "   Load Shed:",
+                                                       "      Parameter:       Watts, metered",
+                                                       "      Shed Load:       10%",
+                                                       "      Restore Load:    10%",
+                                                   };
+        QTest::newRow("load shed output still prints the pulse lines")
+            << Setup([](Configuration& c) {
+                   c.InputSync = 0;
+                   c.OutputPulse = 0;
+                   c.DemandSyncInput = 0;
+                   c.PulseParamIndex = 5;
+                   c.PulseRateIndex = 15;
+                   c.LSParamIndex = 11;
+                   c.LSShedIndex = 63;
+                   c.LSRestoreIndex = 1;
+               })
+            << QStringList{
+                   "   Discrete Input:     Alarm Reset",
+                   "   Discrete Output:    Load Shed",
+                   "   Demand Calculation: Time Interval",
+                   "   Pulse Initiator:",
+                   "      Parameter:       VA-hours",
+                   "      Rate:            100",
+                   "   Load Shed:",
+                   "      Parameter:       Ave. Current, demand",
+                   "      Shed Load:       136%",
+                   "      Restore Load:    12%",
+               };
     }
 
     void inputOutput()
@@ -421,10 +428,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
 
         auto from = [](const Setup& setup) { return sheetSourcesFor(defaultSettings(setup)); };
-        QTest::newRow("CT item 300 prints 2250")
-            << from([](Configuration& c) { c.CTIndex = 300; }) << 2 << 14 << "      Current Transformer Primary:  2250:5";
-        QTest::newRow("CT last item prints 12800")
-            << from([](Configuration& c) { c.CTIndex = 511; }) << 2 << 14 << "      Current Transformer Primary:  12800:5";
+        QTest::newRow("CT item 300 prints 2250") << from([](Configuration& c) { c.CTIndex = 300; }) << 2 << 14
+                                                 << "      Current Transformer Primary:  2250:5";
+        QTest::newRow("CT last item prints 12800") << from([](Configuration& c) { c.CTIndex = 511; }) << 2 << 14
+                                                   << "      Current Transformer Primary:  12800:5";
         QTest::newRow("PT item 1 prints 1.1")
             << from([](Configuration& c) { c.PTIndex = 1; }) << 2 << 15 << "      Voltage Transformer Ratio:    1.1:1";
         for (int i = 10; i <= 15; ++i) {
@@ -434,8 +441,8 @@ private Q_SLOTS:
         }
         QTest::newRow("50 Hz") << from([](Configuration& c) { c.Hz50 = 1; }) << 2 << 17
                                << "      Frequency Selection:          50 Hertz";
-        QTest::newRow("any non-zero byte counts as true")
-            << from([](Configuration& c) { c.Hz50 = 0xFF; }) << 2 << 17 << "      Frequency Selection:          50 Hertz";
+        QTest::newRow("any non-zero byte counts as true") << from([](Configuration& c) { c.Hz50 = 0xFF; }) << 2 << 17
+                                                          << "      Frequency Selection:          50 Hertz";
         QTest::newRow("current demand item 7") << from([](Configuration& c) { c.CurrentDmdIndex = 7; }) << 2 << 19
                                                << "      Current Demand Time Interval: 60 min.";
         QTest::newRow("power demand item 6") << from([](Configuration& c) { c.PowerDmdIndex = 6; }) << 2 << 20
@@ -463,8 +470,8 @@ private Q_SLOTS:
             << from([](Configuration& c) { c.CTIndex = 512; }) << 2 << 14 << "      Current Transformer Primary:  :5";
         QTest::newRow("current demand at -1") << from([](Configuration& c) { c.CurrentDmdIndex = -1; }) << 2 << 19
                                               << "      Current Demand Time Interval:  min.";
-        QTest::newRow("alarm 2 delay outside its list")
-            << from([](Configuration& c) { c.Alarm2.DelayIndex = 8; }) << 3 << 24 << "      Alarm Delay:             sec.";
+        QTest::newRow("alarm 2 delay outside its list") << from([](Configuration& c) { c.Alarm2.DelayIndex = 8; }) << 3
+                                                        << 24 << "      Alarm Delay:             sec.";
         QTest::newRow("rate outside its list")
             << from([](Configuration& c) { c.PulseRateIndex = 16; }) << 3 << 42 << "      Rate:            ";
         QTest::newRow("shed level outside its list")
@@ -491,10 +498,12 @@ private Q_SLOTS:
         QFETCH(int, page);
         QFETCH(int, line);
         QFETCH(QString, text);
-        const std::vector<Page> pages = pagesOf(BuildSheet(SetSwitches(sources.config), sources.config, sources.labels));
+        const std::vector<Page> pages =
+            pagesOf(BuildSheet(SetSwitches(sources.config), sources.config, sources.labels));
         QCOMPARE(pages.size(), 3u);
-        QCOMPARE(QString::fromStdString(pages[static_cast<std::size_t>(page - 1)].at(static_cast<std::size_t>(line - 1))),
-                 text);
+        QCOMPARE(
+            QString::fromStdString(pages[static_cast<std::size_t>(page - 1)].at(static_cast<std::size_t>(line - 1))),
+            text);
     }
 
     void sourcesFailWhereLabelsCannotBeComputed_data()

@@ -233,12 +233,18 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("options");
         QTest::addColumn<QString>("locale");
         QTest::addColumn<QString>("size");
-        QTest::newRow("A4 asked") << QStringList{"--paper", "A4"} << "en_US.UTF-8" << "595 x 842 pts (A4)";
-        QTest::newRow("Letter asked") << QStringList{"--paper", "letter"} << "de_DE.UTF-8" << "612 x 792 pts (letter)";
-        QTest::newRow("Legal asked") << QStringList{"--paper", "Legal"} << "en_GB.UTF-8" << "612 x 1008 pts";
-        QTest::newRow("en_US measures in US units") << QStringList{} << "en_US.UTF-8" << "612 x 792 pts (letter)";
-        QTest::newRow("en_GB") << QStringList{} << "en_GB.UTF-8" << "595 x 842 pts (A4)";
-        QTest::newRow("de_DE") << QStringList{} << "de_DE.UTF-8" << "595 x 842 pts (A4)";
+        QTest::newRow("A4 asked") << QStringList{"--paper", "A4"} << "en_US.UTF-8"
+                                  << "595 x 842 pts (A4)";
+        QTest::newRow("Letter asked") << QStringList{"--paper", "letter"} << "de_DE.UTF-8"
+                                      << "612 x 792 pts (letter)";
+        QTest::newRow("Legal asked") << QStringList{"--paper", "Legal"} << "en_GB.UTF-8"
+                                     << "612 x 1008 pts";
+        QTest::newRow("en_US measures in US units") << QStringList{} << "en_US.UTF-8"
+                                                    << "612 x 792 pts (letter)";
+        QTest::newRow("en_GB") << QStringList{} << "en_GB.UTF-8"
+                               << "595 x 842 pts (A4)";
+        QTest::newRow("de_DE") << QStringList{} << "de_DE.UTF-8"
+                               << "595 x 842 pts (A4)";
     }
 
     void pdfPaper()
@@ -260,8 +266,8 @@ private Q_SLOTS:
 
     void pdfPaperMustBeKnown()
     {
-        const Run r = tool({"pdf", settings([](Configuration&) {}), "-o", tmp->filePath(QStringLiteral("x.pdf")),
-                            "--paper", "A3"});
+        const Run r = tool(
+            {"pdf", settings([](Configuration&) {}), "-o", tmp->filePath(QStringLiteral("x.pdf")), "--paper", "A3"});
         QCOMPARE(r.status, 1);
         QCOMPARE(toolLines(r.err), QList<QByteArray>{"om7tool pdf: --paper must be A4, Letter or Legal, not 'A3'"});
     }

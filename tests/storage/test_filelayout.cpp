@@ -65,19 +65,33 @@ private Q_SLOTS:
         QTest::addColumn<int>("offset");
         QTest::addColumn<QByteArray>("bytes");
         using F = std::function<void(Configuration&)>;
-        QTest::newRow("index 300 is 2C 01") << F([](Configuration& c) { c.CTIndex = 300; }) << 0 << QByteArray("\x2c\x01", 2);
+        QTest::newRow("index 300 is 2C 01")
+            << F([](Configuration& c) { c.CTIndex = 300; }) << 0 << QByteArray("\x2c\x01", 2);
         QTest::newRow("-1 is FF FF") << F([](Configuration& c) { c.PTIndex = -1; }) << 2 << QByteArray("\xff\xff", 2);
-        QTest::newRow("Hz50 before the demand intervals") << F([](Configuration& c) { c.Hz50 = 1; }) << 6 << QByteArray("\x01", 1);
-        QTest::newRow("power demand after current demand") << F([](Configuration& c) { c.PowerDmdIndex = 7; }) << 9 << QByteArray("\x07\x00", 2);
-        QTest::newRow("Alarm1 reversal before loss") << F([](Configuration& c) { c.Alarm1.VoltageReversal = 1; }) << 21 << QByteArray("\x01\x00", 2);
-        QTest::newRow("Alarm1 loss after reversal") << F([](Configuration& c) { c.Alarm1.VoltageLoss = 1; }) << 21 << QByteArray("\x00\x01", 2);
-        QTest::newRow("Alarm2 reversal before loss") << F([](Configuration& c) { c.Alarm2.VoltageReversal = 1; }) << 42 << QByteArray("\x01\x00", 2);
-        QTest::newRow("Alarm2 over level") << F([](Configuration& c) { c.Alarm2.OverIndex = 6; }) << 51 << QByteArray("\x06\x00", 2);
+        QTest::newRow("Hz50 before the demand intervals")
+            << F([](Configuration& c) { c.Hz50 = 1; }) << 6 << QByteArray("\x01", 1);
+        QTest::newRow("power demand after current demand")
+            << F([](Configuration& c) { c.PowerDmdIndex = 7; }) << 9 << QByteArray("\x07\x00", 2);
+        QTest::newRow("Alarm1 reversal before loss")
+            << F([](Configuration& c) { c.Alarm1.VoltageReversal = 1; }) << 21 << QByteArray("\x01\x00", 2);
+        QTest::newRow("Alarm1 loss after reversal")
+            << F([](Configuration& c) { c.Alarm1.VoltageLoss = 1; }) << 21 << QByteArray("\x00\x01", 2);
+        QTest::newRow("Alarm2 reversal before loss")
+            << F([](Configuration& c) { c.Alarm2.VoltageReversal = 1; }) << 42 << QByteArray("\x01\x00", 2);
+        QTest::newRow("Alarm2 over level")
+            << F([](Configuration& c) { c.Alarm2.OverIndex = 6; }) << 51 << QByteArray("\x06\x00", 2);
         QTest::newRow("Alarm2 mode") << F([](Configuration& c) { c.Alarm2.Mode1 = 0; }) << 59 << QByteArray("\x00", 1);
-        QTest::newRow("restore level") << F([](Configuration& c) { c.LSRestoreIndex = 50; }) << 70 << QByteArray("\x32\x00", 2);
-        QTest::newRow("version and units") << F([](Configuration& c) { c.Version104 = 1; c.KiloUnits = 0; c.MegaUnits = 1; }) << 72 << QByteArray("\x01\x00\x01", 3);
-        QTest::newRow("demand sync input last") << F([](Configuration& c) { c.DemandSyncInput = 0; }) << 75 << QByteArray("\x00", 1);
-        QTest::newRow("a Boolean byte of 2 is written as 1") << F([](Configuration& c) { c.Wire3 = 2; }) << 15 << QByteArray("\x01", 1);
+        QTest::newRow("restore level") << F([](Configuration& c) { c.LSRestoreIndex = 50; }) << 70
+                                       << QByteArray("\x32\x00", 2);
+        QTest::newRow("version and units") << F([](Configuration& c) {
+            c.Version104 = 1;
+            c.KiloUnits = 0;
+            c.MegaUnits = 1;
+        }) << 72 << QByteArray("\x01\x00\x01", 3);
+        QTest::newRow("demand sync input last")
+            << F([](Configuration& c) { c.DemandSyncInput = 0; }) << 75 << QByteArray("\x00", 1);
+        QTest::newRow("a Boolean byte of 2 is written as 1")
+            << F([](Configuration& c) { c.Wire3 = 2; }) << 15 << QByteArray("\x01", 1);
     }
 
     void fieldsAtTheirOffsets()
@@ -146,10 +160,10 @@ private Q_SLOTS:
     void bytesAreTakenAsTheyAre()
     {
         SettingsBytes bytes = encodeSettingsFile(defaultSettings());
-        bytes[21] = 1;    // Alarm1.VoltageReversal
-        bytes[22] = 0;    // Alarm1.VoltageLoss
-        bytes[15] = 2;    // Wire3
-        bytes[4] = 0x20;  // LineACIndex 32, outside its list
+        bytes[21] = 1;   // Alarm1.VoltageReversal
+        bytes[22] = 0;   // Alarm1.VoltageLoss
+        bytes[15] = 2;   // Wire3
+        bytes[4] = 0x20; // LineACIndex 32, outside its list
         Configuration c = defaultSettings();
         overlaySettingsFile(bytes, c);
         QCOMPARE(c.Alarm1.VoltageReversal, 1);

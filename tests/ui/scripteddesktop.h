@@ -80,7 +80,8 @@ public:
     {
         QStringList names;
         QList<QMessageBox::StandardButton> offered;
-        for (QMessageBox::StandardButton b : {QMessageBox::Yes, QMessageBox::No, QMessageBox::Ok, QMessageBox::Cancel}) {
+        for (QMessageBox::StandardButton b :
+             {QMessageBox::Yes, QMessageBox::No, QMessageBox::Ok, QMessageBox::Cancel}) {
             if (set & b) {
                 names << buttonName(b);
                 offered << b;
@@ -190,7 +191,8 @@ public:
 
     bool helpContents(QWidget*, const QString& helpFile) override
     {
-        log << QStringLiteral("help contents ") + helpFile + (helpAccepts ? QStringLiteral(" -> shown") : QStringLiteral(" -> refused"));
+        log << QStringLiteral("help contents ") + helpFile +
+                   (helpAccepts ? QStringLiteral(" -> shown") : QStringLiteral(" -> refused"));
         return helpAccepts;
     }
 

@@ -71,9 +71,12 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("context");
         QTest::addColumn<QString>("anchor");
-        QTest::newRow("toc") << "toc" << "toc";
-        QTest::newRow("the last topic") << "{last}" << "{last}";
-        QTest::newRow("case does not matter") << "{LAST}" << "{last}";
+        QTest::newRow("toc") << "toc"
+                             << "toc";
+        QTest::newRow("the last topic") << "{last}"
+                                        << "{last}";
+        QTest::newRow("case does not matter") << "{LAST}"
+                                              << "{last}";
     }
 
     void jumpIdMovesToTheTopic()

@@ -56,22 +56,24 @@ struct FieldRow {
 
 #define INDEX(path) OM7_INDEX_FIELD(path)
 #define FLAG(path) OM7_FLAG_FIELD(path)
-#define ALARM_ROWS(A, S)                                                                                           \
-    {#A ".CurrentLoss", "CurrentLossChB" S, nullptr, 1, FLAG(A.CurrentLoss)},                                      \
-    {#A ".Overvoltage", "OvervoltageChB" S, nullptr, 1, FLAG(A.Overvoltage)},                                      \
-    {#A ".Undervoltage", "UndervoltageChB" S, nullptr, 1, FLAG(A.Undervoltage)},                                   \
-    {#A ".VoltageLoss", "VoltageLossChB" S, nullptr, 1, FLAG(A.VoltageLoss)},                                      \
-    {#A ".VoltageReversal", "VoltageReversalChB" S, nullptr, 1, FLAG(A.VoltageReversal)},                          \
-    {#A ".VoltageUnbalance", "VoltageUnbalanceChB" S, nullptr, 1, FLAG(A.VoltageUnbalance)},                       \
-    {#A ".DelayIndex", "ADelayCB" S, nullptr, 7, INDEX(A.DelayIndex)},                                             \
-    {#A ".ResetDelayIndex", "ResetDelayCB" S, nullptr, 6, INDEX(A.ResetDelayIndex)},                               \
-    {#A ".ResetThresholdIndex", "ResetThresholdCB" S, nullptr, 5, INDEX(A.ResetThresholdIndex)},                   \
-    {#A ".OverIndex", "OverDetectCB" S, nullptr, 4, INDEX(A.OverIndex)},                                           \
-    {#A ".UnderIndex", "UnderDetectCB" S, nullptr, 3, INDEX(A.UnderIndex)},                                        \
-    {#A ".UnbalanceIndex", "PUCB" S, nullptr, 2, INDEX(A.UnbalanceIndex)},                                         \
-    {#A ".Enabled", "AEnableRB" S, "ADisableRB" S, 1, FLAG(A.Enabled)},                                            \
-    {#A ".Latched", "ALatchRB" S, "AUnlatchRB" S, 1, FLAG(A.Latched)},                                             \
-    {#A ".Mode1", "AMode1RB" S, "AMode2RB" S, 0, FLAG(A.Mode1)}
+#define ALARM_ROWS(A, S)                                                                                               \
+    {#A ".CurrentLoss", "CurrentLossChB" S, nullptr, 1, FLAG(A.CurrentLoss)},                                          \
+        {#A ".Overvoltage", "OvervoltageChB" S, nullptr, 1, FLAG(A.Overvoltage)},                                      \
+        {#A ".Undervoltage", "UndervoltageChB" S, nullptr, 1, FLAG(A.Undervoltage)},                                   \
+        {#A ".VoltageLoss", "VoltageLossChB" S, nullptr, 1, FLAG(A.VoltageLoss)},                                      \
+        {#A ".VoltageReversal", "VoltageReversalChB" S, nullptr, 1, FLAG(A.VoltageReversal)},                          \
+        {#A ".VoltageUnbalance", "VoltageUnbalanceChB" S, nullptr, 1, FLAG(A.VoltageUnbalance)},                       \
+        {#A ".DelayIndex", "ADelayCB" S, nullptr, 7, INDEX(A.DelayIndex)},                                             \
+        {#A ".ResetDelayIndex", "ResetDelayCB" S, nullptr, 6, INDEX(A.ResetDelayIndex)},                               \
+        {#A ".ResetThresholdIndex", "ResetThresholdCB" S, nullptr, 5, INDEX(A.ResetThresholdIndex)},                   \
+        {#A ".OverIndex", "OverDetectCB" S, nullptr, 4, INDEX(A.OverIndex)},                                           \
+        {#A ".UnderIndex", "UnderDetectCB" S, nullptr, 3, INDEX(A.UnderIndex)},                                        \
+        {#A ".UnbalanceIndex", "PUCB" S, nullptr, 2, INDEX(A.UnbalanceIndex)},                                         \
+        {#A ".Enabled", "AEnableRB" S, "ADisableRB" S, 1, FLAG(A.Enabled)},                                            \
+        {#A ".Latched", "ALatchRB" S, "AUnlatchRB" S, 1, FLAG(A.Latched)},                                             \
+    {                                                                                                                  \
+#A ".Mode1", "AMode1RB" S, "AMode2RB" S, 0, FLAG(A.Mode1)                                                      \
+    }
 
 const std::vector<FieldRow>& fields()
 {
@@ -102,7 +104,10 @@ const std::vector<FieldRow>& fields()
         {"KiloUnits", "VerKRB", nullptr, 0, FLAG(KiloUnits)},
         // Mega alone needs kilo off: the two buttons show one choice.
         {"MegaUnits", "VerMRB", nullptr, 1,
-         [](Configuration& c, int v) { c.MegaUnits = static_cast<std::uint8_t>(v); c.KiloUnits = 0; },
+         [](Configuration& c, int v) {
+             c.MegaUnits = static_cast<std::uint8_t>(v);
+             c.KiloUnits = 0;
+         },
          [](const Configuration& c) { return int(c.MegaUnits); }},
         {"DemandSyncInput", "DmdInputRB", "DmdTimeRB", 0, FLAG(DemandSyncInput)},
     };
@@ -128,25 +133,19 @@ class TestMainWindow : public QObject, public WindowFixture {
     Q_OBJECT
 
 private:
-
-    template <typename T>
-    T* controlNamed(const QString& name) const
+    template <typename T> T* controlNamed(const QString& name) const
     {
         T* w = form->findChild<T*>(name);
         if (!w)
             qFatal("no control %s", qPrintable(name));
         return w;
     }
-    template <typename T>
-    T* controlNamed(const char* name) const { return controlNamed<T>(QString::fromLatin1(name)); }
+    template <typename T> T* controlNamed(const char* name) const { return controlNamed<T>(QString::fromLatin1(name)); }
 
     QAction* action(const char* name) const { return controlNamed<QAction>(name); }
     QString pathFor(const QString& name) const { return dir->filePath(name); }
 
-    void writeConfig(const QString& path, const Configuration& c) const
-    {
-        QVERIFY(writeSettingsFile(path, c));
-    }
+    void writeConfig(const QString& path, const Configuration& c) const { QVERIFY(writeSettingsFile(path, c)); }
     Configuration readConfig(const QString& path) const
     {
         Configuration c = defaultSettings();
@@ -165,7 +164,7 @@ private:
     // "alarm1", "alarm2", "both" or "none": which pages' labels were redone.
     QString refreshedLabels()
     {
-        auto changed = [this](const char* const (&names)[3]) {
+        auto changed = [this](const char* const(&names)[3]) {
             int n = 0;
             for (const char* name : names)
                 n += controlNamed<QLabel>(name)->text() != kStale;
@@ -174,7 +173,10 @@ private:
         const int one = changed(kAlarm1Labels), two = changed(kAlarm2Labels);
         if ((one != 0 && one != 3) || (two != 0 && two != 3))
             return QStringLiteral("partly");
-        return one && two ? QStringLiteral("both") : one ? QStringLiteral("alarm1") : two ? QStringLiteral("alarm2") : QStringLiteral("none");
+        return one && two ? QStringLiteral("both")
+               : one      ? QStringLiteral("alarm1")
+               : two      ? QStringLiteral("alarm2")
+                          : QStringLiteral("none");
     }
     // The label texts the model gives for what the controls show now.
     QStringList expectedLabels(bool alarm1)
@@ -183,13 +185,13 @@ private:
         form->ObjToVar();
         const Configuration shown = form->config();
         form->config() = saved;
-        const TripResetLabels l =
-            formatTripResetLabels(ComputeTripReset(tripResetInputsFor(shown, alarm1 ? 0 : 1)));
+        const TripResetLabels l = formatTripResetLabels(ComputeTripReset(tripResetInputsFor(shown, alarm1 ? 0 : 1)));
         return {QString::fromStdString(l.over), QString::fromStdString(l.under), QString::fromStdString(l.unbalance)};
     }
     QStringList labels(const char* const (&names)[3])
     {
-        return {controlNamed<QLabel>(names[0])->text(), controlNamed<QLabel>(names[1])->text(), controlNamed<QLabel>(names[2])->text()};
+        return {controlNamed<QLabel>(names[0])->text(), controlNamed<QLabel>(names[1])->text(),
+                controlNamed<QLabel>(names[2])->text()};
     }
 
 private Q_SLOTS:
@@ -218,7 +220,8 @@ private Q_SLOTS:
         QCOMPARE(form->centralWidget()->size(), QSize(505, 373));
         QCOMPARE(form->minimumSize(), form->maximumSize());
 
-        QVERIFY2(firstDifference(form->config(), defaultSettings()).isEmpty(), qPrintable(firstDifference(form->config(), defaultSettings())));
+        QVERIFY2(firstDifference(form->config(), defaultSettings()).isEmpty(),
+                 qPrintable(firstDifference(form->config(), defaultSettings())));
         QCOMPARE(form->switches(), SetSwitches(defaultSettings()));
         QCOMPARE(form->shownSwitches(), form->switches());
         QCOMPARE(desktop->log, Rows{});
@@ -237,12 +240,12 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("control");
         QTest::addColumn<QString>("shows");
-        const Rows checked = {"Hz60RB", "SlidingRB", "OM7KRB", "ZPERB", "ABCRB", "W4RB", "RERB", "INegRB",
-                              "ADisableRB1", "AUnlatchRB1", "AMode1RB1", "ADisableRB", "AUnlatchRB", "AMode1RB",
-                              "SyncRB", "PulseRB", "DmdInputRB"};
-        const Rows unchecked = {"Hz50RB", "FixedRB", "OMIIRB", "ZPDRB", "CBARB", "W3RB", "RDRB", "IPosRB",
-                                "AEnableRB1", "ALatchRB1", "AMode2RB1", "AEnableRB", "ALatchRB", "AMode2RB",
-                                "ResetRB", "LoadRB", "DmdTimeRB", "VerCB"};
+        const Rows checked = {"Hz60RB",     "SlidingRB", "OM7KRB",      "ZPERB",       "ABCRB",     "W4RB",
+                              "RERB",       "INegRB",    "ADisableRB1", "AUnlatchRB1", "AMode1RB1", "ADisableRB",
+                              "AUnlatchRB", "AMode1RB",  "SyncRB",      "PulseRB",     "DmdInputRB"};
+        const Rows unchecked = {"Hz50RB",   "FixedRB",  "OMIIRB",     "ZPDRB",     "CBARB",     "W3RB",
+                                "RDRB",     "IPosRB",   "AEnableRB1", "ALatchRB1", "AMode2RB1", "AEnableRB",
+                                "ALatchRB", "AMode2RB", "ResetRB",    "LoadRB",    "DmdTimeRB", "VerCB"};
         for (const QString& n : checked)
             QTest::newRow(qPrintable(n + QStringLiteral(" checked"))) << n << QStringLiteral("checked");
         for (const QString& n : unchecked)
@@ -254,17 +257,35 @@ private Q_SLOTS:
                 QTest::newRow(qPrintable(n + QStringLiteral(" unchecked"))) << n << QStringLiteral("unchecked");
             }
         }
-        QTest::newRow("VerKRB checked, greyed") << "VerKRB" << "checked, disabled";
-        QTest::newRow("VerMRB unchecked, greyed") << "VerMRB" << "unchecked, disabled";
-        const QList<std::pair<const char*, const char*>> lists = {
-            {"CTCB", "5"}, {"PTCB", "1"}, {"LineACCB", "120"}, {"CurrentDmdCB", "5"}, {"PowerDmdCB", "5"},
-            {"ADelayCB1", "1"}, {"ResetDelayCB1", "1"}, {"ResetThresholdCB1", "0"}, {"OverDetectCB1", "105"},
-            {"UnderDetectCB1", "60"}, {"PUCB1", "5"}, {"ADelayCB", "1"}, {"ResetDelayCB", "1"},
-            {"ResetThresholdCB", "0"}, {"OverDetectCB", "105"}, {"UnderDetectCB", "60"}, {"PUCB", "5"},
-            {"ParamCB", "Invalid"}, {"RateCB", "1"}, {"LSParamCB", "Watts, metered"}, {"LSShedCB", "10"},
-            {"LSRestoreCB", "10"}};
+        QTest::newRow("VerKRB checked, greyed") << "VerKRB"
+                                                << "checked, disabled";
+        QTest::newRow("VerMRB unchecked, greyed") << "VerMRB"
+                                                  << "unchecked, disabled";
+        const QList<std::pair<const char*, const char*>> lists = {{"CTCB", "5"},
+                                                                  {"PTCB", "1"},
+                                                                  {"LineACCB", "120"},
+                                                                  {"CurrentDmdCB", "5"},
+                                                                  {"PowerDmdCB", "5"},
+                                                                  {"ADelayCB1", "1"},
+                                                                  {"ResetDelayCB1", "1"},
+                                                                  {"ResetThresholdCB1", "0"},
+                                                                  {"OverDetectCB1", "105"},
+                                                                  {"UnderDetectCB1", "60"},
+                                                                  {"PUCB1", "5"},
+                                                                  {"ADelayCB", "1"},
+                                                                  {"ResetDelayCB", "1"},
+                                                                  {"ResetThresholdCB", "0"},
+                                                                  {"OverDetectCB", "105"},
+                                                                  {"UnderDetectCB", "60"},
+                                                                  {"PUCB", "5"},
+                                                                  {"ParamCB", "Invalid"},
+                                                                  {"RateCB", "1"},
+                                                                  {"LSParamCB", "Watts, metered"},
+                                                                  {"LSShedCB", "10"},
+                                                                  {"LSRestoreCB", "10"}};
         for (const auto& [n, text] : lists)
-            QTest::newRow(qPrintable(QStringLiteral("%1 shows %2").arg(QLatin1String(n), QLatin1String(text)))) << n << text;
+            QTest::newRow(qPrintable(QStringLiteral("%1 shows %2").arg(QLatin1String(n), QLatin1String(text))))
+                << n << text;
         for (const char* s : {"1", ""}) {
             const QString suffix = QString::fromLatin1(s);
             QTest::newRow(qPrintable(QStringLiteral("OVDetectLbl%1 computed").arg(suffix)))
@@ -283,7 +304,8 @@ private Q_SLOTS:
         QWidget* w = controlNamed<QWidget>(control);
         QString state;
         if (auto* b = qobject_cast<QAbstractButton*>(w))
-            state = QString::fromLatin1(b->isChecked() ? "checked" : "unchecked") + QString::fromLatin1(b->isEnabled() ? "" : ", disabled");
+            state = QString::fromLatin1(b->isChecked() ? "checked" : "unchecked") +
+                    QString::fromLatin1(b->isEnabled() ? "" : ", disabled");
         else if (auto* c = qobject_cast<QComboBox*>(w))
             state = c->currentText();
         else if (auto* l = qobject_cast<QLabel*>(w))
@@ -333,7 +355,8 @@ private Q_SLOTS:
         QTest::addColumn<int>("row");
         for (int i = 0; i < int(fields().size()); ++i) {
             const FieldRow& f = fields()[i];
-            QTest::newRow(qPrintable(QStringLiteral("%1 = %2 via %3").arg(QLatin1String(f.field)).arg(f.value).arg(QLatin1String(f.first))))
+            QTest::newRow(qPrintable(
+                QStringLiteral("%1 = %2 via %3").arg(QLatin1String(f.field)).arg(f.value).arg(QLatin1String(f.first))))
                 << i;
         }
     }
@@ -459,10 +482,14 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("list");
         QTest::addColumn<QString>("refreshed");
-        QTest::newRow("CTCB changes no label") << "CTCB" << "none";
-        QTest::newRow("PTCB refreshes both alarms") << "PTCB" << "both";
-        QTest::newRow("LineACCB refreshes both alarms") << "LineACCB" << "both";
-        QTest::newRow("CurrentDmdCB changes no label") << "CurrentDmdCB" << "none";
+        QTest::newRow("CTCB changes no label") << "CTCB"
+                                               << "none";
+        QTest::newRow("PTCB refreshes both alarms") << "PTCB"
+                                                    << "both";
+        QTest::newRow("LineACCB refreshes both alarms") << "LineACCB"
+                                                        << "both";
+        QTest::newRow("CurrentDmdCB changes no label") << "CurrentDmdCB"
+                                                       << "none";
         for (const char* s : {"1", ""}) {
             const QString suffix = QString::fromLatin1(s);
             const QString page = *s ? QStringLiteral("alarm1") : QStringLiteral("alarm2");
@@ -530,80 +557,123 @@ private Q_SLOTS:
         const QString savedKnown = QStringLiteral("information [OK] Configuration saved to {known}");
         const QString badWrite = QStringLiteral("error [Cancel] Error - could not write to {bad}");
         const QString readOther = QStringLiteral("information [OK] Configuration read from {other}");
-        auto p = [](const QString& prompt, const char* answer) { return prompt + QStringLiteral(" -> ") + QLatin1String(answer); };
+        auto p = [](const QString& prompt, const char* answer) {
+            return prompt + QStringLiteral(" -> ") + QLatin1String(answer);
+        };
 
         QTest::newRow("New, Cancel: nothing changes")
-            << "New" << "untitled" << Rows{"Cancel"} << Rows{p(kPromptNew, "Cancel")} << u << "edited" << true << "";
+            << "New"
+            << "untitled" << Rows{"Cancel"} << Rows{p(kPromptNew, "Cancel")} << u << "edited" << true << "";
         QTest::newRow("New, No: defaults, untitled")
-            << "New" << "known" << Rows{"No"} << Rows{p(kPromptNew, "No")} << u << "defaults" << true << "";
+            << "New"
+            << "known" << Rows{"No"} << Rows{p(kPromptNew, "No")} << u << "defaults" << true << "";
         QTest::newRow("New, Yes while untitled: save dialog, saved, defaults")
-            << "New" << "untitled" << Rows{"Yes", "save:new"}
-            << Rows{p(kPromptNew, "Yes"), "save dialog -> {new}", savedNew} << u << "defaults" << true << "{new}";
+            << "New"
+            << "untitled" << Rows{"Yes", "save:new"} << Rows{p(kPromptNew, "Yes"), "save dialog -> {new}", savedNew}
+            << u << "defaults" << true << "{new}";
         QTest::newRow("New, Yes with a known name: saved without dialog, defaults")
-            << "New" << "known" << Rows{"Yes"} << Rows{p(kPromptNew, "Yes"), savedKnown} << u << "defaults" << true << "{known}";
+            << "New"
+            << "known" << Rows{"Yes"} << Rows{p(kPromptNew, "Yes"), savedKnown} << u << "defaults" << true << "{known}";
         QTest::newRow("New, Yes, save dialog cancelled: stops")
-            << "New" << "untitled" << Rows{"Yes", "save:cancel"}
-            << Rows{p(kPromptNew, "Yes"), "save dialog -> cancelled"} << u << "edited" << true << "";
+            << "New"
+            << "untitled" << Rows{"Yes", "save:cancel"} << Rows{p(kPromptNew, "Yes"), "save dialog -> cancelled"} << u
+            << "edited" << true << "";
         QTest::newRow("New, Yes, write failed: stops")
-            << "New" << "unwritable" << Rows{"Yes"} << Rows{p(kPromptNew, "Yes"), badWrite} << "{bad}" << "edited" << true << "";
+            << "New"
+            << "unwritable" << Rows{"Yes"} << Rows{p(kPromptNew, "Yes"), badWrite} << "{bad}"
+            << "edited" << true << "";
 
         QTest::newRow("Open, Cancel: nothing changes")
-            << "Open" << "untitled" << Rows{"Cancel"} << Rows{p(kPromptOpen, "Cancel")} << u << "edited" << true << "";
+            << "Open"
+            << "untitled" << Rows{"Cancel"} << Rows{p(kPromptOpen, "Cancel")} << u << "edited" << true << "";
         QTest::newRow("Open, No, dialog cancelled: nothing changes")
-            << "Open" << "untitled" << Rows{"No", "open:cancel"}
-            << Rows{p(kPromptOpen, "No"), "open dialog -> cancelled"} << u << "edited" << true << "";
+            << "Open"
+            << "untitled" << Rows{"No", "open:cancel"} << Rows{p(kPromptOpen, "No"), "open dialog -> cancelled"} << u
+            << "edited" << true << "";
         QTest::newRow("Open, No: file read, title")
-            << "Open" << "untitled" << Rows{"No", "open:other"}
-            << Rows{p(kPromptOpen, "No"), "open dialog -> {other}", readOther} << "{other}" << "other" << true << "";
+            << "Open"
+            << "untitled" << Rows{"No", "open:other"} << Rows{p(kPromptOpen, "No"), "open dialog -> {other}", readOther}
+            << "{other}"
+            << "other" << true << "";
         QTest::newRow("Open, Yes while untitled: save dialog, then open dialog")
-            << "Open" << "untitled" << Rows{"Yes", "save:new", "open:other"}
+            << "Open"
+            << "untitled" << Rows{"Yes", "save:new", "open:other"}
             << Rows{p(kPromptOpen, "Yes"), "save dialog -> {new}", savedNew, "open dialog -> {other}", readOther}
-            << "{other}" << "other" << true << "{new}";
+            << "{other}"
+            << "other" << true << "{new}";
         QTest::newRow("Open, Yes, save dialog cancelled: no open dialog")
-            << "Open" << "untitled" << Rows{"Yes", "save:cancel"}
-            << Rows{p(kPromptOpen, "Yes"), "save dialog -> cancelled"} << u << "edited" << true << "";
+            << "Open"
+            << "untitled" << Rows{"Yes", "save:cancel"} << Rows{p(kPromptOpen, "Yes"), "save dialog -> cancelled"} << u
+            << "edited" << true << "";
         QTest::newRow("Open, Yes, write failed: no open dialog")
-            << "Open" << "unwritable" << Rows{"Yes"} << Rows{p(kPromptOpen, "Yes"), badWrite} << "{bad}" << "edited" << true << "";
+            << "Open"
+            << "unwritable" << Rows{"Yes"} << Rows{p(kPromptOpen, "Yes"), badWrite} << "{bad}"
+            << "edited" << true << "";
         QTest::newRow("Open a missing file: read error, title names it, settings kept")
-            << "Open" << "untitled" << Rows{"No", "open:missing"}
-            << Rows{p(kPromptOpen, "No"), "open dialog -> {missing}", "error [Cancel] Error - could not read from {missing}"}
-            << "{missing}" << "edited" << true << "";
+            << "Open"
+            << "untitled" << Rows{"No", "open:missing"}
+            << Rows{p(kPromptOpen, "No"), "open dialog -> {missing}",
+                    "error [Cancel] Error - could not read from {missing}"}
+            << "{missing}"
+            << "edited" << true << "";
 
         QTest::newRow("Save while untitled: dialog, saved, title")
-            << "Save" << "untitled" << Rows{"save:new"} << Rows{"save dialog -> {new}", savedNew} << "{new}" << "edited" << true << "{new}";
-        QTest::newRow("Save with a known name: no dialog")
-            << "Save" << "known" << Rows{} << Rows{savedKnown} << "{known}" << "edited" << true << "{known}";
+            << "Save"
+            << "untitled" << Rows{"save:new"} << Rows{"save dialog -> {new}", savedNew} << "{new}"
+            << "edited" << true << "{new}";
+        QTest::newRow("Save with a known name: no dialog") << "Save"
+                                                           << "known" << Rows{} << Rows{savedKnown} << "{known}"
+                                                           << "edited" << true << "{known}";
         QTest::newRow("Save, dialog cancelled: nothing written, title kept")
-            << "Save" << "untitled" << Rows{"save:cancel"} << Rows{"save dialog -> cancelled"} << u << "edited" << true << "";
+            << "Save"
+            << "untitled" << Rows{"save:cancel"} << Rows{"save dialog -> cancelled"} << u << "edited" << true << "";
         QTest::newRow("Save, write failed: name and title kept")
-            << "Save" << "untitled" << Rows{"save:bad"} << Rows{"save dialog -> {bad}", badWrite} << "{bad}" << "edited" << true << "";
+            << "Save"
+            << "untitled" << Rows{"save:bad"} << Rows{"save dialog -> {bad}", badWrite} << "{bad}"
+            << "edited" << true << "";
         QTest::newRow("Save As with a known name: dialog, saved, title")
-            << "SaveAs" << "known" << Rows{"save:new"} << Rows{"save dialog -> {new}", savedNew} << "{new}" << "edited" << true << "{new}";
+            << "SaveAs"
+            << "known" << Rows{"save:new"} << Rows{"save dialog -> {new}", savedNew} << "{new}"
+            << "edited" << true << "{new}";
         QTest::newRow("Save As cancelled: name, title and file untouched")
-            << "SaveAs" << "known" << Rows{"save:cancel"} << Rows{"save dialog -> cancelled"} << "{known}" << "edited" << true << "";
+            << "SaveAs"
+            << "known" << Rows{"save:cancel"} << Rows{"save dialog -> cancelled"} << "{known}"
+            << "edited" << true << "";
 
         QTest::newRow("Exit, Cancel: stays")
-            << "Exit" << "untitled" << Rows{"Cancel"} << Rows{p(kPromptNew, "Cancel")} << u << "edited" << true << "";
+            << "Exit"
+            << "untitled" << Rows{"Cancel"} << Rows{p(kPromptNew, "Cancel")} << u << "edited" << true << "";
         QTest::newRow("Exit, No: closes")
-            << "Exit" << "untitled" << Rows{"No"} << Rows{p(kPromptNew, "No")} << u << "edited" << false << "";
+            << "Exit"
+            << "untitled" << Rows{"No"} << Rows{p(kPromptNew, "No")} << u << "edited" << false << "";
         QTest::newRow("Exit, Yes while untitled: save dialog, saved, closes")
-            << "Exit" << "untitled" << Rows{"Yes", "save:new"} << Rows{p(kPromptNew, "Yes"), "save dialog -> {new}", savedNew}
-            << "{new}" << "edited" << false << "{new}";
+            << "Exit"
+            << "untitled" << Rows{"Yes", "save:new"} << Rows{p(kPromptNew, "Yes"), "save dialog -> {new}", savedNew}
+            << "{new}"
+            << "edited" << false << "{new}";
         QTest::newRow("Exit, Yes, save dialog cancelled: stays")
-            << "Exit" << "untitled" << Rows{"Yes", "save:cancel"} << Rows{p(kPromptNew, "Yes"), "save dialog -> cancelled"}
-            << u << "edited" << true << "";
+            << "Exit"
+            << "untitled" << Rows{"Yes", "save:cancel"} << Rows{p(kPromptNew, "Yes"), "save dialog -> cancelled"} << u
+            << "edited" << true << "";
         QTest::newRow("Exit, Yes, write failed: stays")
-            << "Exit" << "unwritable" << Rows{"Yes"} << Rows{p(kPromptNew, "Yes"), badWrite} << "{bad}" << "edited" << true << "";
+            << "Exit"
+            << "unwritable" << Rows{"Yes"} << Rows{p(kPromptNew, "Yes"), badWrite} << "{bad}"
+            << "edited" << true << "";
 
         QTest::newRow("Close box, Cancel: stays")
-            << "Close" << "untitled" << Rows{"Cancel"} << Rows{p(kPromptNew, "Cancel")} << u << "edited" << true << "";
+            << "Close"
+            << "untitled" << Rows{"Cancel"} << Rows{p(kPromptNew, "Cancel")} << u << "edited" << true << "";
         QTest::newRow("Close box, No: closes")
-            << "Close" << "untitled" << Rows{"No"} << Rows{p(kPromptNew, "No")} << u << "edited" << false << "";
+            << "Close"
+            << "untitled" << Rows{"No"} << Rows{p(kPromptNew, "No")} << u << "edited" << false << "";
         QTest::newRow("Close box, Yes with a known name: saved, closes")
-            << "Close" << "known" << Rows{"Yes"} << Rows{p(kPromptNew, "Yes"), savedKnown} << "{known}" << "edited" << false << "{known}";
+            << "Close"
+            << "known" << Rows{"Yes"} << Rows{p(kPromptNew, "Yes"), savedKnown} << "{known}"
+            << "edited" << false << "{known}";
         QTest::newRow("Close box, Yes, save dialog cancelled: stays")
-            << "Close" << "untitled" << Rows{"Yes", "save:cancel"} << Rows{p(kPromptNew, "Yes"), "save dialog -> cancelled"}
-            << u << "edited" << true << "";
+            << "Close"
+            << "untitled" << Rows{"Yes", "save:cancel"} << Rows{p(kPromptNew, "Yes"), "save dialog -> cancelled"} << u
+            << "edited" << true << "";
     }
 
     void commandFlows()
@@ -636,7 +706,8 @@ private Q_SLOTS:
 
         // Give the window its starting name through a save dialog.
         if (start != QStringLiteral("untitled")) {
-            desktop->saveNames = {paths[start == QStringLiteral("known") ? QStringLiteral("{known}") : QStringLiteral("{bad}")]};
+            desktop->saveNames = {
+                paths[start == QStringLiteral("known") ? QStringLiteral("{known}") : QStringLiteral("{bad}")]};
             action("SaveAs1")->trigger();
             desktop->log.clear();
         }
@@ -654,15 +725,20 @@ private Q_SLOTS:
             else if (a == QStringLiteral("Cancel"))
                 desktop->buttons << Button::Cancel;
             else if (a.startsWith(QStringLiteral("save:")))
-                desktop->saveNames << (a == QStringLiteral("save:cancel") ? std::nullopt : std::optional(paths[u'{' + a.mid(5) + u'}']));
+                desktop->saveNames << (a == QStringLiteral("save:cancel")
+                                           ? std::nullopt
+                                           : std::optional(paths[u'{' + a.mid(5) + u'}']));
             else if (a.startsWith(QStringLiteral("open:")))
-                desktop->openNames << (a == QStringLiteral("open:cancel") ? std::nullopt : std::optional(paths[u'{' + a.mid(5) + u'}']));
+                desktop->openNames << (a == QStringLiteral("open:cancel")
+                                           ? std::nullopt
+                                           : std::optional(paths[u'{' + a.mid(5) + u'}']));
         }
 
         if (command == QStringLiteral("Close"))
             form->close();
         else
-            action(qPrintable(command == QStringLiteral("SaveAs") ? QStringLiteral("SaveAs1") : command + u'1'))->trigger();
+            action(qPrintable(command == QStringLiteral("SaveAs") ? QStringLiteral("SaveAs1") : command + u'1'))
+                ->trigger();
 
         Rows expectedLog;
         for (const QString& line : log)
@@ -787,7 +863,8 @@ private Q_SLOTS:
             log << QStringLiteral("information [OK] Configuration read from ") + file;
         QCOMPARE(desktop->log, log);
         QCOMPARE(form->fileName(), opened ? file : QStringLiteral("UNTITLED.OM7"));
-        QCOMPARE(form->windowTitle(), kTitle + (opened ? QStringLiteral("dropped.om7") : QStringLiteral("UNTITLED.OM7")));
+        QCOMPARE(form->windowTitle(),
+                 kTitle + (opened ? QStringLiteral("dropped.om7") : QStringLiteral("UNTITLED.OM7")));
         QCOMPARE(int(form->config().PTIndex), opened ? 20 : 0);
         QCOMPARE(form->shownSwitches(), form->switches());
     }
@@ -817,18 +894,21 @@ private Q_SLOTS:
         QTest::addColumn<QString>("refreshed");
         QTest::addColumn<bool>("labelError");
         QTest::newRow("pushed: Alarm1 over index 9: Alarm2 done, Alarm1 stopped")
-            << false << "Alarm1.OverIndex" << 9 << "OverDetectCB1" << "alarm2" << true;
+            << false << "Alarm1.OverIndex" << 9 << "OverDetectCB1"
+            << "alarm2" << true;
         QTest::newRow("pushed: Alarm2 threshold index 8: stopped before Alarm1")
-            << false << "Alarm2.ResetThresholdIndex" << 8 << "ResetThresholdCB" << "none" << true;
-        QTest::newRow("pushed: line index 16: stopped in Alarm2")
-            << false << "LineACIndex" << 16 << "LineACCB" << "none" << true;
-        QTest::newRow("pushed: ratio index -1: stopped in Alarm2")
-            << false << "PTIndex" << -1 << "PTCB" << "none" << true;
-        QTest::newRow("read: Alarm1 over index 9") << true << "Alarm1.OverIndex" << 9 << "OverDetectCB1" << "alarm2" << true;
-        QTest::newRow("read: Alarm2 under index 300")
-            << true << "Alarm2.UnderIndex" << 300 << "UnderDetectCB" << "none" << true;
-        QTest::newRow("read: CT index 600, not read by the labels")
-            << true << "CTIndex" << 600 << "CTCB" << "both" << false;
+            << false << "Alarm2.ResetThresholdIndex" << 8 << "ResetThresholdCB"
+            << "none" << true;
+        QTest::newRow("pushed: line index 16: stopped in Alarm2") << false << "LineACIndex" << 16 << "LineACCB"
+                                                                  << "none" << true;
+        QTest::newRow("pushed: ratio index -1: stopped in Alarm2") << false << "PTIndex" << -1 << "PTCB"
+                                                                   << "none" << true;
+        QTest::newRow("read: Alarm1 over index 9") << true << "Alarm1.OverIndex" << 9 << "OverDetectCB1"
+                                                   << "alarm2" << true;
+        QTest::newRow("read: Alarm2 under index 300") << true << "Alarm2.UnderIndex" << 300 << "UnderDetectCB"
+                                                      << "none" << true;
+        QTest::newRow("read: CT index 600, not read by the labels") << true << "CTIndex" << 600 << "CTCB"
+                                                                    << "both" << false;
     }
 
     void indexOutsideList()
@@ -895,7 +975,8 @@ private Q_SLOTS:
         QCOMPARE(form->fileName(), path);
         QCOMPARE(form->windowTitle(), kTitle + QStringLiteral("SITE1.OM7"));
         QCOMPARE(QFileInfo(path).size(), 76);
-        const QString message = QStringLiteral("information [OK] ") + (QStringLiteral("Configuration saved to ") + path).left(255);
+        const QString message =
+            QStringLiteral("information [OK] ") + (QStringLiteral("Configuration saved to ") + path).left(255);
         QCOMPARE(desktop->log, (Rows{QStringLiteral("save dialog -> ") + path, message}));
         // A later Save goes to the whole path without a dialog.
         desktop->log.clear();
@@ -939,7 +1020,8 @@ private Q_SLOTS:
         QTest::newRow("Contents opens the help at toc") << Rows{"Contents1"} << true << Rows{contents, jump};
         QTest::newRow("Using Help, then Contents still opens the program's help")
             << Rows{"UsingHelp1", "Contents1"} << true << Rows{onHelp, contents, jump};
-        QTest::newRow("Contents, then Using Help") << Rows{"Contents1", "UsingHelp1"} << true << Rows{contents, jump, onHelp};
+        QTest::newRow("Contents, then Using Help")
+            << Rows{"Contents1", "UsingHelp1"} << true << Rows{contents, jump, onHelp};
         QTest::newRow("Contents refused by the viewer: no jump")
             << Rows{"Contents1"} << false << Rows{QStringLiteral("help contents XROM7K.HLP -> refused")};
     }
@@ -965,14 +1047,18 @@ private Q_SLOTS:
         QTimer::singleShot(0, this, [&] {
             QWidget* modal = QApplication::activeModalWidget();
             if (modal == &about && about.isVisible()) {
-                seen = about.windowTitle() + QStringLiteral(" | ") + about.findChild<QLabel*>(QStringLiteral("ProductName"))->text() +
-                       QStringLiteral(" | ") + about.findChild<QLabel*>(QStringLiteral("Version"))->text() +
-                       QStringLiteral(" | focus ") + (about.focusWidget() ? about.focusWidget()->objectName() : QString());
+                seen = about.windowTitle() + QStringLiteral(" | ") +
+                       about.findChild<QLabel*>(QStringLiteral("ProductName"))->text() + QStringLiteral(" | ") +
+                       about.findChild<QLabel*>(QStringLiteral("Version"))->text() + QStringLiteral(" | focus ") +
+                       (about.focusWidget() ? about.focusWidget()->objectName() : QString());
             }
             QTest::mouseClick(about.findChild<QAbstractButton*>(QStringLiteral("OKButton")), Qt::LeftButton);
         });
         action("About1")->trigger();
-        QCOMPARE(seen, QStringLiteral("XR OM7000 Configuration Utility | XR OM7000 Configuration Utility | Version 1.03 | focus OKButton"));
+        QCOMPARE(
+            seen,
+            QStringLiteral(
+                "XR OM7000 Configuration Utility | XR OM7000 Configuration Utility | Version 1.03 | focus OKButton"));
         QVERIFY(about.isHidden());
         QCOMPARE(about.size(), QSize(271, 145));
         QVERIFY(!(about.windowFlags() & (Qt::WindowMaximizeButtonHint | Qt::WindowMinimizeButtonHint)));
@@ -997,7 +1083,9 @@ private Q_SLOTS:
         Configuration c = defaultSettings();
         c.PTIndex = 20;
         writeConfig(file, c);
-        auto resolve = [&](QString s) { return s.replace(QStringLiteral("{file}"), file).replace(QStringLiteral("{missing}"), missing); };
+        auto resolve = [&](QString s) {
+            return s.replace(QStringLiteral("{file}"), file).replace(QStringLiteral("{missing}"), missing);
+        };
         Rows args;
         for (const QString& a : arguments)
             args << resolve(a);

@@ -27,7 +27,10 @@ private:
     QMainWindow designed;
     Ui::TMainForm ui;
 
-    static QString describe(const QWidget* w) { return w->objectName() + QStringLiteral(" (") + QString::fromLatin1(w->metaObject()->className()) + u')'; }
+    static QString describe(const QWidget* w)
+    {
+        return w->objectName() + QStringLiteral(" (") + QString::fromLatin1(w->metaObject()->className()) + u')';
+    }
 
     // Why a widget's text does not fit, or empty.
     static QString clipped(QWidget* w)
@@ -35,23 +38,32 @@ private:
         const QFontMetrics fm(w->font());
         if (auto* label = qobject_cast<QLabel*>(w)) {
             if (!label->text().isEmpty() && fm.horizontalAdvance(label->text()) > label->width())
-                return QStringLiteral("text needs %1 px, has %2").arg(fm.horizontalAdvance(label->text())).arg(label->width());
+                return QStringLiteral("text needs %1 px, has %2")
+                    .arg(fm.horizontalAdvance(label->text()))
+                    .arg(label->width());
             if (!label->text().isEmpty() && fm.height() > label->height())
                 return QStringLiteral("text needs %1 px high, has %2").arg(fm.height()).arg(label->height());
         } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
             const QSize hint = button->sizeHint();
             if (hint.width() > button->width() || hint.height() > button->height())
-                return QStringLiteral("needs %1x%2, has %3x%4").arg(hint.width()).arg(hint.height()).arg(button->width()).arg(button->height());
+                return QStringLiteral("needs %1x%2, has %3x%4")
+                    .arg(hint.width())
+                    .arg(hint.height())
+                    .arg(button->width())
+                    .arg(button->height());
         } else if (auto* list = qobject_cast<QComboBox*>(w)) {
             QStyleOptionComboBox option;
             option.initFrom(list);
             option.frame = true;
-            const QRect field = list->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, list);
+            const QRect field =
+                list->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, list);
             for (int i = 0; i < list->count(); ++i) {
                 // The style draws the item one pixel in from either side.
                 if (fm.horizontalAdvance(list->itemText(i)) > field.width() - 2)
                     return QStringLiteral("item \"%1\" needs %2 px, the field has %3")
-                        .arg(list->itemText(i)).arg(fm.horizontalAdvance(list->itemText(i))).arg(field.width() - 2);
+                        .arg(list->itemText(i))
+                        .arg(fm.horizontalAdvance(list->itemText(i)))
+                        .arg(field.width() - 2);
             }
         } else if (auto* box = qobject_cast<QGroupBox*>(w)) {
             QStyleOptionGroupBox option;
@@ -59,7 +71,8 @@ private:
             option.text = box->title();
             option.subControls = QStyle::SC_GroupBoxLabel | QStyle::SC_GroupBoxFrame;
             option.textAlignment = box->alignment();
-            const QRect title = box->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, box);
+            const QRect title =
+                box->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, box);
             if (title.right() >= box->width() || fm.horizontalAdvance(box->title()) > title.width())
                 return QStringLiteral("title needs %1 px").arg(fm.horizontalAdvance(box->title()));
         }
@@ -137,8 +150,8 @@ private Q_SLOTS:
                 menu << (item->isSeparator() ? QStringLiteral("-") : item->text() + u'=' + item->objectName());
         }
         QCOMPARE(menu, (QStringList{"&File:", "&New=New1", "&Open...=Open1", "&Save=Save1", "Save &As...=SaveAs1", "-",
-                                    "&Print...=Print1", "Print Pre&view...=PrintPreview1", "-", "E&xit=Exit1", "&Help:", "&Contents=Contents1",
-                                    "&Using Help=UsingHelp1", "&About...=About1"}));
+                                    "&Print...=Print1", "Print Pre&view...=PrintPreview1", "-", "E&xit=Exit1",
+                                    "&Help:", "&Contents=Contents1", "&Using Help=UsingHelp1", "&About...=About1"}));
         for (QAction* a : designed.findChildren<QAction*>())
             QVERIFY2(a->shortcut().isEmpty(), qPrintable(a->objectName()));
     }
@@ -153,7 +166,8 @@ private Q_SLOTS:
         for (const char* n : {"CurrentDmdCB", "PowerDmdCB"})
             QTest::newRow(n) << QString::fromLatin1(n) << 71 << 5;
         for (const char* s : {"1", ""}) {
-            for (const char* n : {"ADelayCB", "ResetDelayCB", "ResetThresholdCB", "OverDetectCB", "UnderDetectCB", "PUCB"}) {
+            for (const char* n :
+                 {"ADelayCB", "ResetDelayCB", "ResetThresholdCB", "OverDetectCB", "UnderDetectCB", "PUCB"}) {
                 const QString name = QString::fromLatin1(n) + QString::fromLatin1(s);
                 QTest::newRow(qPrintable(name)) << name << 65 << (name == QStringLiteral("UnderDetectCB") ? 8 : 5);
             }
@@ -188,18 +202,19 @@ private Q_SLOTS:
                 checked << b->objectName();
         }
         checked.sort();
-        QStringList expected = {"Hz50RB", "FixedRB", "OM7KRB", "ZPERB", "ABCRB", "W3RB", "RERB", "INegRB", "VerKRB",
-                                "SyncRB", "PulseRB"};
+        QStringList expected = {"Hz50RB", "FixedRB", "OM7KRB", "ZPERB",  "ABCRB",  "W3RB",
+                                "RERB",   "INegRB",  "VerKRB", "SyncRB", "PulseRB"};
         for (const char* s : {"1", ""}) {
-            for (const char* n : {"CurrentLossChB", "OvervoltageChB", "UndervoltageChB", "VoltageLossChB", "VoltageReversalChB",
-                                  "VoltageUnbalanceChB", "AEnableRB", "ALatchRB", "AMode1RB"})
+            for (const char* n : {"CurrentLossChB", "OvervoltageChB", "UndervoltageChB", "VoltageLossChB",
+                                  "VoltageReversalChB", "VoltageUnbalanceChB", "AEnableRB", "ALatchRB", "AMode1RB"})
                 expected << QString::fromLatin1(n) + QString::fromLatin1(s);
         }
         expected.sort();
         QCOMPARE(checked, expected);
         QVERIFY(!ui.VerKRB->isEnabled() && !ui.VerMRB->isEnabled());
         QVERIFY(!ui.DmdInputRB->isChecked() && !ui.DmdTimeRB->isChecked());
-        for (QLabel* l : {ui.OVDetectLbl1, ui.UVDetectLbl1, ui.PUDetectLbl1, ui.OVDetectLbl, ui.UVDetectLbl, ui.PUDetectLbl})
+        for (QLabel* l :
+             {ui.OVDetectLbl1, ui.UVDetectLbl1, ui.PUDetectLbl1, ui.OVDetectLbl, ui.UVDetectLbl, ui.PUDetectLbl})
             QCOMPARE(l->text(), QStringLiteral("Trip:"));
         QCOMPARE(designed.windowTitle(), QStringLiteral("XR OM7000 Configuration Utility"));
     }
@@ -209,16 +224,18 @@ private Q_SLOTS:
         QTest::addColumn<QString>("page");
         QTest::addColumn<QStringList>("order");
         QTest::newRow("Metering") << "MeteringPage"
-                                  << QStringList{"CTCB", "PTCB", "LineACCB", "Hz50RB", "Hz60RB", "CurrentDmdCB", "PowerDmdCB",
-                                                 "FixedRB", "SlidingRB"};
+                                  << QStringList{"CTCB",         "PTCB",       "LineACCB", "Hz50RB",   "Hz60RB",
+                                                 "CurrentDmdCB", "PowerDmdCB", "FixedRB",  "SlidingRB"};
         QTest::newRow("Configuration") << "ConfigurationPage"
-                                       << QStringList{"OM7KRB", "OMIIRB", "ZPERB", "ZPDRB", "ABCRB", "CBARB", "W3RB", "W4RB",
-                                                      "RERB", "RDRB", "INegRB", "IPosRB", "VerCB", "VerKRB", "VerMRB"};
-        const QStringList activation = {"CurrentLossChB", "OvervoltageChB", "UndervoltageChB", "VoltageLossChB",
-                                        "VoltageReversalChB", "VoltageUnbalanceChB"};
+                                       << QStringList{"OM7KRB", "OMIIRB", "ZPERB", "ZPDRB",  "ABCRB",
+                                                      "CBARB",  "W3RB",   "W4RB",  "RERB",   "RDRB",
+                                                      "INegRB", "IPosRB", "VerCB", "VerKRB", "VerMRB"};
+        const QStringList activation = {"CurrentLossChB", "OvervoltageChB",     "UndervoltageChB",
+                                        "VoltageLossChB", "VoltageReversalChB", "VoltageUnbalanceChB"};
         const QStringList delay = {"ADelayCB", "ResetDelayCB", "ResetThresholdCB"};
         const QStringList detection = {"OverDetectCB", "UnderDetectCB", "PUCB"};
-        const QStringList enable = {"AEnableRB", "ADisableRB"}, latch = {"ALatchRB", "AUnlatchRB"}, mode = {"AMode1RB", "AMode2RB"};
+        const QStringList enable = {"AEnableRB", "ADisableRB"}, latch = {"ALatchRB", "AUnlatchRB"},
+                          mode = {"AMode1RB", "AMode2RB"};
         auto suffixed = [](QStringList l, const QString& s) {
             for (QString& n : l)
                 n += s;
@@ -229,8 +246,8 @@ private Q_SLOTS:
         QTest::newRow("Alarm2: activation, enable, latch, mode, delay/reset, detection")
             << "Alarm2Page" << suffixed(activation + enable + latch + mode + delay + detection, QString());
         QTest::newRow("I/O") << "IOPage"
-                             << QStringList{"SyncRB", "ResetRB", "PulseRB", "LoadRB", "DmdInputRB", "DmdTimeRB", "ParamCB",
-                                            "RateCB", "LSParamCB", "LSShedCB", "LSRestoreCB"};
+                             << QStringList{"SyncRB",  "ResetRB", "PulseRB",   "LoadRB",   "DmdInputRB", "DmdTimeRB",
+                                            "ParamCB", "RateCB",  "LSParamCB", "LSShedCB", "LSRestoreCB"};
     }
 
     void tabOrder()
@@ -260,7 +277,8 @@ private Q_SLOTS:
             QStyleOptionComboBox option;
             option.initFrom(list);
             // Zero: the popup honours maxVisibleItems instead of showing every item.
-            QVERIFY2(!list->style()->styleHint(QStyle::SH_ComboBox_Popup, &option, list), qPrintable(list->objectName() + QString::fromLatin1(list->style()->metaObject()->className())));
+            QVERIFY2(!list->style()->styleHint(QStyle::SH_ComboBox_Popup, &option, list),
+                     qPrintable(list->objectName() + QString::fromLatin1(list->style()->metaObject()->className())));
         }
         auto* under = form.findChild<QComboBox*>(QStringLiteral("UnderDetectCB"));
         form.show();
@@ -294,7 +312,8 @@ private Q_SLOTS:
             } else {
                 QVERIFY2(info.bold() && info.pixelSize() == 11, qPrintable(box->objectName()));
                 for (QWidget* child : box->findChildren<QWidget*>())
-                    QVERIFY2(child->font().bold() && QFontInfo(child->font()).pixelSize() == 11, qPrintable(child->objectName()));
+                    QVERIFY2(child->font().bold() && QFontInfo(child->font()).pixelSize() == 11,
+                             qPrintable(child->objectName()));
             }
         }
         auto* tabs = form.findChild<QTabWidget*>(QStringLiteral("TabbedNotebook1"))->tabBar();
@@ -348,8 +367,10 @@ private Q_SLOTS:
             QVERIFY2(p->rect().contains(box->geometry()), qPrintable(describe(box)));
 
         // The widest alarm texts the lists can produce must fit as well.
-        for (const char* n : {"OVDetectLbl1", "UVDetectLbl1", "PUDetectLbl1", "OVDetectLbl", "UVDetectLbl", "PUDetectLbl"})
-            form.findChild<QLabel*>(QString::fromLatin1(n))->setText(QStringLiteral("Trip: 3570000V   Reset: 3060000V"));
+        for (const char* n :
+             {"OVDetectLbl1", "UVDetectLbl1", "PUDetectLbl1", "OVDetectLbl", "UVDetectLbl", "PUDetectLbl"})
+            form.findChild<QLabel*>(QString::fromLatin1(n))
+                ->setText(QStringLiteral("Trip: 3570000V   Reset: 3060000V"));
 
         for (QWidget* w : p->findChildren<QWidget*>()) {
             if (!w->isVisibleTo(p) || w->objectName().startsWith(QStringLiteral("qt_")))
@@ -358,7 +379,8 @@ private Q_SLOTS:
             QVERIFY2(why.isEmpty(), qPrintable(describe(w) + QStringLiteral(": ") + why));
             QWidget* parent = w->parentWidget();
             if (qobject_cast<QGroupBox*>(parent)) {
-                QVERIFY2(parent->rect().adjusted(1, 1, -1, -1).contains(w->geometry()), qPrintable(describe(w) + QStringLiteral(" runs out of its box")));
+                QVERIFY2(parent->rect().adjusted(1, 1, -1, -1).contains(w->geometry()),
+                         qPrintable(describe(w) + QStringLiteral(" runs out of its box")));
                 for (QWidget* sibling : parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
                     if (sibling != w && sibling->geometry().intersects(w->geometry()))
                         QFAIL(qPrintable(describe(w) + QStringLiteral(" overlaps ") + describe(sibling)));

@@ -36,7 +36,8 @@ namespace {
 class FifoRescue {
 public:
     FifoRescue(const QString& fifo, std::chrono::milliseconds patience)
-        : path_(QFile::encodeName(fifo).toStdString()), thread_([this, patience] {
+        : path_(QFile::encodeName(fifo).toStdString()),
+          thread_([this, patience] {
               std::unique_lock lock(mutex_);
               if (cv_.wait_for(lock, patience, [this] { return done_; }))
                   return;

@@ -75,7 +75,6 @@ class TestPrint : public QObject, public WindowFixture {
     Q_OBJECT
 
 private:
-
     QComboBox* list(const char* name) const { return form->findChild<QComboBox*>(QString::fromLatin1(name)); }
     SwitchPicture* picture() const { return form->findChild<SwitchPicture*>(QStringLiteral("MainImage")); }
 
@@ -137,19 +136,18 @@ private Q_SLOTS:
         QTest::addColumn<QString>("row");
         QTest::addColumn<QStringList>("valueLines");
 
-        QTest::newRow("CT primary 2250")
-            << 1 << "CTCB" << 300 << 3 << "Switch #3:     off  off   ON   ON  off   ON  off  off  "
-            << QStringList{"      Current Transformer Primary:  2250:5"};
-        QTest::newRow("50 Hertz")
-            << 1 << "Hz50RB" << 1 << 1 << "Switch #1:      ON  off   ON  off  off  off  off  off  "
-            << QStringList{"      Frequency Selection:          50 Hertz"};
+        QTest::newRow("CT primary 2250") << 1 << "CTCB" << 300 << 3
+                                         << "Switch #3:     off  off   ON   ON  off   ON  off  off  "
+                                         << QStringList{"      Current Transformer Primary:  2250:5"};
+        QTest::newRow("50 Hertz") << 1 << "Hz50RB" << 1 << 1
+                                  << "Switch #1:      ON  off   ON  off  off  off  off  off  "
+                                  << QStringList{"      Frequency Selection:          50 Hertz"};
         QTest::newRow("line voltage 480, trip texts refreshed")
             << 1 << "LineACCB" << 8 << 1 << "Switch #1:      ON   ON  off  off  off   ON  off  off  "
             << QStringList{"      Nominal AC Line Voltage:      480VAC (Line-Line)",
                            "         Trip: 504.0V   Reset: 504.0V"};
         QTest::newRow("alarm 2 unbalance")
-            << 4 << "PUCB" << 3 << 11 << "Switch #B:     off  off  off  off  off   ON   ON  off  "
-            << QStringList{};
+            << 4 << "PUCB" << 3 << 11 << "Switch #B:     off  off  off  off  off   ON   ON  off  " << QStringList{};
     }
 
     void editOnThePagePrints()
@@ -201,7 +199,8 @@ private Q_SLOTS:
             << 4 << 2 << "Switch #4:     off   ON  off  off  off  off  off  off  "
             << "      Power Demand Window:          Fixed";
         QTest::newRow("no setting, position 5 switch 3: printed off")
-            << 5 << 3 << "Switch #5:      ON  off  off  off  off  off  off  off  " << "";
+            << 5 << 3 << "Switch #5:      ON  off  off  off  off  off  off  off  "
+            << "";
     }
 
     void flippedSwitchPrints()
@@ -212,7 +211,8 @@ private Q_SLOTS:
         QFETCH(QString, valueLine);
         const QPoint slot = onSlot(position, switchNumber);
         QTest::mouseRelease(picture(), Qt::LeftButton, {}, slot);
-        QVERIFY(switchOn(form->switches(), position, switchNumber) != switchOn(form->shownSwitches(), position, switchNumber));
+        QVERIFY(switchOn(form->switches(), position, switchNumber) !=
+                switchOn(form->shownSwitches(), position, switchNumber));
         print();
         QCOMPARE(rowOf(desktop->printed, position), row);
         if (!valueLine.isEmpty())
@@ -333,8 +333,7 @@ private Q_SLOTS:
         QTest::addColumn<bool>("print");
         QTest::addColumn<QStringList>("log");
         QTest::newRow("closed") << false << QStringList{"print preview -> closed"};
-        QTest::newRow("printed, the job refused")
-            << true << QStringList{"print preview -> print", kChosen, kFailed};
+        QTest::newRow("printed, the job refused") << true << QStringList{"print preview -> print", kChosen, kFailed};
     }
 
     void previewShowsWhatPrintPrints()
@@ -485,7 +484,8 @@ private Q_SLOTS:
         for (const QList<double>& starts : groups) {
             QVERIFY(starts.size() >= 5);
             for (double x : starts)
-                QVERIFY2(qAbs(x - starts.first()) < 0.5, qPrintable(QStringLiteral("%1 against %2").arg(x).arg(starts.first())));
+                QVERIFY2(qAbs(x - starts.first()) < 0.5,
+                         qPrintable(QStringLiteral("%1 against %2").arg(x).arg(starts.first())));
         }
         QVERIFY(text.join(u'\n').contains(QStringLiteral("2250:5")));
     }

@@ -58,7 +58,8 @@ private Q_SLOTS:
         rightToLeft.direction = Qt::RightToLeft;
         const QIcon ltr = style.standardIcon(QStyle::SP_ArrowBack, &leftToRight, nullptr);
         const QIcon rtl = style.standardIcon(QStyle::SP_ArrowBack, &rightToLeft, nullptr);
-        QCOMPARE(rtl.pixmap(16).toImage(), style.baseStyle()->standardIcon(QStyle::SP_ArrowBack, &rightToLeft, nullptr).pixmap(16).toImage());
+        QCOMPARE(rtl.pixmap(16).toImage(),
+                 style.baseStyle()->standardIcon(QStyle::SP_ArrowBack, &rightToLeft, nullptr).pixmap(16).toImage());
         QVERIFY(ltr.pixmap(16).toImage() != rtl.pixmap(16).toImage());
         QCOMPARE(style.standardIcon(QStyle::SP_ArrowBack, &rightToLeft, nullptr).cacheKey(), rtl.cacheKey());
     }

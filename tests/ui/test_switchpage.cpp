@@ -49,16 +49,19 @@ QString firstDifference(const QImage& shown, const QImage& expected)
         for (int x = 0; x < shown.width(); ++x)
             if (shown.pixel(x, y) != expected.pixel(x, y))
                 return QStringLiteral("pixel %1,%2 is %3 instead of %4")
-                    .arg(x).arg(y).arg(shown.pixel(x, y), 6, 16).arg(expected.pixel(x, y), 6, 16);
+                    .arg(x)
+                    .arg(y)
+                    .arg(shown.pixel(x, y), 6, 16)
+                    .arg(expected.pixel(x, y), 6, 16);
     return {};
 }
 
 // A failed check in a helper ends the test function too.
-#define SHOWS_BANKS(switches, shown)                                                                               \
-    do {                                                                                                           \
-        showsBanks(switches, shown);                                                                               \
-        if (QTest::currentTestFailed())                                                                            \
-            return;                                                                                                \
+#define SHOWS_BANKS(switches, shown)                                                                                   \
+    do {                                                                                                               \
+        showsBanks(switches, shown);                                                                                   \
+        if (QTest::currentTestFailed())                                                                                \
+            return;                                                                                                    \
     } while (false)
 
 const QRgb kRed = qRgb(255, 0, 0);
@@ -87,7 +90,6 @@ class TestSwitchPage : public QObject, public WindowFixture {
     Q_OBJECT
 
 private:
-
     SwitchPicture* picture() const { return form->findChild<SwitchPicture*>(QStringLiteral("MainImage")); }
     QTabWidget* notebook() const { return form->findChild<QTabWidget*>(QStringLiteral("TabbedNotebook1")); }
     QComboBox* list(const char* name) const { return form->findChild<QComboBox*>(QString::fromLatin1(name)); }
@@ -166,10 +168,12 @@ private Q_SLOTS:
             << QPoint(78, 15) << Qt::LeftButton << Qt::KeyboardModifiers(Qt::ControlModifier) << 1 << 2;
         QTest::newRow("bank 15 switch 8 (pulse rate), right") << QPoint(438, 213) << Qt::RightButton << none << 15 << 8;
         QTest::newRow("bank 8 switch 1 (alarm 1 enabled), middle with alt and shift")
-            << QPoint(18, 157) << Qt::MiddleButton << Qt::KeyboardModifiers(Qt::AltModifier | Qt::ShiftModifier) << 8 << 1;
+            << QPoint(18, 157) << Qt::MiddleButton << Qt::KeyboardModifiers(Qt::AltModifier | Qt::ShiftModifier) << 8
+            << 1;
         QTest::newRow("right of the slot") << QPoint(30, 7) << Qt::LeftButton << none << -1 << 0;
         QTest::newRow("left of the slot") << QPoint(17, 7) << Qt::RightButton << none << -1 << 0;
-        QTest::newRow("gap below switch 1") << QPoint(18, 13) << Qt::LeftButton << Qt::KeyboardModifiers(Qt::ControlModifier) << -1 << 0;
+        QTest::newRow("gap below switch 1")
+            << QPoint(18, 13) << Qt::LeftButton << Qt::KeyboardModifiers(Qt::ControlModifier) << -1 << 0;
         QTest::newRow("bank body beside the numbers") << QPoint(12, 40) << Qt::LeftButton << none << -1 << 0;
         QTest::newRow("rotary switch of bank 0") << QPoint(24, 98) << Qt::RightButton << none << -1 << 0;
         QTest::newRow("background") << QPoint(469, 274) << Qt::LeftButton << none << -1 << 0;

@@ -32,8 +32,7 @@ QImage blank(int w, int h)
 }
 
 // A row of switch slots with their levers, ON (up) or OFF (down).
-void drawLevers(QPainter &p, qreal firstX, qreal pitch, qreal slotW, qreal slotTop,
-                qreal slotH, int count)
+void drawLevers(QPainter& p, qreal firstX, qreal pitch, qreal slotW, qreal slotTop, qreal slotH, int count)
 {
     p.setPen(Qt::NoPen);
     for (int i = 0; i < count; ++i) {
@@ -48,8 +47,8 @@ void drawLevers(QPainter &p, qreal firstX, qreal pitch, qreal slotW, qreal slotT
 
 // A white switch body, in the painter's current units. Every coordinate of
 // the callers is a multiple of 8 so that the 32-pixel icon has crisp edges.
-void drawSwitchBody(QPainter &p, const QRectF &r, qreal radius, bool edge, qreal firstX,
-                    qreal pitch, qreal slotW, qreal slotTop, qreal slotH, int levers)
+void drawSwitchBody(QPainter& p, const QRectF& r, qreal radius, bool edge, qreal firstX, qreal pitch, qreal slotW,
+                    qreal slotTop, qreal slotH, int levers)
 {
     p.setPen(edge ? QPen(bodyEdge, 4) : QPen(Qt::NoPen));
     p.setBrush(body);
@@ -57,14 +56,14 @@ void drawSwitchBody(QPainter &p, const QRectF &r, qreal radius, bool edge, qreal
     drawLevers(p, firstX, pitch, slotW, slotTop, slotH, levers);
 }
 
-void drawDial(QPainter &p, QPointF centre, qreal radius, qreal stroke, bool ticks)
+void drawDial(QPainter& p, QPointF centre, qreal radius, qreal stroke, bool ticks)
 {
     const QRectF box(centre.x() - radius, centre.y() - radius, 2 * radius, 2 * radius);
     p.setBrush(Qt::NoBrush);
     p.setPen(QPen(dialFace, stroke, Qt::SolidLine, Qt::FlatCap));
-    p.drawArc(box, 30 * 16, 150 * 16);   // 180 deg down to 30 deg
+    p.drawArc(box, 30 * 16, 150 * 16); // 180 deg down to 30 deg
     p.setPen(QPen(alarmZone, stroke, Qt::SolidLine, Qt::FlatCap));
-    p.drawArc(box, 0, 30 * 16);          // the alarm zone at the right end
+    p.drawArc(box, 0, 30 * 16); // the alarm zone at the right end
 
     if (ticks) {
         p.setPen(QPen(dialFace, stroke * 0.35, Qt::SolidLine, Qt::FlatCap));
@@ -86,7 +85,7 @@ void drawDial(QPainter &p, QPointF centre, qreal radius, qreal stroke, bool tick
     p.drawEllipse(centre, stroke * 0.95, stroke * 0.95);
 }
 
-void drawTile(QPainter &p, const QRectF &r, qreal radius, qreal edge)
+void drawTile(QPainter& p, const QRectF& r, qreal radius, qreal edge)
 {
     QLinearGradient g(r.topLeft(), r.bottomLeft());
     g.setColorAt(0, tileTop);
@@ -119,25 +118,24 @@ constexpr SmallLayout smallSettings[] = {
     {24, {4, 11, 16, 8}, {6, 11, 16}, 2, 12, 6},
 };
 
-const SmallLayout *smallLayout(const SmallLayout (&table)[3], int size)
+const SmallLayout* smallLayout(const SmallLayout (&table)[3], int size)
 {
-    for (const SmallLayout &l : table)
+    for (const SmallLayout& l : table)
         if (l.size == size)
             return &l;
     return nullptr;
 }
 
-void drawSmallLevers(QPainter &p, const SmallLayout &l, const QColor &slotColour)
+void drawSmallLevers(QPainter& p, const SmallLayout& l, const QColor& slotColour)
 {
     for (int i = 0; i < 3; ++i) {
         p.fillRect(QRect(l.slotX[i], l.slotTop, l.slotW, l.slotH), slotColour);
         const bool on = leverOn[static_cast<std::size_t>(i)];
-        p.fillRect(QRect(l.slotX[i], on ? l.slotTop : l.slotTop + l.slotH / 2, l.slotW, l.slotH / 2),
-                   needle);
+        p.fillRect(QRect(l.slotX[i], on ? l.slotTop : l.slotTop + l.slotH / 2, l.slotW, l.slotH / 2), needle);
     }
 }
 
-void paintSmallProgramIcon(QPainter &p, const SmallLayout &l)
+void paintSmallProgramIcon(QPainter& p, const SmallLayout& l)
 {
     const qreal s = l.size;
     drawTile(p, QRectF(0, 0, s, s), s * 0.19, 0);
@@ -157,7 +155,7 @@ void paintSmallProgramIcon(QPainter &p, const SmallLayout &l)
 }
 
 // The program icon on the 256-unit grid, for 32 pixels and up.
-void paintProgramIcon(QPainter &p, int size)
+void paintProgramIcon(QPainter& p, int size)
 {
     drawTile(p, QRectF(12, 12, 232, 232), 44, 8);
     drawDial(p, QPointF(128, 128), 78, 18, true);
@@ -171,7 +169,7 @@ QImage programIcon(int size)
     QImage img = blank(size, size);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
-    if (const SmallLayout *l = smallLayout(smallProgram, size)) {
+    if (const SmallLayout* l = smallLayout(smallProgram, size)) {
         paintSmallProgramIcon(p, *l);
         return img;
     }
@@ -189,7 +187,7 @@ QImage settingsFileIcon(int size)
 
     // A sheet with a folded corner; in pixels for the small sizes, with the
     // edge on pixel centres, else on the 256-unit grid.
-    const SmallLayout *small = smallLayout(smallSettings, size);
+    const SmallLayout* small = smallLayout(smallSettings, size);
     qreal l = 44, r = 212, t = 12, b = 244, corner = 56, edge = 8;
     if (small) {
         l = small->body.left() - 0.5;
@@ -281,12 +279,10 @@ QImage banner()
     p.setFont(small);
     p.setPen(QColor(0x4a, 0x5a, 0x70));
     for (int i = 0; i < 8; ++i)
-        p.drawText(QRect(left + 8 + i * 12 - 2, top + 24, 12, 11), Qt::AlignCenter,
-                   QString::number(i + 1));
+        p.drawText(QRect(left + 8 + i * 12 - 2, top + 24, 12, 11), Qt::AlignCenter, QString::number(i + 1));
     small.setBold(true);
     p.setFont(small);
-    p.drawText(QRect(left - 24, top + 4, 21, 11), Qt::AlignRight | Qt::AlignVCenter,
-               QStringLiteral("ON"));
+    p.drawText(QRect(left - 24, top + 4, 21, 11), Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("ON"));
     return img;
 }
 

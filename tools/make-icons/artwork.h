@@ -8,6 +8,6 @@ namespace artwork {
 
 QImage programIcon(int size);
 QImage settingsFileIcon(int size);
-QImage banner();  // 498 x 48, the strip under the notebook
+QImage banner(); // 498 x 48, the strip under the notebook
 
 } // namespace artwork

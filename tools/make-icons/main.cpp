@@ -12,7 +12,7 @@
 
 namespace {
 
-bool save(const QImage &img, const QString &path)
+bool save(const QImage& img, const QString& path)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
     if (!img.save(path, "PNG")) {
@@ -33,7 +33,7 @@ QImage preview()
     int x = 0;
     for (int size : sizes) {
         const int scale = std::max(1, 256 / size);
-        auto blowUp = [&](const QImage &img) { return img.scaled(size * scale, size * scale); };
+        auto blowUp = [&](const QImage& img) { return img.scaled(size * scale, size * scale); };
         p.drawImage(x + 4, 4, blowUp(artwork::programIcon(size)));
         p.drawImage(x + 4, cell + 4, blowUp(artwork::settingsFileIcon(size)));
         x += cell;
@@ -46,7 +46,7 @@ QImage preview()
 
 } // namespace
 
-int main(int argc, char *argv[])
+int main(int argc, char* argv[])
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -65,7 +65,8 @@ int main(int argc, char *argv[])
         const QString dir = QStringLiteral("icons/hicolor/%1x%1/").arg(size);
         ok = save(artwork::programIcon(size), assets.filePath(dir + QStringLiteral("apps/xrom7k.png"))) && ok;
         ok = save(artwork::settingsFileIcon(size),
-                  assets.filePath(dir + QStringLiteral("mimetypes/application-x-xrom7k-settings.png"))) && ok;
+                  assets.filePath(dir + QStringLiteral("mimetypes/application-x-xrom7k-settings.png"))) &&
+             ok;
     }
     return ok ? 0 : 1;
 }
