@@ -28,12 +28,20 @@ TripReset ComputeTripReset(const TripResetInputs& in)
 
 std::array<const Setting*, 6> tripResetSettings(int alarm)
 {
-    return {findSetting("LineACIndex"),
-            findSetting("PTIndex"),
-            &alarmSetting(alarm, "OverIndex"),
-            &alarmSetting(alarm, "UnderIndex"),
-            &alarmSetting(alarm, "UnbalanceIndex"),
-            &alarmSetting(alarm, "ResetThresholdIndex")};
+    // Looked up by name once per run.
+    using Inputs = std::array<const Setting*, 6>;
+    static const std::array<Inputs, 2> inputs = [] {
+        std::array<Inputs, 2> both{};
+        for (int a = 0; a < 2; ++a)
+            both[static_cast<std::size_t>(a)] = {findSetting("LineACIndex"),
+                                                 findSetting("PTIndex"),
+                                                 &alarmSetting(a, "OverIndex"),
+                                                 &alarmSetting(a, "UnderIndex"),
+                                                 &alarmSetting(a, "UnbalanceIndex"),
+                                                 &alarmSetting(a, "ResetThresholdIndex")};
+        return both;
+    }();
+    return inputs.at(static_cast<std::size_t>(alarm));
 }
 
 TripResetInputs tripResetInputsFor(const Configuration& config, int alarm)
