@@ -59,8 +59,11 @@ TMainForm::TMainForm(Desktop& desktop, QWidget* parent)
     // The form builds each page on its own before it joins the notebook, so
     // a face set on the window alone would reach every control of a page
     // only as a change, laid out once more; with the face as the default
-    // while the form is built, every control is made with it. The program
-    // start has set the application's style (installProgramStyle).
+    // while the form is built, every control is made with it. It is the
+    // default only for so long: for good, it would also be the face of every
+    // message box, dialog, tooltip and the help viewer, which follow the
+    // desktop's. The program start has set the application's style
+    // (installProgramStyle).
     const QFont formFont = dialogFont(11, true);
     const QFont applicationFont = QApplication::font();
     QApplication::setFont(formFont);
