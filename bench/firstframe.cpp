@@ -144,20 +144,8 @@ int main(int argc, char** argv)
     const int runs = std::max(1, std::atoi(argv[1]));
     const double budget = std::atof(argv[2]);
     std::vector<char*> program, reference;
-    auto* into = &program;
-    for (int i = 3; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--") == 0 && into == &program) {
-            into = &reference;
-            continue;
-        }
-        into->push_back(argv[i]);
-    }
-    if (program.empty() || reference.empty()) {
-        std::fprintf(stderr, "%s: a program and a reference, separated by --\n", argv[0]);
+    if (!pairs::splitCommands(argc, argv, 3, program, reference))
         return 2;
-    }
-    program.push_back(nullptr);
-    reference.push_back(nullptr);
 
     Display* dpy = XOpenDisplay(nullptr);
     if (!dpy) {

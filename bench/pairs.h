@@ -5,6 +5,7 @@
 // machine's load, so a figure taken on a busy machine says so.
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,28 @@ inline bool verdict(const char* what, double program, double reference, const ch
     std::printf("  %-34s program %.1f %s, reference %.1f %s, ratio %.2f (budget %.2f): %s [load %.2f, %ld cpus]\n",
                 what, program, unit, reference, unit, ratio, budget, verdict, load, cpus);
     return ratio <= budget || loaded(load);
+}
+
+// Splits argv[first..] at "--" into the program's and the reference's
+// command lines, each ended by a null pointer for exec. False, with a line
+// on stderr, when either is missing.
+inline bool splitCommands(int argc, char** argv, int first, std::vector<char*>& program, std::vector<char*>& reference)
+{
+    auto* into = &program;
+    for (int i = first; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--") == 0 && into == &program) {
+            into = &reference;
+            continue;
+        }
+        into->push_back(argv[i]);
+    }
+    if (program.empty() || reference.empty()) {
+        std::fprintf(stderr, "%s: a program and a reference, separated by --\n", argv[0]);
+        return false;
+    }
+    program.push_back(nullptr);
+    reference.push_back(nullptr);
+    return true;
 }
 
 } // namespace pairs
