@@ -83,7 +83,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QTemporaryDir tmp;
     BenchDesktop desktop(tmp.filePath(QStringLiteral("sheet.pdf")));
-    installProgramStyle();
+    installProgramLook();
     TMainForm form(desktop);
     form.show();
     QApplication::processEvents();

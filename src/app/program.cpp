@@ -94,7 +94,7 @@ int runProgram(QApplication& app, const QStringList& arguments, const std::funct
     setApplicationHelpFile(u"XROM7K.HLP"_s);
 
     QtDesktop desktop;
-    installProgramStyle();
+    installProgramLook();
     TMainForm MainForm(desktop);
     TAboutBox AboutBox(&MainForm);
     MainForm.setAboutBox(&AboutBox);

@@ -3,6 +3,7 @@
 #include <QFontDatabase>
 
 #include <QApplication>
+#include <QToolTip>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QScreen>
@@ -19,10 +20,22 @@ constexpr char kHelpFileProperty[] = "om7HelpFile";
 
 } // namespace
 
-void installProgramStyle()
+void installProgramLook()
 {
     if (!dynamic_cast<ProgramStyle*>(QApplication::style()))
         QApplication::setStyle(new ProgramStyle);
+
+    // The forms' face is the application's; the windows the program does
+    // not lay out in pixels (message boxes and the other dialogs, menus,
+    // tooltips, the help viewer) keep the desktop's.
+    static const QFont formFace = dialogFont(11, true);
+    static QFont desktopFace = QApplication::font();
+    if (QApplication::font() != formFace)
+        desktopFace = QApplication::font();
+    QApplication::setFont(formFace);
+    for (const char* keepsDesktopFace : {"QDialog", "QMenu", "HelpViewer"})
+        QApplication::setFont(desktopFace, keepsDesktopFace);
+    QToolTip::setFont(desktopFace);
 }
 
 void setApplicationHelpFile(const QString& helpFile)

@@ -18,10 +18,12 @@ QFont dialogFont(int pixelSize, bool bold);
 QFont windowFont();
 
 // The program's style (ProgramStyle): the platform's, with short drop-down
-// lists and standard icons looked up once. Set before any control exists:
-// restyling finished drop-downs one by one costs more than the rest of the
+// lists and standard icons looked up once; and the forms' face (bold, 11
+// pixels) as the application's, the desktop's kept for dialogs, menus,
+// tooltips and the help viewer. Set before any control exists: restyling or
+// refacing finished controls one by one costs more than the rest of the
 // start. Idempotent.
-void installProgramStyle();
+void installProgramLook();
 
 // Places a top-level window in the middle of its screen, by its final size:
 // a window not shown yet is placed when it is first shown.

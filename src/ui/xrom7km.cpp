@@ -54,22 +54,13 @@ TMainForm::TMainForm(Desktop& desktop, QWidget* parent)
       ui(std::make_unique<Ui::TMainForm>()),
       desktop_(desktop)
 {
-    // Captions and controls of the settings boxes in the small bold face;
-    // the menu, the version box and the tabs then get their own faces.
-    // The form builds each page on its own before it joins the notebook, so
-    // a face set on the window alone would reach every control of a page
-    // only as a change, laid out once more; with the face as the default
-    // while the form is built, every control is made with it. It is the
-    // default only for so long: for good, it would also be the face of every
-    // message box, dialog, tooltip and the help viewer, which follow the
-    // desktop's. The program start has set the application's style
-    // (installProgramStyle).
-    const QFont formFont = dialogFont(11, true);
-    const QFont applicationFont = QApplication::font();
-    QApplication::setFont(formFont);
-    setFont(formFont);
+    // Captions and controls of the settings boxes in the small bold face,
+    // which the program start has made the application's (installProgramLook),
+    // so that every control is made with it: the form builds each page on its
+    // own before it joins the notebook, and a face set on the window would
+    // reach them only as a change, laid out once more. The menu, the version
+    // box and the tabs then get their own faces.
     ui->setupUi(this);
-    QApplication::setFont(applicationFont);
     // Fixed faces, whatever the desktop's font: the boxes are laid out in
     // pixels and would clip a larger face.
     menuBar()->setFont(windowFont());

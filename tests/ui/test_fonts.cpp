@@ -4,10 +4,14 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QToolTip>
 #include <QStyleOptionGroupBox>
 #include <QtTest>
 
+#include "helpviewer.h"
 #include "switchpicture.h"
 #include "windowfixture.h"
 
@@ -95,6 +99,28 @@ private Q_SLOTS:
             QVERIFY2(p.pixelSize == 11 || p.pixelSize == 13, qPrintable(p.name));
         QCOMPARE(form->findChild<QGroupBox*>(QStringLiteral("GroupBox13"))->font().pixelSize(), 13);
         QCOMPARE(form->menuBar()->font().pixelSize(), 13);
+    }
+
+    // The forms' face is the application's while the program runs; the
+    // windows it does not lay out in pixels keep the desktop's face.
+    void otherWindowsKeepTheDesktopFace()
+    {
+        QFont desktop(QStringLiteral("DejaVu Sans"));
+        desktop.setPointSize(13);
+        QApplication::setFont(desktop);
+        QVERIFY(startWindow());
+        QCOMPARE(form->findChild<QLabel*>(QStringLiteral("OVDetectLbl1"))->font().pixelSize(), 11);
+        QMessageBox box(QMessageBox::Information, QStringLiteral("t"), QStringLiteral("text"), QMessageBox::Ok,
+                        form.get());
+        QMenu menu(form.get());
+        HelpViewer viewer(form.get());
+        for (QWidget* w : std::initializer_list<QWidget*>{&box, &menu, &viewer}) {
+            w->ensurePolished(); // as when it is shown
+            QCOMPARE(w->font().family(), desktop.family());
+            QCOMPARE(w->font().pointSize(), 13);
+            QVERIFY(!w->font().bold());
+        }
+        QCOMPARE(QToolTip::font().pointSize(), 13);
     }
 
     // Nothing is cut: every caption fits in its control, every control in its

@@ -83,7 +83,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         setApplicationHelpFile(QStringLiteral("XROM7K.HLP"));
-        installProgramStyle();
+        installProgramLook();
         ui.setupUi(&designed);
     }
 

@@ -23,7 +23,7 @@ struct WindowFixture {
     {
         dir = std::make_unique<QTemporaryDir>();
         desktop = std::make_unique<ScriptedDesktop>();
-        installProgramStyle();
+        installProgramLook();
         form = std::make_unique<TMainForm>(*desktop);
         form->show();
         return dir->isValid() && QTest::qWaitForWindowExposed(form.get());
