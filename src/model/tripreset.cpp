@@ -33,12 +33,10 @@ std::array<const Setting*, 6> tripResetSettings(int alarm)
     static const std::array<Inputs, 2> inputs = [] {
         std::array<Inputs, 2> both{};
         for (int a = 0; a < 2; ++a)
-            both[static_cast<std::size_t>(a)] = {findSetting("LineACIndex"),
-                                                 findSetting("PTIndex"),
-                                                 &alarmSetting(a, "OverIndex"),
-                                                 &alarmSetting(a, "UnderIndex"),
-                                                 &alarmSetting(a, "UnbalanceIndex"),
-                                                 &alarmSetting(a, "ResetThresholdIndex")};
+            both[static_cast<std::size_t>(a)] = {
+                findSetting("LineACIndex"),         findSetting("PTIndex"),
+                &alarmSetting(a, "OverIndex"),      &alarmSetting(a, "UnderIndex"),
+                &alarmSetting(a, "UnbalanceIndex"), &alarmSetting(a, "ResetThresholdIndex")};
         return both;
     }();
     return inputs.at(static_cast<std::size_t>(alarm));
