@@ -41,11 +41,8 @@ bool SwitchPicture::focusFrameShown() const
 
 std::pair<int, int> SwitchPicture::switchAt(QPoint at)
 {
-    for (int position = 0; position < kBanks; ++position)
-        for (int bit = 0; bit < kSwitchesPerBank; ++bit)
-            if (slotRect(position, bit).contains(at))
-                return {position, bit + 1};
-    return {-1, -1};
+    const auto [position, bit] = slotAt(at);
+    return position < 0 ? std::pair(-1, -1) : std::pair(position, bit + 1);
 }
 
 void SwitchPicture::setCurrent(int position, int switchNumber)
