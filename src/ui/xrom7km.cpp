@@ -253,12 +253,7 @@ void TMainForm::Print1Click()
         tell(u"Switch settings printout aborted."_s, QMessageBox::Information, QMessageBox::Ok);
         return;
     }
-    // The sheet shows the pages as they stand, also a choice not yet
-    // followed by a change of page.
-    ObjToVar();
-    SetSwitches();
-    Paint();
-    if (!sendToPrinter(BuildSheet(Switches, Config, {shownLabels(alarms_[0]), shownLabels(alarms_[1])}))) {
+    if (!sendToPrinter(currentSheet())) {
         tell(u"Error printing to Windows printer - printout aborted!"_s, QMessageBox::Critical, QMessageBox::Cancel);
         return;
     }
@@ -268,14 +263,20 @@ void TMainForm::Print1Click()
 void TMainForm::printPreview1Click()
 {
     preparePrinter();
+    // Printing from the preview is the Print command itself, with its dialog
+    // and its checked outcome.
+    if (desktop_.previewSheet(this, *printer_, currentSheet()))
+        Print1Click();
+}
+
+std::vector<std::string> TMainForm::currentSheet()
+{
+    // The sheet shows the pages as they stand, also a choice not yet
+    // followed by a change of page.
     ObjToVar();
     SetSwitches();
     Paint();
-    // Printing from the preview is the Print command itself, with its dialog
-    // and its checked outcome.
-    if (desktop_.previewSheet(this, *printer_,
-                              BuildSheet(Switches, Config, {shownLabels(alarms_[0]), shownLabels(alarms_[1])})))
-        Print1Click();
+    return BuildSheet(Switches, Config, {shownLabels(alarms_[0]), shownLabels(alarms_[1])});
 }
 
 bool TMainForm::sendToPrinter(const std::vector<std::string>& lines)
