@@ -80,8 +80,8 @@ TMainForm::TMainForm(Desktop& desktop, QWidget* parent)
     ui->MainImage->setImage(loadSwitchPicture());
     ui->MainImage->setPainter([this](QImage& image) { paintBanks(image, Switches, ShownSwitches); });
     ui->MainImage->setDescriber([this](int position, int switchNumber) {
-        const bool on = (Switches[static_cast<std::size_t>(position)] >> (switchNumber - 1)) & 1u;
-        return SwitchPicture::SwitchInfo{switchDescription(Switches, position, switchNumber), on};
+        return SwitchPicture::SwitchInfo{switchDescription(Switches, position, switchNumber),
+                                         switchOn(Switches, position, switchNumber)};
     });
     bindings_ = std::make_unique<BindingTable>(Config, *this);
     bindings_->fillChoiceLists();
