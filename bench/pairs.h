@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace pairs {
@@ -72,6 +73,22 @@ inline bool splitCommands(int argc, char** argv, int first, std::vector<char*>& 
     program.push_back(nullptr);
     reference.push_back(nullptr);
     return true;
+}
+
+// Starts argv (null-ended) with its output thrown away; the child's id, or
+// -1 when it could not be forked.
+inline pid_t spawnQuiet(const std::vector<char*>& argv)
+{
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (const int devNull = ::open("/dev/null", O_WRONLY); devNull >= 0) {
+            ::dup2(devNull, 1);
+            ::dup2(devNull, 2);
+        }
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    return pid;
 }
 
 } // namespace pairs
