@@ -81,7 +81,7 @@ Sample runOnce(Display* dpy, int damageEvent, const std::vector<char*>& argv)
         XNextEvent(dpy, &e);
     }
     const auto start = Clock::now();
-    const pid_t pid = pairs::spawnQuiet(argv);
+    const pid_t pid = pairs::spawn(argv);
     if (pid < 0)
         return {};
     Sample s;

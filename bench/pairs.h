@@ -75,16 +75,23 @@ inline bool splitCommands(int argc, char** argv, int first, std::vector<char*>& 
     return true;
 }
 
-// Starts argv (null-ended) with its output thrown away; the child's id, or
-// -1 when it could not be forked.
-inline pid_t spawnQuiet(const std::vector<char*>& argv)
+// Starts argv (null-ended) with its stderr thrown away, and its stdout too
+// unless the write end of outPipe (a pipe's two ends) is to take it. The
+// child's id, or -1 when it could not be forked.
+inline pid_t spawn(const std::vector<char*>& argv, const int* outPipe = nullptr)
 {
     const pid_t pid = ::fork();
     if (pid == 0) {
-        if (const int devNull = ::open("/dev/null", O_WRONLY); devNull >= 0) {
+        const int devNull = ::open("/dev/null", O_WRONLY);
+        if (outPipe) {
+            ::dup2(outPipe[1], 1);
+            ::close(outPipe[0]);
+            ::close(outPipe[1]);
+        } else if (devNull >= 0) {
             ::dup2(devNull, 1);
-            ::dup2(devNull, 2);
         }
+        if (devNull >= 0)
+            ::dup2(devNull, 2);
         ::execv(argv[0], argv.data());
         ::_exit(127);
     }

@@ -23,7 +23,7 @@ struct Sample {
 Sample runOnce(const std::vector<char*>& argv)
 {
     const auto start = std::chrono::steady_clock::now();
-    const pid_t pid = pairs::spawnQuiet(argv);
+    const pid_t pid = pairs::spawn(argv);
     if (pid < 0)
         return {};
     int status = 0;
