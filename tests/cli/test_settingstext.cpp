@@ -5,6 +5,7 @@
 #include <QJsonObject>
 #include <QRandomGenerator>
 
+#include "settingsfixture.h"
 #include "smallfs.h"
 #include "toolrun.h"
 
@@ -13,13 +14,6 @@
 #include "settingsfile.h"
 
 namespace {
-
-Configuration defaultSettings()
-{
-    Configuration c;
-    LoadDefaults(c);
-    return c;
-}
 
 // The file's bytes as they are, Booleans of 2 included (the writer only ever
 // stores 0 and 1).
