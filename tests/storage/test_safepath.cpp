@@ -4,6 +4,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include "filecontents.h"
 #include "safepath.h"
 #include "smallfs.h"
 
@@ -12,19 +13,6 @@ namespace {
 std::string native(const QString& path)
 {
     return QFile::encodeName(path).toStdString();
-}
-
-void put(const QString& path, const QByteArray& data)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(f.write(data), data.size());
-}
-
-QByteArray contents(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
 }
 
 mode_t modeOf(const QString& path)
