@@ -81,17 +81,9 @@ Sample runOnce(Display* dpy, int damageEvent, const std::vector<char*>& argv)
         XNextEvent(dpy, &e);
     }
     const auto start = Clock::now();
-    const pid_t pid = ::fork();
+    const pid_t pid = pairs::spawn(argv);
     if (pid < 0)
         return {};
-    if (pid == 0) {
-        if (const int devNull = ::open("/dev/null", O_WRONLY); devNull >= 0) {
-            ::dup2(devNull, 1);
-            ::dup2(devNull, 2);
-        }
-        ::execv(argv[0], argv.data());
-        ::_exit(127);
-    }
     Sample s;
     const int fd = ConnectionNumber(dpy);
     while (s.ms < 0) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace pairs {
@@ -72,6 +73,29 @@ inline bool splitCommands(int argc, char** argv, int first, std::vector<char*>& 
     program.push_back(nullptr);
     reference.push_back(nullptr);
     return true;
+}
+
+// Starts argv (null-ended) with its stderr thrown away, and its stdout too
+// unless the write end of outPipe (a pipe's two ends) is to take it. The
+// child's id, or -1 when it could not be forked.
+inline pid_t spawn(const std::vector<char*>& argv, const int* outPipe = nullptr)
+{
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int devNull = ::open("/dev/null", O_WRONLY);
+        if (outPipe) {
+            ::dup2(outPipe[1], 1);
+            ::close(outPipe[0]);
+            ::close(outPipe[1]);
+        } else if (devNull >= 0) {
+            ::dup2(devNull, 1);
+        }
+        if (devNull >= 0)
+            ::dup2(devNull, 2);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    return pid;
 }
 
 } // namespace pairs

@@ -14,7 +14,6 @@
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -109,16 +108,7 @@ double runChild(const char* self)
     int out[2];
     if (::pipe(out) != 0)
         return -1;
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::dup2(out[1], 1);
-        if (const int devNull = ::open("/dev/null", O_WRONLY); devNull >= 0)
-            ::dup2(devNull, 2);
-        ::close(out[0]);
-        ::close(out[1]);
-        ::execl(self, self, "--once", static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
+    const pid_t pid = pairs::spawn({const_cast<char*>(self), const_cast<char*>("--once"), nullptr}, out);
     ::close(out[1]);
     std::string text;
     char buf[256];

@@ -7,7 +7,6 @@
 #include <cstring>
 #include <vector>
 
-#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -24,17 +23,9 @@ struct Sample {
 Sample runOnce(const std::vector<char*>& argv)
 {
     const auto start = std::chrono::steady_clock::now();
-    const pid_t pid = ::fork();
+    const pid_t pid = pairs::spawn(argv);
     if (pid < 0)
         return {};
-    if (pid == 0) {
-        if (const int devNull = ::open("/dev/null", O_WRONLY); devNull >= 0) {
-            ::dup2(devNull, 1);
-            ::dup2(devNull, 2);
-        }
-        ::execv(argv[0], argv.data());
-        ::_exit(127);
-    }
     int status = 0;
     rusage usage{};
     ::wait4(pid, &status, 0, &usage);

@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -30,27 +29,18 @@ struct Sample {
 
 Sample runOnce(const std::vector<std::string>& argv)
 {
+    std::vector<char*> args;
+    for (const std::string& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
     int pipeFd[2];
     if (::pipe(pipeFd) != 0)
         return {};
     const auto start = std::chrono::steady_clock::now();
-    const pid_t pid = ::fork();
+    // The platform's own warnings would drown the figures.
+    const pid_t pid = pairs::spawn(args, pipeFd);
     if (pid < 0)
         return {};
-    if (pid == 0) {
-        ::dup2(pipeFd[1], 1);
-        // The platform's own warnings would drown the figures.
-        if (const int devNull = ::open("/dev/null", O_WRONLY); devNull >= 0)
-            ::dup2(devNull, 2);
-        ::close(pipeFd[0]);
-        ::close(pipeFd[1]);
-        std::vector<char*> args;
-        for (const std::string& a : argv)
-            args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        ::execv(args[0], args.data());
-        ::_exit(127);
-    }
     ::close(pipeFd[1]);
     Sample s;
     char buf[4096];

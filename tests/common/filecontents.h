@@ -1,7 +1,10 @@
 #pragma once
 
-// Writing and reading a test's own files whole.
-#include <QtTest>
+// Writing and reading a whole file in a test, in one line each.
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+#include <QTest>
 
 inline void put(const QString& path, const QByteArray& data)
 {
