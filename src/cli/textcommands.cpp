@@ -113,7 +113,7 @@ int set(const Args& argsIn)
 
 std::string switchState(const SwitchBank& bank, int position, int switchNumber)
 {
-    return (bank[static_cast<std::size_t>(position)] >> (switchNumber - 1)) & 1 ? "ON" : "off";
+    return switchOn(bank, position, switchNumber) ? "ON" : "off";
 }
 
 // Status 0 when the settings are the same, 1 when they differ, 2 on

@@ -7,7 +7,7 @@
 #include "switchbank.h"
 
 // The switch-bank picture: sixteen banks of eight DIP switches, one bank
-// per select position. The stored picture has empty slots; PaintBanks draws
+// per select position. The stored picture has empty slots; paintBanks draws
 // the levers into it.
 
 // The stored picture, 470 x 275, as QImage::Format_RGB32.
