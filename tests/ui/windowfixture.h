@@ -2,6 +2,7 @@
 
 // The main window under test: a fresh one, shown, with a scripted desktop and
 // a folder of its own, for every test function.
+#include <QComboBox>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -11,6 +12,7 @@
 
 #include "application.h"
 #include "scripteddesktop.h"
+#include "switchpicture.h"
 #include "xrom7km.h"
 
 struct WindowFixture {
@@ -36,6 +38,9 @@ struct WindowFixture {
         desktop.reset();
         dir.reset();
     }
+
+    SwitchPicture* picture() const { return form->findChild<SwitchPicture*>(QStringLiteral("MainImage")); }
+    QComboBox* list(const char* name) const { return form->findChild<QComboBox*>(QString::fromLatin1(name)); }
 
     // A click on a notebook tab, as the user changes page.
     void clickTab(int index) const
