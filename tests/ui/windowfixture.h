@@ -39,6 +39,19 @@ struct WindowFixture {
         dir.reset();
     }
 
+    // A control of the form by its name; a missing one ends the test run.
+    template <typename T = QWidget> T* controlNamed(const QString& name) const
+    {
+        T* control = form->findChild<T*>(name);
+        if (!control)
+            qFatal("no control %s", qPrintable(name));
+        return control;
+    }
+    template <typename T = QWidget> T* controlNamed(const char* name) const
+    {
+        return controlNamed<T>(QString::fromLatin1(name));
+    }
+
     SwitchPicture* picture() const { return form->findChild<SwitchPicture*>(QStringLiteral("MainImage")); }
     QComboBox* list(const char* name) const { return form->findChild<QComboBox*>(QString::fromLatin1(name)); }
 
