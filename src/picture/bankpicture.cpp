@@ -62,9 +62,8 @@ void paintBanks(QImage& image, const SwitchBank& switches, const SwitchBank& sho
 
 std::optional<SwitchHit> hitTestSwitch(int x, int y)
 {
-    for (int p = 0; p < kBanks; ++p)
-        for (int bit = 0; bit < kSwitchesPerBank; ++bit)
-            if (slotRect(p, bit).contains(x, y))
-                return SwitchHit{p, bit};
-    return std::nullopt;
+    const auto [position, bit] = slotAt(QPoint(x, y));
+    if (position < 0)
+        return std::nullopt;
+    return SwitchHit{position, bit};
 }

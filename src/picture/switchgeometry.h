@@ -1,5 +1,7 @@
 #pragma once
 
+#include <utility>
+
 #include <QRect>
 #include <QRgb>
 
@@ -34,6 +36,16 @@ constexpr int firstSlotTop(int position)
 constexpr QRect slotRect(int position, int bit)
 {
     return QRect(slotLeft(position), firstSlotTop(position) + 8 * bit, 12, 6);
+}
+
+// The slot that holds pixel `at`, as {position, bit}, or {-1, -1}.
+inline std::pair<int, int> slotAt(QPoint at)
+{
+    for (int position = 0; position < kBanks; ++position)
+        for (int bit = 0; bit < kSwitchesPerBank; ++bit)
+            if (slotRect(position, bit).contains(at))
+                return {position, bit};
+    return {-1, -1};
 }
 
 // A lever covers the left (OFF) or right (ON) 8 x 6 pixels of its slot.

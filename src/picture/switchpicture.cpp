@@ -41,11 +41,8 @@ bool SwitchPicture::focusFrameShown() const
 
 std::pair<int, int> SwitchPicture::switchAt(QPoint at)
 {
-    for (int position = 0; position < kBanks; ++position)
-        for (int bit = 0; bit < kSwitchesPerBank; ++bit)
-            if (slotRect(position, bit).contains(at))
-                return {position, bit + 1};
-    return {-1, -1};
+    const auto [position, bit] = slotAt(at);
+    return position < 0 ? std::pair(-1, -1) : std::pair(position, bit + 1);
 }
 
 void SwitchPicture::setCurrent(int position, int switchNumber)
@@ -55,11 +52,11 @@ void SwitchPicture::setCurrent(int position, int switchNumber)
     if (position == position_ && switchNumber == switch_)
         return;
     if (focusFrameShown())
-        update(slotRect(position_, switch_ - 1).adjusted(-1, -1, 1, 1));
+        update(currentFrame());
     position_ = position;
     switch_ = switchNumber;
     if (focusFrameShown())
-        update(slotRect(position_, switch_ - 1).adjusted(-1, -1, 1, 1));
+        update(currentFrame());
     announceCurrent();
 }
 
@@ -76,12 +73,17 @@ void SwitchPicture::toggle(int position, int switchNumber)
     }
 }
 
+QRect SwitchPicture::currentFrame() const
+{
+    return slotRect(position_, switch_ - 1).adjusted(-1, -1, 1, 1);
+}
+
 void SwitchPicture::showKeyboardFocus()
 {
     if (keyboardUsed_)
         return;
     keyboardUsed_ = true;
-    update(slotRect(position_, switch_ - 1).adjusted(-1, -1, 1, 1));
+    update(currentFrame());
 }
 
 void SwitchPicture::announceCurrent()
@@ -153,14 +155,14 @@ void SwitchPicture::focusInEvent(QFocusEvent* event)
     if (event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason)
         keyboardUsed_ = true;
     if (focusFrameShown())
-        update(slotRect(position_, switch_ - 1).adjusted(-1, -1, 1, 1));
+        update(currentFrame());
     announceCurrent();
 }
 
 void SwitchPicture::focusOutEvent(QFocusEvent* event)
 {
     QWidget::focusOutEvent(event);
-    update(slotRect(position_, switch_ - 1).adjusted(-1, -1, 1, 1));
+    update(currentFrame());
 }
 
 void SwitchPicture::setImage(const QImage& image)
@@ -215,7 +217,7 @@ void SwitchPicture::paintEvent(QPaintEvent* event)
     // The frame lies one pixel around the slot, in the gaps between slots
     // and on the bank body, over the picture and never in it.
     if (focusFrameShown()) {
-        const QRect frame = slotRect(position_, switch_ - 1).adjusted(-1, -1, 1, 1);
+        const QRect frame = currentFrame();
         const QColor colour = palette().color(QPalette::Highlight);
         painter.fillRect(QRect(frame.left(), frame.top(), frame.width(), 1), colour);
         painter.fillRect(QRect(frame.left(), frame.bottom(), frame.width(), 1), colour);
@@ -229,7 +231,7 @@ void SwitchPicture::mousePressEvent(QMouseEvent* event)
     // A mouse user sees the picture as drawn, without the keyboard's frame.
     if (keyboardUsed_) {
         keyboardUsed_ = false;
-        update(slotRect(position_, switch_ - 1).adjusted(-1, -1, 1, 1));
+        update(currentFrame());
     }
     QWidget::mousePressEvent(event);
 }

@@ -69,6 +69,8 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
+    // The current switch's focus frame: one pixel around its slot.
+    QRect currentFrame() const;
     void showKeyboardFocus();
     void announceCurrent();
 

@@ -30,7 +30,6 @@ public:
     void cancel();
 
     int id() const { return id_; }
-    const QString& queue() const { return queue_; }
     const QString& error() const { return error_; }
 
 private:

@@ -1,6 +1,8 @@
 #include "printersink.h"
 
-#include <QFileInfo>
+#include <algorithm>
+
+#include <QFile>
 #include <QPrintEngine>
 #include <QPrinter>
 
@@ -12,14 +14,17 @@ namespace {
 // value, ...) on a printer going to a print queue.
 constexpr auto kCupsOptionsKey = QPrintEngine::PrintEnginePropertyKey(0xfe00);
 
-} // namespace
-
+// True when `pdf` is a whole PDF file: Qt's writer reports success whatever
+// became of its output, so the end marker is checked.
 bool pdfComplete(const QByteArray& pdf)
 {
     const qsizetype tail = 16;
     return pdf.startsWith("%PDF-") && pdf.size() > tail && pdf.right(tail).contains("%%EOF");
 }
 
+// The job's options as the print dialog set them on `printer`: copies,
+// collation, sides, page order, grey, paper and the queue's own options from
+// its properties. The PDF itself always holds the sheet once, in order.
 CupsJob::Options jobOptions(const QPrinter& printer)
 {
     CupsJob::Options options;
@@ -53,6 +58,8 @@ CupsJob::Options jobOptions(const QPrinter& printer)
         options.append({u"media"_s, paper.key()});
     return options;
 }
+
+} // namespace
 
 PrinterSink::PrinterSink(QPrinter& printer) : printer_(printer)
 {

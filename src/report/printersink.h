@@ -1,7 +1,6 @@
 #pragma once
 
 #include <memory>
-#include <optional>
 
 #include <QBuffer>
 #include <QByteArray>
@@ -72,11 +71,3 @@ private:
     int acceptedJob_ = 0;
     QString error_;
 };
-
-// The job's options as the print dialog set them on `printer`: copies,
-// collation, sides, page order, grey, paper and the queue's own options from
-// its properties. The PDF itself always holds the sheet once, in order.
-CupsJob::Options jobOptions(const QPrinter& printer);
-// True when `pdf` is a whole PDF file: Qt's writer reports success whatever
-// became of its output, so the end marker is checked.
-bool pdfComplete(const QByteArray& pdf);

@@ -48,7 +48,7 @@ QString switchSettingName(int position, int switchNumber)
 
 QString switchDescription(const SwitchBank& switches, int position, int switchNumber)
 {
-    const bool on = (switches[static_cast<std::size_t>(position)] >> (switchNumber - 1)) & 1u;
+    const bool on = switchOn(switches, position, switchNumber);
     QString setting = switchSettingName(position, switchNumber);
     if (setting.isEmpty())
         setting = u"no setting"_s;

@@ -80,8 +80,8 @@ TMainForm::TMainForm(Desktop& desktop, QWidget* parent)
     ui->MainImage->setImage(loadSwitchPicture());
     ui->MainImage->setPainter([this](QImage& image) { paintBanks(image, Switches, ShownSwitches); });
     ui->MainImage->setDescriber([this](int position, int switchNumber) {
-        const bool on = (Switches[static_cast<std::size_t>(position)] >> (switchNumber - 1)) & 1u;
-        return SwitchPicture::SwitchInfo{switchDescription(Switches, position, switchNumber), on};
+        return SwitchPicture::SwitchInfo{switchDescription(Switches, position, switchNumber),
+                                         switchOn(Switches, position, switchNumber)};
     });
     bindings_ = std::make_unique<BindingTable>(Config, *this);
     bindings_->fillChoiceLists();
@@ -253,12 +253,7 @@ void TMainForm::Print1Click()
         tell(u"Switch settings printout aborted."_s, QMessageBox::Information, QMessageBox::Ok);
         return;
     }
-    // The sheet shows the pages as they stand, also a choice not yet
-    // followed by a change of page.
-    ObjToVar();
-    SetSwitches();
-    Paint();
-    if (!sendToPrinter(BuildSheet(Switches, Config, {shownLabels(alarms_[0]), shownLabels(alarms_[1])}))) {
+    if (!sendToPrinter(currentSheet())) {
         tell(u"Error printing to Windows printer - printout aborted!"_s, QMessageBox::Critical, QMessageBox::Cancel);
         return;
     }
@@ -268,14 +263,20 @@ void TMainForm::Print1Click()
 void TMainForm::printPreview1Click()
 {
     preparePrinter();
+    // Printing from the preview is the Print command itself, with its dialog
+    // and its checked outcome.
+    if (desktop_.previewSheet(this, *printer_, currentSheet()))
+        Print1Click();
+}
+
+std::vector<std::string> TMainForm::currentSheet()
+{
+    // The sheet shows the pages as they stand, also a choice not yet
+    // followed by a change of page.
     ObjToVar();
     SetSwitches();
     Paint();
-    // Printing from the preview is the Print command itself, with its dialog
-    // and its checked outcome.
-    if (desktop_.previewSheet(this, *printer_,
-                              BuildSheet(Switches, Config, {shownLabels(alarms_[0]), shownLabels(alarms_[1])})))
-        Print1Click();
+    return BuildSheet(Switches, Config, {shownLabels(alarms_[0]), shownLabels(alarms_[1])});
 }
 
 bool TMainForm::sendToPrinter(const std::vector<std::string>& lines)

@@ -11,6 +11,7 @@
 #include <QPrinter>
 #include <QtTest>
 
+#include "defaultsheet.h"
 #include "pdfpages.h"
 #include "printersink.h"
 #include "privatecups.h"
@@ -26,13 +27,6 @@ namespace {
 const QString kTitle = QStringLiteral("XR OM7000 switch settings - UNTITLED.OM7");
 const QString kCompleted = QStringLiteral("information [OK] Switch settings printout completed.");
 const QString kFailed = QStringLiteral("error [Cancel] Error printing to Windows printer - printout aborted!");
-
-std::vector<std::string> defaultSheet()
-{
-    Configuration c;
-    LoadDefaults(c);
-    return BuildSheet(SetSwitches(c), c, sheetLabelsFor(c));
-}
 
 // Every job of the print service that printed sheets: its document is a
 // PDF of `pages` pages holding the sheet's words.

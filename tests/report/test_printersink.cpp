@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
+#include "defaultsheet.h"
 #include "pdfpages.h"
 #include "smallfs.h"
 #include "printersink.h"
@@ -24,13 +25,6 @@ std::unique_ptr<QPrinter> pdfPrinter(const QString& path)
     printer->setOutputFormat(QPrinter::PdfFormat);
     printer->setOutputFileName(path);
     return printer;
-}
-
-Lines defaultSheet()
-{
-    Configuration c;
-    LoadDefaults(c);
-    return BuildSheet(SetSwitches(c), c, sheetLabelsFor(c));
 }
 
 // The line (from 1) on its page at which a word was printed.
