@@ -1,6 +1,7 @@
 #pragma once
 
 #include <stdexcept>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,9 @@ void writeConfigurationArg(const std::string& path, const Configuration& config)
 // Writes every byte to standard output (for -o -); throws CliError when it
 // cannot, or when standard output is a terminal.
 void writeBytesToStdout(const void* data, std::size_t size);
+// Removes "OPTION VALUE" from args and returns VALUE, or nothing when the
+// option is not there; throws when VALUE is missing.
+std::optional<std::string> takeOption(Args& args, const std::string& option);
 // Removes "-o FILE" from args and returns FILE; throws when it is missing.
 std::string takeOutputOption(Args& args);
 void expectArgCount(const Args& args, std::size_t count, const char* what);

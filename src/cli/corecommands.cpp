@@ -52,6 +52,20 @@ void writeConfigurationArg(const std::string& path, const Configuration& config)
         throw CliError("cannot write " + path + ": " + written.cause);
 }
 
+std::optional<std::string> takeOption(Args& args, const std::string& option)
+{
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] != option)
+            continue;
+        if (i + 1 >= args.size())
+            throw CliError(option + " needs a value");
+        std::string value = args[i + 1];
+        args.erase(args.begin() + static_cast<std::ptrdiff_t>(i), args.begin() + static_cast<std::ptrdiff_t>(i) + 2);
+        return value;
+    }
+    return std::nullopt;
+}
+
 std::string takeOutputOption(Args& args)
 {
     for (std::size_t i = 0; i < args.size(); ++i) {

@@ -1,6 +1,7 @@
 #include "csv.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "commands.h"
 
@@ -32,7 +33,7 @@ std::vector<CsvRecord> parseCsv(std::string_view text, const std::string& source
         record.fields.push_back(std::move(field));
         field.clear();
         if (std::any_of(record.fields.begin(), record.fields.end(), [](const std::string& f) { return !f.empty(); }))
-            records.push_back(record);
+            records.push_back(std::move(record));
         record.fields.clear();
         ++record.row;
     };

@@ -22,21 +22,6 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-// Removes "OPTION VALUE" from args; the value, or nothing when absent.
-std::optional<std::string> takeOption(Args& args, const std::string& option)
-{
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        if (args[i] != option)
-            continue;
-        if (i + 1 >= args.size())
-            throw CliError(option + " needs a value");
-        std::string value = args[i + 1];
-        args.erase(args.begin() + static_cast<std::ptrdiff_t>(i), args.begin() + static_cast<std::ptrdiff_t>(i) + 2);
-        return value;
-    }
-    return std::nullopt;
-}
-
 std::optional<QPageSize> takePaperOption(Args& args)
 {
     const std::optional<std::string> paper = takeOption(args, "--paper");

@@ -34,7 +34,7 @@ const ListTexts& textsOf(ChoiceList list)
     return all[static_cast<std::size_t>(list)];
 }
 
-std::string Quoted(std::string_view text)
+std::string quoted(std::string_view text)
 {
     return "'" + std::string(text) + "'";
 }
@@ -103,7 +103,7 @@ std::string setValueText(const Setting& setting, std::string_view text, Configur
     if (setting.kind == SettingKind::Boolean) {
         const std::string lower = toLower(text);
         if (lower != "true" && lower != "false")
-            return Quoted(text) + " is not true or false";
+            return quoted(text) + " is not true or false";
         setting.flagIn(config) = lower == "true" ? 1 : 0;
         return {};
     }
@@ -119,14 +119,14 @@ std::string setValueText(const Setting& setting, std::string_view text, Configur
         const auto [end, error] = std::from_chars(text.data() + 1, last, number);
         if (error == std::errc{} && end == last) {
             if (number < 0 || number >= count)
-                return Quoted(text) + " is outside the list (#0 to #" + std::to_string(count - 1) + ")";
+                return quoted(text) + " is outside the list (#0 to #" + std::to_string(count - 1) + ")";
             setting.indexIn(config) = static_cast<std::int16_t>(number);
             return {};
         }
         if (error == std::errc::result_out_of_range)
-            return Quoted(text) + " is outside the list (#0 to #" + std::to_string(count - 1) + ")";
+            return quoted(text) + " is outside the list (#0 to #" + std::to_string(count - 1) + ")";
     }
-    return Quoted(text) + " is no item of the list " + listSummary(setting.list);
+    return quoted(text) + " is no item of the list " + listSummary(setting.list);
 }
 
 const Setting& settingNamed(std::string_view name)
@@ -143,7 +143,7 @@ const Setting& settingNamed(std::string_view name)
     std::string closest;
     for (std::size_t i = 0; i < scored.size() && i < 3 && scored[i].first == scored[0].first; ++i)
         closest += (i ? ", " : "") + scored[i].second->name;
-    throw CliError("unknown setting " + Quoted(name) + " (closest: " + closest + ")");
+    throw CliError("unknown setting " + quoted(name) + " (closest: " + closest + ")");
 }
 
 bool sameValue(const Setting& setting, const Configuration& a, const Configuration& b)

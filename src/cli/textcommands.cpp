@@ -20,22 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Removes "OPTION VALUE" from args and returns VALUE, or `fallback` when the
-// option is not there.
-std::string takeOption(Args& args, const char* option, std::string fallback)
-{
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        if (args[i] != option)
-            continue;
-        if (i + 1 >= args.size())
-            throw CliError(std::string(option) + " needs a value");
-        std::string value = args[i + 1];
-        args.erase(args.begin() + static_cast<std::ptrdiff_t>(i), args.begin() + static_cast<std::ptrdiff_t>(i) + 2);
-        return value;
-    }
-    return fallback;
-}
-
 bool takeFlag(Args& args, const char* flag)
 {
     const auto found = std::find(args.begin(), args.end(), flag);
@@ -102,7 +86,7 @@ bool missing(const std::string& path)
 int set(const Args& argsIn)
 {
     Args args = argsIn;
-    std::string out = takeOption(args, "-o", "");
+    std::string out = takeOption(args, "-o").value_or("");
     if (args.size() < 2)
         throw CliError("expected a settings file and at least one NAME=VALUE");
     const std::string& file = args[0];
@@ -230,7 +214,7 @@ struct Row {
 int fromTable(const Args& argsIn)
 {
     Args args = argsIn;
-    const std::string dirArg = takeOption(args, "-d", ".");
+    const std::string dirArg = takeOption(args, "-d").value_or(".");
     expectArgCount(args, 1, "one table");
     const std::string& table = args[0];
 

@@ -91,7 +91,7 @@ private:
 void removeTemporaryFilesOnSignals();
 
 // Registers a temporary path (file or empty folder) for removal on those
-// signals; returns a slot for UnregisterTemporaryPath, or -1 when full. The
+// signals; returns a slot for unregisterTemporaryPath, or -1 when full. The
 // string must stay alive and unchanged until it is unregistered.
 int registerTemporaryPath(const std::string& path);
 void unregisterTemporaryPath(int slot);

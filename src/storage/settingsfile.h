@@ -15,7 +15,7 @@
 FileStatus writeSettingsFile(const QString& path, const Configuration& config);
 
 // Reads `path` over `config` as far as the file goes (see
-// OverlaySettingsFile). Only a regular file is read, and opening never waits.
+// overlaySettingsFile). Only a regular file is read, and opening never waits.
 // On failure `config` is left alone and the status gives the cause.
 FileStatus readSettingsFile(const QString& path, Configuration& config);
 

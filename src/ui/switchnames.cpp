@@ -1,18 +1,12 @@
 #include "switchnames.h"
 
 #include <string>
-#include <string_view>
 
 #include "catalogue.h"
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-QString text(std::string_view text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 // Two settings of one page with the same caption ("Parameter") are told
 // apart by their group box.
@@ -31,9 +25,9 @@ QString switchSettingName(int position, int switchNumber)
     const Setting* setting = switchOwner(position, switchNumber);
     if (!setting)
         return {};
-    const QString caption = text(setting->caption);
+    const QString caption = QString::fromUtf8(setting->caption);
     if (setting->page == SettingPage::Alarm1 || setting->page == SettingPage::Alarm2) {
-        const QString alarm = text(alarmPages()[setting->page == SettingPage::Alarm1 ? 0 : 1].name);
+        const QString alarm = QString::fromUtf8(alarmPages()[setting->page == SettingPage::Alarm1 ? 0 : 1].name);
         if (setting->group == "Alarm Activation")
             return alarm + u" Activation: "_s + caption;
         QString short_ = caption;
@@ -42,7 +36,7 @@ QString switchSettingName(int position, int switchNumber)
         return alarm + u' ' + short_;
     }
     if (captionIsShared(*setting))
-        return text(setting->group) + u' ' + caption;
+        return QString::fromUtf8(setting->group) + u' ' + caption;
     return caption;
 }
 

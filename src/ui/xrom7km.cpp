@@ -104,9 +104,7 @@ TMainForm::AlarmPage TMainForm::alarmPageFor(int alarm) const
     for (std::size_t i = 0; i < inputs.size(); ++i)
         page.inputs[i] = bindings_->listFor(*inputs[i]);
     const AlarmPageFacts& facts = alarmPages()[static_cast<std::size_t>(alarm)];
-    auto label = [this](std::string_view name) {
-        return findChild<QLabel*>(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
-    };
+    auto label = [this](std::string_view name) { return findChild<QLabel*>(QString::fromUtf8(name)); };
     page.labels = {label(facts.overLabel), label(facts.underLabel), label(facts.unbalanceLabel)};
     return page;
 }
