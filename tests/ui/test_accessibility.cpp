@@ -49,14 +49,6 @@ void wheel(QWidget* widget, int steps)
 class TestAccessibility : public QObject, WindowFixture {
     Q_OBJECT
 
-    template <typename T = QWidget> T* controlNamed(const QString& name) const
-    {
-        T* control = form->findChild<T*>(name);
-        if (!control)
-            qFatal("no control %s", qPrintable(name));
-        return control;
-    }
-
     void showPage(int index)
     {
         clickTab(index);

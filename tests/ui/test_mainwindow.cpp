@@ -133,15 +133,6 @@ class TestMainWindow : public QObject, public WindowFixture {
     Q_OBJECT
 
 private:
-    template <typename T> T* controlNamed(const QString& name) const
-    {
-        T* w = form->findChild<T*>(name);
-        if (!w)
-            qFatal("no control %s", qPrintable(name));
-        return w;
-    }
-    template <typename T> T* controlNamed(const char* name) const { return controlNamed<T>(QString::fromLatin1(name)); }
-
     QAction* action(const char* name) const { return controlNamed<QAction>(name); }
     QString pathFor(const QString& name) const { return dir->filePath(name); }
 

@@ -75,9 +75,6 @@ class TestPrint : public QObject, public WindowFixture {
     Q_OBJECT
 
 private:
-    QComboBox* list(const char* name) const { return form->findChild<QComboBox*>(QString::fromLatin1(name)); }
-    SwitchPicture* picture() const { return form->findChild<SwitchPicture*>(QStringLiteral("MainImage")); }
-
     void print(bool choose = true)
     {
         desktop->printerChoices << choose;

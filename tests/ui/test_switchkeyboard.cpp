@@ -57,8 +57,6 @@ QAccessibleInterface* switchChild(SwitchPicture* picture, int position, int swit
 class TestSwitchKeyboard : public QObject, WindowFixture {
     Q_OBJECT
 
-    SwitchPicture* picture() const { return form->findChild<SwitchPicture*>(QStringLiteral("MainImage")); }
-
     // Focus as a keyboard user brings it: Tab from the notebook's tab row.
     bool tabIntoPicture()
     {

@@ -90,9 +90,7 @@ class TestSwitchPage : public QObject, public WindowFixture {
     Q_OBJECT
 
 private:
-    SwitchPicture* picture() const { return form->findChild<SwitchPicture*>(QStringLiteral("MainImage")); }
     QTabWidget* notebook() const { return form->findChild<QTabWidget*>(QStringLiteral("TabbedNotebook1")); }
-    QComboBox* list(const char* name) const { return form->findChild<QComboBox*>(QString::fromLatin1(name)); }
 
     // A release on the picture after a press elsewhere on it: only the
     // release may count.

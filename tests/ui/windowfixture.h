@@ -2,6 +2,7 @@
 
 // The main window under test: a fresh one, shown, with a scripted desktop and
 // a folder of its own, for every test function.
+#include <QComboBox>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -11,6 +12,7 @@
 
 #include "application.h"
 #include "scripteddesktop.h"
+#include "switchpicture.h"
 #include "xrom7km.h"
 
 struct WindowFixture {
@@ -36,6 +38,22 @@ struct WindowFixture {
         desktop.reset();
         dir.reset();
     }
+
+    // A control of the form by its name; a missing one ends the test run.
+    template <typename T = QWidget> T* controlNamed(const QString& name) const
+    {
+        T* control = form->findChild<T*>(name);
+        if (!control)
+            qFatal("no control %s", qPrintable(name));
+        return control;
+    }
+    template <typename T = QWidget> T* controlNamed(const char* name) const
+    {
+        return controlNamed<T>(QString::fromLatin1(name));
+    }
+
+    SwitchPicture* picture() const { return form->findChild<SwitchPicture*>(QStringLiteral("MainImage")); }
+    QComboBox* list(const char* name) const { return form->findChild<QComboBox*>(QString::fromLatin1(name)); }
 
     // A click on a notebook tab, as the user changes page.
     void clickTab(int index) const
