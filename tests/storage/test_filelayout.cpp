@@ -1,7 +1,8 @@
 #include <QtTest>
 
-#include "settingsfixture.h"
+#include "catalogue.h"
 #include "filelayout.h"
+#include "settingsfixture.h"
 #include "switchbank.h"
 
 namespace {
@@ -45,12 +46,112 @@ Configuration busySettings()
     return c;
 }
 
+// Every one of the 54 fields holds a value of its own: the field at offset k
+// holds byte k + 1 there (an index also byte k + 2 as its high byte). Any two
+// fields exchanged in the layout therefore read as different settings.
+Configuration distinctSettings()
+{
+    Configuration c;
+    c.CTIndex = 0x0201;
+    c.PTIndex = 0x0403;
+    c.LineACIndex = 0x0605;
+    c.Hz50 = 0x07;
+    c.CurrentDmdIndex = 0x0908;
+    c.PowerDmdIndex = 0x0B0A;
+    c.FixedWindow = 0x0C;
+    c.ModeOM7K = 0x0D;
+    c.PhaseABC = 0x0E;
+    c.NetworkProgrammable = 0x0F;
+    c.Wire3 = 0x10;
+    c.ResetEnergyEnabled = 0x11;
+    c.VarSignNegative = 0x12;
+    c.Alarm1.CurrentLoss = 0x13;
+    c.Alarm1.Overvoltage = 0x14;
+    c.Alarm1.Undervoltage = 0x15;
+    c.Alarm1.VoltageReversal = 0x16;
+    c.Alarm1.VoltageLoss = 0x17;
+    c.Alarm1.VoltageUnbalance = 0x18;
+    c.Alarm1.DelayIndex = 0x1A19;
+    c.Alarm1.ResetDelayIndex = 0x1C1B;
+    c.Alarm1.ResetThresholdIndex = 0x1E1D;
+    c.Alarm1.OverIndex = 0x201F;
+    c.Alarm1.UnderIndex = 0x2221;
+    c.Alarm1.UnbalanceIndex = 0x2423;
+    c.Alarm1.Enabled = 0x25;
+    c.Alarm1.Latched = 0x26;
+    c.Alarm1.Mode1 = 0x27;
+    c.Alarm2.CurrentLoss = 0x28;
+    c.Alarm2.Overvoltage = 0x29;
+    c.Alarm2.Undervoltage = 0x2A;
+    c.Alarm2.VoltageReversal = 0x2B;
+    c.Alarm2.VoltageLoss = 0x2C;
+    c.Alarm2.VoltageUnbalance = 0x2D;
+    c.Alarm2.DelayIndex = 0x2F2E;
+    c.Alarm2.ResetDelayIndex = 0x3130;
+    c.Alarm2.ResetThresholdIndex = 0x3332;
+    c.Alarm2.OverIndex = 0x3534;
+    c.Alarm2.UnderIndex = 0x3736;
+    c.Alarm2.UnbalanceIndex = 0x3938;
+    c.Alarm2.Enabled = 0x3A;
+    c.Alarm2.Latched = 0x3B;
+    c.Alarm2.Mode1 = 0x3C;
+    c.InputSync = 0x3D;
+    c.OutputPulse = 0x3E;
+    c.PulseParamIndex = 0x403F;
+    c.PulseRateIndex = 0x4241;
+    c.LSParamIndex = 0x4443;
+    c.LSShedIndex = 0x4645;
+    c.LSRestoreIndex = 0x4847;
+    c.Version104 = 0x49;
+    c.KiloUnits = 0x4A;
+    c.MegaUnits = 0x4B;
+    c.DemandSyncInput = 0x4C;
+    return c;
+}
+
+// The file that reads as distinctSettings(): bytes 1 to 76 in order.
+const char* const kDistinctFile = "01 02 03 04 05 06 07 08 09 0a 0b 0c 0d 0e 0f 10 11 12 13 14 15 16 17 18 19 "
+                                  "1a 1b 1c 1d 1e 1f 20 21 22 23 24 25 26 27 28 29 2a 2b 2c 2d 2e 2f 30 31 32 "
+                                  "33 34 35 36 37 38 39 3a 3b 3c 3d 3e 3f 40 41 42 43 44 45 46 47 48 49 4a 4b 4c";
+
+// What distinctSettings() is written as: the indexes as they are, every
+// Boolean as 01.
+const char* const kDistinctWritten = "01 02 03 04 05 06 01 08 09 0a 0b 01 01 01 01 01 01 01 01 01 01 01 01 01 19 "
+                                     "1a 1b 1c 1d 1e 1f 20 21 22 23 24 01 01 01 01 01 01 01 01 01 2e 2f 30 31 32 "
+                                     "33 34 35 36 37 38 39 01 01 01 01 01 3f 40 41 42 43 44 45 46 47 48 01 01 01 01";
+
+// The names of the fields in which two records differ, for a failure message.
+QByteArray differingFields(const Configuration& actual, const Configuration& expected)
+{
+    QByteArray names;
+    for (const Setting& s : settings()) {
+        const int a = s.kind == SettingKind::Index ? s.indexIn(actual) : s.flagIn(actual);
+        const int e = s.kind == SettingKind::Index ? s.indexIn(expected) : s.flagIn(expected);
+        if (a != e)
+            names += QByteArray::fromStdString(s.name) + " is 0x" + QByteArray::number(a, 16) + ", expected 0x" +
+                     QByteArray::number(e, 16) + "; ";
+    }
+    return names;
+}
+
 } // namespace
 
 class TestFileLayout : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    // Every field at its offset, in both directions.
+    void distinctFieldsGolden()
+    {
+        QCOMPARE(hex(encodeSettingsFile(distinctSettings())), QByteArray(kDistinctWritten));
+
+        const QByteArray file = QByteArray::fromHex(kDistinctFile);
+        QCOMPARE(file.size(), 76);
+        Configuration read = defaultSettings();
+        overlaySettingsFile(std::span(reinterpret_cast<const std::uint8_t*>(file.constData()), 76), read);
+        QVERIFY2(read == distinctSettings(), differingFields(read, distinctSettings()).constData());
+    }
+
     void defaultsBytes()
     {
         QCOMPARE(hex(encodeSettingsFile(defaultSettings())),
