@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <QApplication>
+#include <QMouseEvent>
 #include <QPrinter>
 #include <QTemporaryDir>
 
@@ -87,6 +88,7 @@ int main(int argc, char** argv)
     TMainForm form(desktop);
     form.show();
     QApplication::processEvents();
+    QWidget* picture = form.findChild<QWidget*>(QStringLiteral("MainImage"));
 
     bool ok = true;
     ok &= report("page change (ObjToVar, SetSwitches, Paint)",
@@ -94,7 +96,15 @@ int main(int argc, char** argv)
 
     // Switch 2 of position 1 (the line frequency), flipped back and forth.
     ok &= report("switch flip (hit, decode, push, labels, paint)",
-                 medianMicros(21, 200, [&] { form.MainImageMouseUp(QPoint(78, 15), Qt::LeftButton, {}); }), 2000);
+                 medianMicros(21, 200,
+                              [&] {
+                                  // A release at (78, 15), as the window system delivers it.
+                                  QMouseEvent release(QEvent::MouseButtonRelease, QPointF(78, 15),
+                                                      picture->mapToGlobal(QPointF(78, 15)), Qt::LeftButton,
+                                                      Qt::NoButton, Qt::NoModifier);
+                                  QApplication::sendEvent(picture, &release);
+                              }),
+                 2000);
 
     const SheetLabels labels = sheetLabelsFor(form.config());
     ok &= report("BuildSheet",

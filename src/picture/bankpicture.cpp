@@ -48,22 +48,14 @@ void paintBanks(QImage& image, const SwitchBank& switches, const SwitchBank& sho
     for (int p = 0; p < kBanks; ++p) {
         const unsigned word = switches[static_cast<std::size_t>(p)];
         const unsigned differs = word ^ shown[static_cast<std::size_t>(p)];
-        for (int bit = 0; bit < kSwitchesPerBank; ++bit)
-            painter.fillRect(slotRect(p, bit), kSlot);
-        for (int bit = 0; bit < kSwitchesPerBank; ++bit) {
-            const bool on = (word >> bit) & 1u;
-            const bool marked = (differs >> bit) & 1u;
-            fillFramed(painter, leverRect(p, bit, on), kBlack, marked ? kRed : kWhite);
+        for (int s = 1; s <= kSwitchesPerBank; ++s)
+            painter.fillRect(slotRect(p, s), kSlot);
+        for (int s = 1; s <= kSwitchesPerBank; ++s) {
+            const bool on = (word >> (s - 1)) & 1u;
+            const bool marked = (differs >> (s - 1)) & 1u;
+            fillFramed(painter, leverRect(p, s, on), kBlack, marked ? kRed : kWhite);
         }
         // Bits 8..15 are no switches: they neither show nor mark the bank.
         drawBorder(painter, outlineRect(p), (differs & 0xFFu) ? kRed : kBlack);
     }
-}
-
-std::optional<SwitchHit> hitTestSwitch(int x, int y)
-{
-    const auto [position, bit] = slotAt(QPoint(x, y));
-    if (position < 0)
-        return std::nullopt;
-    return SwitchHit{position, bit};
 }

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <optional>
-
 #include <QImage>
 
 #include "switchbank.h"
@@ -18,12 +16,3 @@ QImage loadSwitchPicture();
 // only. A lever that differs from `shown` is filled red, and a bank holding
 // one gets a red outline. Only slot, lever and outline pixels are touched.
 void paintBanks(QImage& image, const SwitchBank& switches, const SwitchBank& shown);
-
-struct SwitchHit {
-    int position; // select position 0..15, the bank
-    int bit;      // 0..7, switch bit + 1
-    bool operator==(const SwitchHit&) const = default;
-};
-
-// The switch whose slot holds picture pixel (x, y), if any.
-std::optional<SwitchHit> hitTestSwitch(int x, int y);

@@ -1,14 +1,16 @@
 #pragma once
 
-#include <utility>
+#include <optional>
 
 #include <QRect>
 #include <QRgb>
 
 // Where things sit on the 470 x 275 switch-bank picture. Bank p is select
 // position p: banks 0..7 form the top row from left to right, 8..15 the
-// bottom row. Every rectangle here is exact: QRect(x, y, w, h) covers the
-// pixels x..x+w-1, y..y+h-1, which is what QPainter::fillRect fills.
+// bottom row. Switches are numbered as on the device, 1..8 from the top;
+// switch s is bit s - 1 of its bank's word. Every rectangle here is exact:
+// QRect(x, y, w, h) covers the pixels x..x+w-1, y..y+h-1, which is what
+// QPainter::fillRect fills.
 namespace SwitchGeometry {
 
 // The stored picture and the painting share these: a slot the painting
@@ -32,26 +34,34 @@ constexpr int firstSlotTop(int position)
     return 150 * (position / 8) + 7;
 }
 
-// The slot of switch bit + 1: 12 x 6 pixels, one every 8 rows.
-constexpr QRect slotRect(int position, int bit)
+// The slot of a switch: 12 x 6 pixels, one every 8 rows.
+constexpr QRect slotRect(int position, int switchNumber)
 {
-    return QRect(slotLeft(position), firstSlotTop(position) + 8 * bit, 12, 6);
-}
-
-// The slot that holds pixel `at`, as {position, bit}, or {-1, -1}.
-inline std::pair<int, int> slotAt(QPoint at)
-{
-    for (int position = 0; position < kBanks; ++position)
-        for (int bit = 0; bit < kSwitchesPerBank; ++bit)
-            if (slotRect(position, bit).contains(at))
-                return {position, bit};
-    return {-1, -1};
+    return QRect(slotLeft(position), firstSlotTop(position) + 8 * (switchNumber - 1), 12, 6);
 }
 
 // A lever covers the left (OFF) or right (ON) 8 x 6 pixels of its slot.
-constexpr QRect leverRect(int position, int bit, bool on)
+constexpr QRect leverRect(int position, int switchNumber, bool on)
 {
-    return QRect(slotLeft(position) + (on ? 4 : 0), firstSlotTop(position) + 8 * bit, 8, 6);
+    return QRect(slotLeft(position) + (on ? 4 : 0), firstSlotTop(position) + 8 * (switchNumber - 1), 8, 6);
+}
+
+// A switch on the picture: select position 0..15, switch 1..8.
+struct SwitchSpot {
+    int position = 0;
+    int switchNumber = 1;
+    bool operator==(const SwitchSpot&) const = default;
+};
+
+// The switch whose slot holds pixel `at`, if any: the one hit test of the
+// picture, for clicks, tooltips and screen readers alike.
+inline std::optional<SwitchSpot> switchAt(QPoint at)
+{
+    for (int position = 0; position < kBanks; ++position)
+        for (int switchNumber = 1; switchNumber <= kSwitchesPerBank; ++switchNumber)
+            if (slotRect(position, switchNumber).contains(at))
+                return SwitchSpot{position, switchNumber};
+    return std::nullopt;
 }
 
 // The block whose one-pixel border is the bank's outline; its inside is

@@ -10,12 +10,13 @@
 #include <QPainter>
 #include <QToolTip>
 
+#include "bankpicture.h"
 #include "switchgeometry.h"
 #include "switchpictureaccessible.h"
 
 using namespace SwitchGeometry;
 
-SwitchPicture::SwitchPicture(QWidget* parent) : QWidget(parent)
+SwitchPicture::SwitchPicture(QWidget* parent) : QWidget(parent), image_(loadSwitchPicture())
 {
     setFixedSize(sizeHint());
     // The picture covers the whole widget: nothing behind it needs painting.
@@ -31,18 +32,13 @@ void SwitchPicture::setDescriber(Describer describer)
 
 SwitchPicture::SwitchInfo SwitchPicture::describe(int position, int switchNumber) const
 {
-    return describer_ ? describer_(position, switchNumber) : SwitchInfo{};
+    return {describer_ ? describer_(switches_, position, switchNumber) : QString(),
+            switchOn(switches_, position, switchNumber)};
 }
 
 bool SwitchPicture::focusFrameShown() const
 {
     return keyboardUsed_ && hasFocus();
-}
-
-std::pair<int, int> SwitchPicture::switchAt(QPoint at)
-{
-    const auto [position, bit] = slotAt(at);
-    return position < 0 ? std::pair(-1, -1) : std::pair(position, bit + 1);
 }
 
 void SwitchPicture::setCurrent(int position, int switchNumber)
@@ -63,7 +59,7 @@ void SwitchPicture::setCurrent(int position, int switchNumber)
 void SwitchPicture::toggle(int position, int switchNumber)
 {
     setCurrent(position, switchNumber);
-    Q_EMIT released(slotRect(position_, switch_ - 1).topLeft(), Qt::NoButton, Qt::NoModifier);
+    Q_EMIT switchToggled(position_, switch_);
     if (hasFocus() && QAccessible::isActive()) {
         QAccessible::State changed;
         changed.checked = true;
@@ -75,7 +71,7 @@ void SwitchPicture::toggle(int position, int switchNumber)
 
 QRect SwitchPicture::currentFrame() const
 {
-    return slotRect(position_, switch_ - 1).adjusted(-1, -1, 1, 1);
+    return slotRect(position_, switch_).adjusted(-1, -1, 1, 1);
 }
 
 void SwitchPicture::showKeyboardFocus()
@@ -99,13 +95,13 @@ bool SwitchPicture::event(QEvent* event)
 {
     if (event->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(event);
-        const auto [position, switchNumber] = switchAt(help->pos());
-        if (position < 0 || !describer_) {
+        const std::optional<SwitchSpot> spot = switchAt(help->pos());
+        if (!spot || !describer_) {
             QToolTip::hideText();
             event->ignore();
         } else {
-            QToolTip::showText(help->globalPos(), describe(position, switchNumber).name, this,
-                               slotRect(position, switchNumber - 1));
+            QToolTip::showText(help->globalPos(), describe(spot->position, spot->switchNumber).name, this,
+                               slotRect(spot->position, spot->switchNumber));
         }
         return true;
     }
@@ -165,30 +161,21 @@ void SwitchPicture::focusOutEvent(QFocusEvent* event)
     update(currentFrame());
 }
 
-void SwitchPicture::setImage(const QImage& image)
+void SwitchPicture::setBanks(const SwitchBank& switches, const SwitchBank& shown)
 {
-    image_ = image;
-    stale_ = false;
-    update();
-}
-
-void SwitchPicture::setPainter(std::function<void(QImage&)> painter)
-{
-    painter_ = std::move(painter);
-    invalidate();
-}
-
-void SwitchPicture::invalidate()
-{
+    switches_ = switches;
+    shown_ = shown;
     stale_ = true;
     update(); // nothing happens while the picture is hidden
 }
 
 const QImage& SwitchPicture::image() const
 {
-    if (stale_ && painter_) {
+    // paintBanks redraws every slot, so drawing over the last drawing
+    // gives the same picture as drawing over the stored one.
+    if (stale_) {
         stale_ = false;
-        painter_(image_);
+        paintBanks(image_, switches_, shown_);
     }
     return image_;
 }
@@ -242,8 +229,10 @@ void SwitchPicture::mouseReleaseEvent(QMouseEvent* event)
     // screens.
     const QPointF at = event->position();
     const QPoint pixel(static_cast<int>(std::floor(at.x())), static_cast<int>(std::floor(at.y())));
-    if (const auto [position, switchNumber] = switchAt(pixel); position >= 0)
-        setCurrent(position, switchNumber);
-    Q_EMIT released(pixel, event->button(), event->modifiers());
+    // Every button and modifier flips alike; only the release point counts.
+    if (const std::optional<SwitchSpot> spot = switchAt(pixel))
+        toggle(spot->position, spot->switchNumber);
+    else
+        Q_EMIT releasedOffSwitches();
     event->accept();
 }

@@ -1,21 +1,25 @@
 #pragma once
 
 #include <functional>
-#include <utility>
 
 #include <QImage>
-#include <QPoint>
 #include <QWidget>
 
+#include "switchbank.h"
+
 // Shows the switch-bank picture unscaled at its top-left corner, so widget
-// and picture coordinates are the same, and reports every mouse-button
-// release on it. The owner either hands over a finished image (setImage), or
-// gives a drawing of its own (setPainter) that runs on the widget's image
-// only when the picture is about to be seen or read after invalidate().
+// and picture coordinates are the same, with the levers of the banks its
+// owner hands over (setBanks). The levers are drawn only when the picture is
+// about to be seen or read, not on every change while it is hidden.
+//
+// The picture decides which switch a mouse release hit and reports it as
+// switchToggled; the owner flips that switch in its banks and hands them
+// back. A release that hits no switch is reported too (releasedOffSwitches):
+// the owner decodes its banks after every release on the picture.
 //
 // From the keyboard one switch is current: the arrows, Home and End move it,
-// Space flips it by reporting a release on its slot, exactly as a click
-// there would. Its focus frame is drawn on top of the picture, and only once
+// Space flips it through toggle(), as a click and the accessible toggle
+// action do. Its focus frame is drawn on top of the picture, and only once
 // the keyboard has been used on it. Each switch has a tooltip and an
 // accessible child (a check box with a toggle action) named by describer().
 class SwitchPicture : public QWidget {
@@ -24,23 +28,23 @@ class SwitchPicture : public QWidget {
 public:
     explicit SwitchPicture(QWidget* parent = nullptr);
 
-    void setImage(const QImage& image);
-    // Draws over the current image; runs at most once per invalidate().
-    void setPainter(std::function<void(QImage&)> painter);
-    void invalidate();
+    // The banks to show: levers as in `switches`, a lever that differs from
+    // `shown` marked red.
+    void setBanks(const SwitchBank& switches, const SwitchBank& shown);
+    const SwitchBank& switches() const { return switches_; }
     // The picture as it would be shown now.
     const QImage& image() const;
 
     QSize sizeHint() const override;
 
-    // What a switch is: its name for tooltips and screen readers, and
-    // whether it stands ON. position 0..15, switchNumber 1..8.
+    // What a switch is called in tooltips and by screen readers, from the
+    // banks shown. position 0..15, switchNumber 1..8.
+    using Describer = std::function<QString(const SwitchBank& switches, int position, int switchNumber)>;
+    void setDescriber(Describer describer);
     struct SwitchInfo {
         QString name;
         bool on = false;
     };
-    using Describer = std::function<SwitchInfo(int position, int switchNumber)>;
-    void setDescriber(Describer describer);
     SwitchInfo describe(int position, int switchNumber) const;
 
     // The switch the keyboard acts on, and whether its frame shows.
@@ -48,16 +52,16 @@ public:
     int currentSwitch() const { return switch_; }
     bool focusFrameShown() const;
     void setCurrent(int position, int switchNumber);
-    // Flips a switch as a click on it would (Space, the toggle action).
+    // Flips a switch: makes it current and reports it (switchToggled). A
+    // click, Space and the accessible toggle action all come here.
     void toggle(int position, int switchNumber);
 
-    // The switch whose slot holds the point, as {position, switchNumber}, or
-    // {-1, -1}.
-    static std::pair<int, int> switchAt(QPoint at);
-
 Q_SIGNALS:
-    // Any button, any modifiers; pos is the release point in picture pixels.
-    void released(QPoint pos, Qt::MouseButton button, Qt::KeyboardModifiers modifiers);
+    // A switch to flip, position 0..15 and switch 1..8 as the device names
+    // them; any button, any modifiers, Space or the toggle action.
+    void switchToggled(int position, int switchNumber);
+    // A mouse release on the picture that hit no switch.
+    void releasedOffSwitches();
 
 protected:
     bool event(QEvent* event) override;
@@ -75,10 +79,11 @@ private:
     void announceCurrent();
 
     Describer describer_;
+    SwitchBank switches_{};
+    SwitchBank shown_{};
     int position_ = 1;
     int switch_ = 1;
     bool keyboardUsed_ = false;
     mutable QImage image_;
-    std::function<void(QImage&)> painter_;
-    mutable bool stale_ = false;
+    mutable bool stale_ = true;
 };

@@ -43,7 +43,7 @@ public:
     {
         if (!picture_)
             return {};
-        const QRect slot = SwitchGeometry::slotRect(position(), switchNumber() - 1);
+        const QRect slot = SwitchGeometry::slotRect(position(), switchNumber());
         return QRect(picture_->mapToGlobal(slot.topLeft()), slot.size());
     }
 
@@ -121,8 +121,9 @@ public:
 
     QAccessibleInterface* childAt(int x, int y) const override
     {
-        const auto [position, switchNumber] = SwitchPicture::switchAt(picture()->mapFromGlobal(QPoint(x, y)));
-        return position < 0 ? nullptr : child(switchChildIndex(position, switchNumber));
+        const std::optional<SwitchGeometry::SwitchSpot> spot =
+            SwitchGeometry::switchAt(picture()->mapFromGlobal(QPoint(x, y)));
+        return spot ? child(switchChildIndex(spot->position, spot->switchNumber)) : nullptr;
     }
 
     QAccessibleInterface* focusChild() const override

@@ -9,7 +9,6 @@
 #include <QTabBar>
 
 #include "application.h"
-#include "bankpicture.h"
 #include "bindings.h"
 #include "controlhabits.h"
 #include "filedrop.h"
@@ -75,14 +74,7 @@ TMainForm::TMainForm(Desktop& desktop, QWidget* parent)
     // The client area has a fixed size (the form's); the window follows it.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 
-    // The banks are drawn when the picture is about to be seen, not on
-    // every change of page while it is hidden.
-    ui->MainImage->setImage(loadSwitchPicture());
-    ui->MainImage->setPainter([this](QImage& image) { paintBanks(image, Switches, ShownSwitches); });
-    ui->MainImage->setDescriber([this](int position, int switchNumber) {
-        return SwitchPicture::SwitchInfo{switchDescription(Switches, position, switchNumber),
-                                         switchOn(Switches, position, switchNumber)};
-    });
+    ui->MainImage->setDescriber(switchDescription);
     bindings_ = std::make_unique<BindingTable>(Config, *this);
     bindings_->fillChoiceLists();
     for (std::size_t a = 0; a < alarms_.size(); ++a)
@@ -123,7 +115,8 @@ void TMainForm::wire()
     // toggled also fires when VarToObj changes the box, as it should.
     connect(ui->VerCB, &QCheckBox::toggled, this, &TMainForm::VerCBClick);
     connect(ui->TabbedNotebook1, &QTabWidget::currentChanged, this, &TMainForm::TabbedNotebook1Change);
-    connect(ui->MainImage, &SwitchPicture::released, this, &TMainForm::MainImageMouseUp);
+    connect(ui->MainImage, &SwitchPicture::switchToggled, this, &TMainForm::MainImageMouseUp);
+    connect(ui->MainImage, &SwitchPicture::releasedOffSwitches, this, &TMainForm::followSwitches);
 
     connect(ui->New1, &QAction::triggered, this, &TMainForm::New1Click);
     connect(ui->Open1, &QAction::triggered, this, &TMainForm::Open1Click);
@@ -424,11 +417,16 @@ void TMainForm::ReadSwitches()
     VarToObj();
 }
 
-void TMainForm::MainImageMouseUp(QPoint at, Qt::MouseButton, Qt::KeyboardModifiers)
+void TMainForm::MainImageMouseUp(int position, int switchNumber)
 {
-    if (const std::optional<SwitchHit> hit = hitTestSwitch(at.x(), at.y()))
-        Switches[static_cast<std::size_t>(hit->position)] ^= static_cast<std::uint16_t>(1u << hit->bit);
-    // Also after a miss: the pages always show what the switches mean.
+    Switches[static_cast<std::size_t>(position)] ^= static_cast<std::uint16_t>(1u << (switchNumber - 1));
+    followSwitches();
+}
+
+void TMainForm::followSwitches()
+{
+    // Also after a release that hit nothing: the pages always show what the
+    // switches mean.
     ReadSwitches();
     LineACCBChange();
     Paint();
@@ -436,5 +434,5 @@ void TMainForm::MainImageMouseUp(QPoint at, Qt::MouseButton, Qt::KeyboardModifie
 
 void TMainForm::Paint()
 {
-    ui->MainImage->invalidate();
+    ui->MainImage->setBanks(Switches, ShownSwitches);
 }

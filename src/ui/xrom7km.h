@@ -74,8 +74,13 @@ public:
     bool OverDetectCBChange();
     bool OverDetectCB1Change();
     void TabbedNotebook1Change();
-    // A button released on the switch picture; only the point counts.
-    void MainImageMouseUp(QPoint at, Qt::MouseButton Button, Qt::KeyboardModifiers Shift);
+    // A switch of the picture flipped (a click with any button, Space, the
+    // toggle action): flips it in Switches, then as followSwitches.
+    void MainImageMouseUp(int position, int switchNumber);
+    // After every release on the picture, also one that hit no switch:
+    // decode Switches into the record and the pages, refresh the alarm
+    // labels, draw the banks.
+    void followSwitches();
 
     // The settings file named by FileName, with their messages. True when
     // the settings were stored or read.

@@ -2,6 +2,7 @@
 
 #include "bankgeometry.h"
 #include "bankpicture.h"
+#include "switchgeometry.h"
 #include "configuration.h"
 #include "switchbank.h"
 
@@ -308,14 +309,14 @@ private Q_SLOTS:
         QFETCH(QPoint, at);
         QFETCH(int, position);
         QFETCH(int, switchNumber);
-        const std::optional<SwitchHit> hit = hitTestSwitch(at.x(), at.y());
+        const std::optional<SwitchGeometry::SwitchSpot> hit = SwitchGeometry::switchAt(at);
         if (position < 0) {
             QVERIFY(!hit);
             return;
         }
         QVERIFY(hit);
         QCOMPARE(hit->position, position);
-        QCOMPARE(hit->bit, switchNumber - 1);
+        QCOMPARE(hit->switchNumber, switchNumber);
     }
 
     // Every pixel of the picture: a hit exactly on the slots' pixels.
@@ -324,11 +325,11 @@ private Q_SLOTS:
         int hits = 0;
         for (int y = -2; y < 277; ++y)
             for (int x = -2; x < 472; ++x) {
-                std::optional<SwitchHit> want;
+                std::optional<SwitchGeometry::SwitchSpot> want;
                 for (int p = 0; p < 16 && !want; ++p)
                     if (const int j = slotAt(p, x, y); j >= 0)
-                        want = SwitchHit{p, j};
-                const std::optional<SwitchHit> got = hitTestSwitch(x, y);
+                        want = SwitchGeometry::SwitchSpot{p, j + 1};
+                const std::optional<SwitchGeometry::SwitchSpot> got = SwitchGeometry::switchAt(QPoint(x, y));
                 if (got != want)
                     QFAIL(qPrintable(QStringLiteral("(%1, %2)").arg(x).arg(y)));
                 hits += got.has_value();

@@ -158,7 +158,7 @@ private Q_SLOTS:
         clicked.show();
         QVERIFY(QTest::qWaitForWindowExposed(&clicked));
         QTest::mouseClick(clicked.findChild<SwitchPicture*>(QStringLiteral("MainImage")), Qt::LeftButton, {},
-                          slotRect(position, switchNumber - 1).center());
+                          slotRect(position, switchNumber).center());
         const Outcome click = outcomeOf(clicked);
         QVERIFY(click.switches != form->switches());
 
@@ -174,7 +174,7 @@ private Q_SLOTS:
 
         // The toggle action flips it back, as a second click does.
         QTest::mouseClick(clicked.findChild<SwitchPicture*>(QStringLiteral("MainImage")), Qt::RightButton, {},
-                          slotRect(position, switchNumber - 1).center());
+                          slotRect(position, switchNumber).center());
         QAccessibleInterface* child = switchChild(picture(), position, switchNumber);
         QVERIFY(child->actionInterface());
         child->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
@@ -216,7 +216,7 @@ private Q_SLOTS:
         QVERIFY(child->state().checkable);
         QCOMPARE(child->parent(), iface);
         QCOMPARE(iface->indexOfChild(child), switchChildIndex(position, switchNumber));
-        const QRect slot = slotRect(position, switchNumber - 1);
+        const QRect slot = slotRect(position, switchNumber);
         QCOMPARE(child->rect(), QRect(picture()->mapToGlobal(slot.topLeft()), slot.size()));
         QCOMPARE(iface->childAt(child->rect().center().x(), child->rect().center().y()), child);
         QCOMPARE(child->actionInterface()->actionNames(), QStringList{QAccessibleActionInterface::toggleAction()});
@@ -237,7 +237,7 @@ private Q_SLOTS:
 
     void tooltipNamesTheSwitch()
     {
-        const QPoint at = slotRect(1, 1).center();
+        const QPoint at = slotRect(1, 2).center();
         QHelpEvent help(QEvent::ToolTip, at, picture()->mapToGlobal(at));
         QApplication::sendEvent(picture(), &help);
         QTRY_COMPARE(QToolTip::text(), QStringLiteral("Position 1, switch 2: Frequency Selection, ON"));
@@ -251,7 +251,7 @@ private Q_SLOTS:
     void focusFrameOnlyAfterTheKeyboard()
     {
         const QImage drawn = picture()->image();
-        const QRect frame = slotRect(1, 0).adjusted(-1, -1, 1, 1);
+        const QRect frame = slotRect(1, 1).adjusted(-1, -1, 1, 1);
         const QColor highlight = picture()->palette().color(QPalette::Highlight);
         auto shown = [&] { return picture()->grab().toImage().convertToFormat(QImage::Format_RGB32); };
         auto framed = [&](const QImage& image) {
@@ -285,7 +285,7 @@ private Q_SLOTS:
                     QVERIFY(withFrame.pixel(x, y) == drawn.pixel(x, y));
 
         // The next click hides it again; a click on a switch makes it current.
-        QTest::mouseClick(picture(), Qt::LeftButton, {}, slotRect(3, 4).center());
+        QTest::mouseClick(picture(), Qt::LeftButton, {}, slotRect(3, 5).center());
         QVERIFY(!picture()->focusFrameShown());
         QCOMPARE(picture()->currentPosition(), 3);
         QCOMPARE(picture()->currentSwitch(), 5);

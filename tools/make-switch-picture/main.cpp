@@ -64,8 +64,8 @@ void drawBank(QPainter& painter, int position)
     const QRect block = outlineRect(position);
     painter.fillRect(block, kInk);
     painter.fillRect(block.adjusted(1, 1, -1, -1), kBody);
-    for (int bit = 0; bit < kSwitchesPerBank; ++bit)
-        painter.fillRect(slotRect(position, bit), kSlot);
+    for (int switchNumber = 1; switchNumber <= kSwitchesPerBank; ++switchNumber)
+        painter.fillRect(slotRect(position, switchNumber), kSlot);
 
     const int bx = slotLeft(position);
     const int y0 = firstSlotTop(position);
