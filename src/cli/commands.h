@@ -23,7 +23,7 @@ struct Command {
     int (*run)(const Args& args);
 };
 
-// om7tool runs on Qt Core alone; commands that draw or print live in a
+// om7tool runs on the C++ standard library alone; commands that draw or print live in a
 // helper program (om7tool-draw) that loads Qt Gui and PrintSupport, so a
 // text command never pays for them. Each group lists itself in its own file.
 //   text commands:    corecommands.cpp, textcommands.cpp, sheetcommand.cpp

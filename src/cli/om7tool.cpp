@@ -1,6 +1,7 @@
 // Command-line companion of the configuration utility, for technicians and
 // scripts. Every command is a thin layer over the program's own libraries.
-// This program links Qt Core only; the drawing commands run in the helper.
+// This program links the C++ standard library alone; the drawing commands run
+// in the helper.
 #include <cerrno>
 #include <cstring>
 #include <filesystem>

@@ -1,27 +1,6 @@
 #include "settingsfile.h"
 
-#include <QFile>
-
 #include "filelayout.h"
-
-namespace {
-
-std::string nativePath(const QString& path)
-{
-    return QFile::encodeName(path).toStdString();
-}
-
-} // namespace
-
-FileStatus writeSettingsFile(const QString& path, const Configuration& config)
-{
-    return writeSettingsFile(nativePath(path), config);
-}
-
-FileStatus readSettingsFile(const QString& path, Configuration& config)
-{
-    return readSettingsFile(nativePath(path), config);
-}
 
 FileStatus writeSettingsFile(const std::string& nativePath, const Configuration& config)
 {

@@ -15,7 +15,7 @@
 #include "rawimage.h"
 #include "switchnames.h"
 #include "desktop.h"
-#include "settingsfile.h"
+#include "settingsfileqt.h"
 #include "sheet.h"
 #include "tripreset.h"
 #include "ui_xrom7km.h"

@@ -10,7 +10,7 @@
 #include "unprivileged.h"
 
 #include "filelayout.h"
-#include "settingsfile.h"
+#include "settingsfileqt.h"
 
 namespace {
 
@@ -162,9 +162,9 @@ private Q_SLOTS:
             QVERIFY2(r.out.contains(QByteArray("om7tool ") + command + ' '), command);
     }
 
-    // A text command must not pay for the drawing libraries: the dynamic
-    // loader's own account lists every library it loads.
-    void textCommandsLoadNoDrawingLibrary_data()
+    // A text command runs on the C++ standard library alone: no Qt library
+    // at all, as the dynamic loader's own account of what it loads shows.
+    void textCommandsLoadNoQtLibrary_data()
     {
         QTest::addColumn<QStringList>("args");
         QTest::newRow("defaults") << QStringList{"defaults", "-o", "@/d.om7"};
@@ -175,11 +175,12 @@ private Q_SLOTS:
         QTest::newRow("sheet") << QStringList{"sheet", "@/d.om7"};
         QTest::newRow("show") << QStringList{"show", "@/d.om7"};
         QTest::newRow("set") << QStringList{"set", "@/d.om7", "Hz50=true"};
+        QTest::newRow("diff") << QStringList{"diff", "@/d.om7", "@/d.om7"};
         QTest::newRow("table") << QStringList{"table", "@/d.om7"};
         QTest::newRow("help") << QStringList{"--help"};
     }
 
-    void textCommandsLoadNoDrawingLibrary()
+    void textCommandsLoadNoQtLibrary()
     {
         QFETCH(QStringList, args);
         QCOMPARE(tool({"defaults", "-o", tmp->filePath(QStringLiteral("d.om7"))}).status, 0);
@@ -189,9 +190,8 @@ private Q_SLOTS:
         env.insert(QStringLiteral("LD_DEBUG"), QStringLiteral("files"));
         const Run r = tool(args, env);
         QCOMPARE(r.status, 0);
-        QVERIFY2(r.err.contains("libQt6Core.so"), "the loader's account is there");
-        for (const char* library : {"libQt6Gui.so", "libQt6Widgets.so", "libQt6PrintSupport.so", "libQt6DBus.so"})
-            QVERIFY2(!r.err.contains(library), library);
+        QVERIFY2(r.err.contains("libstdc++.so"), "the loader's account is there");
+        QVERIFY2(!r.err.contains("libQt"), r.err.constData());
     }
 
     void drawingCommandWithoutItsHelper()

@@ -8,7 +8,7 @@
 
 #include "bankpicture.h"
 #include "configuration.h"
-#include "settingsfile.h"
+#include "settingsfileqt.h"
 #include "switchbank.h"
 
 namespace {

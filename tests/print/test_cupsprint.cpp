@@ -16,7 +16,7 @@
 #include "printersink.h"
 #include "privatecups.h"
 #include "scripteddesktop.h"
-#include "settingsfile.h"
+#include "settingsfileqt.h"
 #include "sheet.h"
 #include "toolrun.h"
 #include "windowfixture.h"

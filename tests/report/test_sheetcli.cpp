@@ -7,7 +7,7 @@
 #include <functional>
 
 #include "pdfpages.h"
-#include "settingsfile.h"
+#include "settingsfileqt.h"
 
 using Setup = std::function<void(Configuration&)>;
 Q_DECLARE_METATYPE(Setup)

@@ -8,7 +8,7 @@
 #include "filecontents.h"
 #include "settingsfixture.h"
 #include "filelayout.h"
-#include "settingsfile.h"
+#include "settingsfileqt.h"
 #include "unprivileged.h"
 
 namespace {

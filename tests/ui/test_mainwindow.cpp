@@ -28,7 +28,7 @@
 #include "commandline.h"
 #include "scripteddesktop.h"
 #include "windowfixture.h"
-#include "settingsfile.h"
+#include "settingsfileqt.h"
 #include "switchbank.h"
 #include "tripreset.h"
 #include "xrom7ka.h"

@@ -24,7 +24,7 @@
 #include "fileicons.h"
 #include "helpviewer.h"
 #include "qtdesktop.h"
-#include "settingsfile.h"
+#include "settingsfileqt.h"
 #include "windowfixture.h"
 
 namespace {
