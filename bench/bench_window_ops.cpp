@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPrinter>
+#include <QTabWidget>
 #include <QTemporaryDir>
 
 #include "application.h"
@@ -89,10 +90,13 @@ int main(int argc, char** argv)
     form.show();
     QApplication::processEvents();
     QWidget* picture = form.findChild<QWidget*>(QStringLiteral("MainImage"));
+    // The page change as the notebook reports it, without showing the page.
+    QTabWidget* notebook = form.findChild<QTabWidget*>(QStringLiteral("TabbedNotebook1"));
+    QAction* print = form.findChild<QAction*>(QStringLiteral("Print1"));
 
     bool ok = true;
     ok &= report("page change (ObjToVar, SetSwitches, Paint)",
-                 medianMicros(21, 200, [&] { form.TabbedNotebook1Change(); }), 2000);
+                 medianMicros(21, 200, [&] { Q_EMIT notebook->currentChanged(notebook->currentIndex()); }), 2000);
 
     // Switch 2 of position 1 (the line frequency), flipped back and forth.
     ok &= report("switch flip (hit, decode, push, labels, paint)",
@@ -106,16 +110,19 @@ int main(int argc, char** argv)
                               }),
                  2000);
 
-    const SheetLabels labels = sheetLabelsFor(form.config());
+    Configuration config;
+    LoadDefaults(config);
+    const SwitchBank switches = SetSwitches(config);
+    const SheetLabels labels = sheetLabelsFor(config);
     ok &= report("BuildSheet",
                  medianMicros(21, 2000,
                               [&] {
-                                  auto lines = BuildSheet(form.switches(), form.config(), labels);
+                                  auto lines = BuildSheet(switches, config, labels);
                                   if (lines.size() < 150)
                                       std::abort();
                               }),
                  50);
 
-    ok &= report("File/Print of the whole sheet to PDF", medianMicros(11, 5, [&] { form.Print1Click(); }), 0);
+    ok &= report("File/Print of the whole sheet to PDF", medianMicros(11, 5, [&] { print->trigger(); }), 0);
     return ok ? 0 : 1;
 }

@@ -42,7 +42,7 @@ std::string selectedText(const QComboBox* list)
 
 } // namespace
 
-const QStringList& TMainForm::fileFilters()
+const QStringList& settingsFileFilters()
 {
     static const QStringList filters = {u"XR OM7000 (*.OM7)"_s, u"XR OM II (*.OM2)"_s, u"All Files (*.*)"_s};
     return filters;
@@ -120,8 +120,8 @@ void TMainForm::wire()
 
     connect(ui->New1, &QAction::triggered, this, &TMainForm::New1Click);
     connect(ui->Open1, &QAction::triggered, this, &TMainForm::Open1Click);
-    connect(ui->Save1, &QAction::triggered, this, [this] { Save1Click(ui->Save1); });
-    connect(ui->SaveAs1, &QAction::triggered, this, [this] { Save1Click(ui->SaveAs1); });
+    connect(ui->Save1, &QAction::triggered, this, [this] { save(SaveMode::Save); });
+    connect(ui->SaveAs1, &QAction::triggered, this, [this] { save(SaveMode::SaveAs); });
     connect(ui->Print1, &QAction::triggered, this, &TMainForm::Print1Click);
     connect(ui->PrintPreview1, &QAction::triggered, this, &TMainForm::printPreview1Click);
     connect(ui->Exit1, &QAction::triggered, this, &TMainForm::Exit1Click);
@@ -171,12 +171,12 @@ QMessageBox::StandardButton TMainForm::tell(const QString& text, QMessageBox::Ic
     return desktop_.message(this, shortText(text), kind, buttons);
 }
 
-bool TMainForm::saveFirst(const QString& question, QObject* sender)
+bool TMainForm::saveFirst(const QString& question)
 {
     switch (tell(question, QMessageBox::Warning, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel)) {
     case QMessageBox::Yes:
         // A save that was cancelled or failed keeps the settings on screen.
-        return Save1Click(sender);
+        return save(SaveMode::Save);
     case QMessageBox::No:
         return true;
     default:
@@ -186,22 +186,22 @@ bool TMainForm::saveFirst(const QString& question, QObject* sender)
 
 void TMainForm::New1Click()
 {
-    if (saveFirst(u"Save configuration?"_s, ui->New1))
+    if (saveFirst(u"Save configuration?"_s))
         FormCreate();
 }
 
 void TMainForm::Open1Click()
 {
-    if (!saveFirst(u"Save changes to configuration?"_s, ui->Open1))
+    if (!saveFirst(u"Save changes to configuration?"_s))
         return;
-    const std::optional<QString> path = desktop_.openFileName(this, fileFilters(), kDefaultSuffix);
+    const std::optional<QString> path = desktop_.openFileName(this, settingsFileFilters(), kDefaultSuffix);
     if (path)
         openFile(*path);
 }
 
 void TMainForm::openDroppedFile(const QString& path)
 {
-    if (saveFirst(u"Save changes to configuration?"_s, ui->Open1))
+    if (saveFirst(u"Save changes to configuration?"_s))
         openFile(path);
 }
 
@@ -217,10 +217,10 @@ void TMainForm::openFile(const QString& path)
     setTitle(QFileInfo(FileName).fileName());
 }
 
-bool TMainForm::Save1Click(QObject* Sender)
+bool TMainForm::save(SaveMode mode)
 {
-    if (Sender == ui->SaveAs1 || FileName == kUntitled) {
-        const std::optional<QString> path = desktop_.saveFileName(this, fileFilters(), kDefaultSuffix);
+    if (mode == SaveMode::SaveAs || FileName == kUntitled) {
+        const std::optional<QString> path = desktop_.saveFileName(this, settingsFileFilters(), kDefaultSuffix);
         if (!path)
             return false;
         FileName = *path;
@@ -280,7 +280,7 @@ bool TMainForm::sendToPrinter(const std::vector<std::string>& lines)
 
 void TMainForm::Exit1Click()
 {
-    if (!saveFirst(u"Save configuration?"_s, ui->New1))
+    if (!saveFirst(u"Save configuration?"_s))
         return;
     exitAnswered_ = true;
     close();
@@ -290,7 +290,7 @@ void TMainForm::Exit1Click()
 void TMainForm::closeEvent(QCloseEvent* event)
 {
     // Closing by the title bar asks as Exit does; Exit itself has asked.
-    if (!exitAnswered_ && !saveFirst(u"Save configuration?"_s, ui->New1)) {
+    if (!exitAnswered_ && !saveFirst(u"Save configuration?"_s)) {
         event->ignore();
         return;
     }

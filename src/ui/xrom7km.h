@@ -8,7 +8,6 @@
 #include <QImage>
 #include <QMainWindow>
 #include <QMessageBox>
-#include <QPoint>
 
 #include "configuration.h"
 #include "switchbank.h"
@@ -25,9 +24,15 @@ namespace Ui {
 class TMainForm;
 }
 
-// The main window. Its public operations are the program's commands and the
-// fixed steps they are made of; the settings-page bindings live in
-// bindings.*, the dialogs and the help viewer behind the Desktop seam.
+// The settings files the Open and Save As dialogs offer, in their order.
+const QStringList& settingsFileFilters();
+
+// The main window. Its handlers are private slots wired to the menu and the
+// controls in the constructor; the program reaches it only to open the file
+// named on the command line. The settings-page bindings live in bindings.*,
+// the dialogs and the help viewer behind the Desktop seam. Tests drive it
+// through its controls and read its state through TMainFormTestAccess
+// (tests/ui/formaccess.h).
 class TMainForm : public QMainWindow {
     Q_OBJECT
 
@@ -38,15 +43,18 @@ public:
     // The about box that About shows; without one it makes its own.
     void setAboutBox(TAboutBox* aboutBox);
 
-    // Start-up and File/New.
-    void FormCreate();
+    // Open without the prompt and the dialog: read `path` with its messages,
+    // encode, take the snapshot, redraw, set the title. File/Open after its
+    // dialog, and a file named on the command line.
+    void openFile(const QString& path);
 
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private Q_SLOTS:
     // The menu commands.
     void New1Click();
     void Open1Click();
-    // Save and Save As; Sender tells them apart. True when the settings were
-    // stored (the save dialog was not cancelled and the write succeeded).
-    bool Save1Click(QObject* Sender);
     void Exit1Click();
     void About1Click();
     void Contents1Click();
@@ -56,16 +64,7 @@ public:
     // the preview runs Print1Click.
     void printPreview1Click();
 
-    // Open without the prompt and the dialog: read `path` with its messages,
-    // encode, take the snapshot, redraw, set the title. File/Open after its
-    // dialog, and a file named on the command line.
-    void openFile(const QString& path);
-    // A settings file dropped on the window: File/Open with that name.
-    void openDroppedFile(const QString& path);
-
     // The settings pages.
-    void VarToObj();
-    void ObjToVar();
     void VerCBClick();
     // Alarm label refreshes. False when a list without a selection stopped
     // the refresh (the error has been shown and no label of that alarm
@@ -82,32 +81,33 @@ public:
     // labels, draw the banks.
     void followSwitches();
 
+private:
+    friend class TMainFormTestAccess;
+
+    // File/Save asks for a name only while the settings have none; File/Save
+    // As always does.
+    enum class SaveMode { Save, SaveAs };
+    // True when the settings were stored (the save dialog was not cancelled
+    // and the write succeeded).
+    bool save(SaveMode mode);
+
+    // Start-up and File/New.
+    void FormCreate();
+    // A settings file dropped on the window: File/Open with that name.
+    void openDroppedFile(const QString& path);
+
+    void VarToObj();
+    void ObjToVar();
     // The settings file named by FileName, with their messages. True when
     // the settings were stored or read.
     bool WriteFile();
     bool ReadFile();
-
     // The switch bank: encode the record into Switches; decode Switches into
     // the record and the pages; draw the banks.
     void SetSwitches();
     void ReadSwitches();
     void Paint();
 
-    const Configuration& config() const { return Config; }
-    Configuration& config() { return Config; }
-    const QString& fileName() const { return FileName; }
-    const SwitchBank& switches() const { return Switches; }
-    SwitchBank& switches() { return Switches; }
-    const SwitchBank& shownSwitches() const { return ShownSwitches; }
-    const BindingTable& bindings() const { return *bindings_; }
-    Desktop& desktop() const { return desktop_; }
-
-    static const QStringList& fileFilters();
-
-protected:
-    void closeEvent(QCloseEvent* event) override;
-
-private:
     // The drop-downs an alarm's labels are computed from, in the order of
     // the inputs, and its three labels: over, under, unbalance.
     struct AlarmPage {
@@ -120,7 +120,7 @@ private:
     void wire();
     void removeMaximizeButton();
     // The save prompt; true when the command goes on (No, or Yes and stored).
-    bool saveFirst(const QString& question, QObject* sender);
+    bool saveFirst(const QString& question);
     bool refreshAlarm(const AlarmPage& page);
     void preparePrinter();
     // Takes the pages into the record and the picture, then lays out the sheet.

@@ -8,6 +8,7 @@
 #include <QWheelEvent>
 #include <QtTest>
 
+#include "formaccess.h"
 #include "windowfixture.h"
 
 namespace {
@@ -196,14 +197,14 @@ private Q_SLOTS:
         const Qt::KeyboardModifiers shift = backwards ? Qt::ShiftModifier : Qt::NoModifier;
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, shift);
         QCOMPARE(QApplication::focusWidget()->objectName(), to);
-        const Configuration before = form->config();
+        const Configuration before = seam(*form).config();
         // Space on the checked button changes nothing.
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
         QVERIFY(controlNamed<QRadioButton>(to)->isChecked());
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, shift);
         QCOMPARE(QApplication::focusWidget()->objectName(), then);
-        form->ObjToVar();
-        QCOMPARE(form->config(), before);
+        seam(*form).ObjToVar();
+        QCOMPARE(seam(*form).config(), before);
     }
 
     // An arrow moves within the pair and checks the other button; Tab then

@@ -199,8 +199,8 @@ private Q_SLOTS:
             QVERIFY(f.open(QIODevice::WriteOnly));
         }
         QFileDialog dialog;
-        QtDesktop::configureFileDialog(dialog, false, TMainForm::fileFilters(), QStringLiteral("om7"));
-        QCOMPARE(dialog.nameFilters(), TMainForm::fileFilters());
+        QtDesktop::configureFileDialog(dialog, false, settingsFileFilters(), QStringLiteral("om7"));
+        QCOMPARE(dialog.nameFilters(), settingsFileFilters());
         QCOMPARE(dialog.selectedNameFilter(), QStringLiteral("XR OM7000 (*.OM7)"));
         QCOMPARE(dialog.defaultSuffix(), QStringLiteral("om7"));
         QCOMPARE(dialog.fileMode(), QFileDialog::AnyFile);
@@ -228,7 +228,7 @@ private Q_SLOTS:
             QVERIFY(f.open(QIODevice::WriteOnly));
         }
         QFileDialog dialog;
-        QtDesktop::configureFileDialog(dialog, false, TMainForm::fileFilters(), QStringLiteral("om7"));
+        QtDesktop::configureFileDialog(dialog, false, settingsFileFilters(), QStringLiteral("om7"));
         dialog.setDirectory(dir.path());
         dialog.show();
         auto* types = dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
@@ -251,7 +251,7 @@ private Q_SLOTS:
     {
         QTemporaryDir dir;
         QFileDialog dialog;
-        QtDesktop::configureFileDialog(dialog, true, TMainForm::fileFilters(), QStringLiteral("om7"));
+        QtDesktop::configureFileDialog(dialog, true, settingsFileFilters(), QStringLiteral("om7"));
         QCOMPARE(dialog.acceptMode(), QFileDialog::AcceptSave);
         dialog.setDirectory(dir.path());
         dialog.show();

@@ -21,6 +21,7 @@
 #include <QMimeData>
 #include <QtTest>
 
+#include "formaccess.h"
 #include "settingsfixture.h"
 #include "application.h"
 #include "bindings.h"
@@ -172,10 +173,10 @@ private:
     // The label texts the model gives for what the controls show now.
     QStringList expectedLabels(bool alarm1)
     {
-        const Configuration saved = form->config();
-        form->ObjToVar();
-        const Configuration shown = form->config();
-        form->config() = saved;
+        const Configuration saved = seam(*form).config();
+        seam(*form).ObjToVar();
+        const Configuration shown = seam(*form).config();
+        seam(*form).config() = saved;
         const TripResetLabels l = formatTripResetLabels(ComputeTripReset(tripResetInputsFor(shown, alarm1 ? 0 : 1)));
         return {QString::fromStdString(l.over), QString::fromStdString(l.under), QString::fromStdString(l.unbalance)};
     }
@@ -194,7 +195,7 @@ private Q_SLOTS:
     void startUpWindow()
     {
         QCOMPARE(form->windowTitle(), kTitle + QStringLiteral("UNTITLED.OM7"));
-        QCOMPARE(form->fileName(), QStringLiteral("UNTITLED.OM7"));
+        QCOMPARE(seam(*form).fileName(), QStringLiteral("UNTITLED.OM7"));
         auto* notebook = controlNamed<QTabWidget>("TabbedNotebook1");
         QCOMPARE(notebook->currentIndex(), 0);
         QStringList tabs;
@@ -211,10 +212,10 @@ private Q_SLOTS:
         QCOMPARE(form->centralWidget()->size(), QSize(505, 373));
         QCOMPARE(form->minimumSize(), form->maximumSize());
 
-        QVERIFY2(firstDifference(form->config(), defaultSettings()).isEmpty(),
-                 qPrintable(firstDifference(form->config(), defaultSettings())));
-        QCOMPARE(form->switches(), SetSwitches(defaultSettings()));
-        QCOMPARE(form->shownSwitches(), form->switches());
+        QVERIFY2(firstDifference(seam(*form).config(), defaultSettings()).isEmpty(),
+                 qPrintable(firstDifference(seam(*form).config(), defaultSettings())));
+        QCOMPARE(seam(*form).switches(), SetSwitches(defaultSettings()));
+        QCOMPARE(seam(*form).shownSwitches(), seam(*form).switches());
         QCOMPARE(desktop->log, Rows{});
     }
 
@@ -310,7 +311,7 @@ private Q_SLOTS:
     void everyListHoldsItsTexts()
     {
         int lists = 0;
-        for (const Binding& row : form->bindings().rows()) {
+        for (const Binding& row : seam(*form).bindings().rows()) {
             if (row.kind != BindingKind::DropDown)
                 continue;
             ++lists;
@@ -333,7 +334,7 @@ private Q_SLOTS:
     void bindingTableOrder()
     {
         QStringList table, expected;
-        for (const Binding& row : form->bindings().rows())
+        for (const Binding& row : seam(*form).bindings().rows())
             table << QString::fromStdString(row.setting->name);
         for (const FieldRow& row : fields())
             expected << QString::fromLatin1(row.field);
@@ -360,8 +361,8 @@ private Q_SLOTS:
         f.set(expected, f.value);
         QVERIFY(f.get(expected) != f.get(defaultSettings()));
 
-        form->config() = expected;
-        form->VarToObj();
+        seam(*form).config() = expected;
+        seam(*form).VarToObj();
         QWidget* first = controlNamed<QWidget>(f.first);
         if (auto* list = qobject_cast<QComboBox*>(first)) {
             QCOMPARE(list->currentIndex(), f.value);
@@ -372,24 +373,24 @@ private Q_SLOTS:
         }
 
         // Read back into a record that holds the defaults: only this field moves.
-        form->config() = defaultSettings();
-        form->ObjToVar();
-        const QString diff = firstDifference(form->config(), expected);
+        seam(*form).config() = defaultSettings();
+        seam(*form).ObjToVar();
+        const QString diff = firstDifference(seam(*form).config(), expected);
         QVERIFY2(diff.isEmpty(), qPrintable(diff));
         QCOMPARE(desktop->log, Rows{});
     }
 
     void nonZeroByteShowsAsTrue()
     {
-        form->config().Alarm2.VoltageReversal = 2;
-        form->config().Wire3 = 0x80;
-        form->VarToObj();
+        seam(*form).config().Alarm2.VoltageReversal = 2;
+        seam(*form).config().Wire3 = 0x80;
+        seam(*form).VarToObj();
         QVERIFY(controlNamed<QCheckBox>("VoltageReversalChB")->isChecked());
         QVERIFY(controlNamed<QRadioButton>("W3RB")->isChecked());
         QVERIFY(!controlNamed<QRadioButton>("W4RB")->isChecked());
-        form->ObjToVar();
-        QCOMPARE(int(form->config().Alarm2.VoltageReversal), 1);
-        QCOMPARE(int(form->config().Wire3), 1);
+        seam(*form).ObjToVar();
+        QCOMPARE(int(seam(*form).config().Alarm2.VoltageReversal), 1);
+        QCOMPARE(int(seam(*form).config().Wire3), 1);
     }
 
     void unitsButtons_data()
@@ -418,12 +419,12 @@ private Q_SLOTS:
         auto* m = controlNamed<QRadioButton>("VerMRB");
         // From either button checked before, the push shows the same.
         for (const auto& [kiloBefore, megaBefore] : {std::pair{1, 0}, std::pair{0, 1}}) {
-            form->config().KiloUnits = std::uint8_t(kiloBefore);
-            form->config().MegaUnits = std::uint8_t(megaBefore);
-            form->VarToObj();
-            form->config().KiloUnits = std::uint8_t(kilo);
-            form->config().MegaUnits = std::uint8_t(mega);
-            form->VarToObj();
+            seam(*form).config().KiloUnits = std::uint8_t(kiloBefore);
+            seam(*form).config().MegaUnits = std::uint8_t(megaBefore);
+            seam(*form).VarToObj();
+            seam(*form).config().KiloUnits = std::uint8_t(kilo);
+            seam(*form).config().MegaUnits = std::uint8_t(mega);
+            seam(*form).VarToObj();
             QCOMPARE(k->isChecked(), kiloShown);
             QCOMPARE(m->isChecked(), megaShown);
             QVERIFY(k->autoExclusive() && m->autoExclusive());
@@ -431,9 +432,9 @@ private Q_SLOTS:
         // A page change stores both buttons, greyed out or not, and encodes
         // the units switch (select position 5, switch 2: ON means mega).
         controlNamed<QTabWidget>("TabbedNotebook1")->setCurrentIndex(2);
-        QCOMPARE(int(form->config().KiloUnits), kiloRead);
-        QCOMPARE(int(form->config().MegaUnits), megaRead);
-        QCOMPARE(switchOn(form->switches(), 5, 2), kiloRead == 0);
+        QCOMPARE(int(seam(*form).config().KiloUnits), kiloRead);
+        QCOMPARE(int(seam(*form).config().MegaUnits), megaRead);
+        QCOMPARE(switchOn(seam(*form).switches(), 5, 2), kiloRead == 0);
     }
 
     void versionBoxEnablesUnits()
@@ -451,7 +452,7 @@ private Q_SLOTS:
         QTest::mouseClick(ver, Qt::LeftButton);
         QVERIFY(!k->isEnabled() && !m->isEnabled());
         QVERIFY(m->isChecked()); // greyed out, but keeps its state
-        QVERIFY(!form->config().Version104);
+        QVERIFY(!seam(*form).config().Version104);
 
         // A file read changes the box as a click would.
         Configuration on = defaultSettings();
@@ -519,9 +520,9 @@ private Q_SLOTS:
         for (const char* n : {"PTCB", "LineACCB", "OverDetectCB1", "UnderDetectCB1", "PUCB1", "ResetThresholdCB1",
                               "OverDetectCB", "UnderDetectCB", "PUCB", "ResetThresholdCB"})
             controlNamed<QComboBox>(n)->setCurrentIndex(3);
-        form->config().LineACIndex = 8;
-        form->config().Alarm2.OverIndex = 2;
-        form->VarToObj();
+        seam(*form).config().LineACIndex = 8;
+        seam(*form).config().Alarm2.OverIndex = 2;
+        seam(*form).VarToObj();
         QCOMPARE(refreshedLabels(), QStringLiteral("none"));
         // The next user pick sees the program's selections.
         QTest::keyClick(controlNamed<QComboBox>("PUCB"), Qt::Key_Down);
@@ -738,7 +739,7 @@ private Q_SLOTS:
         QVERIFY(desktop->buttons.isEmpty() && desktop->saveNames.isEmpty() && desktop->openNames.isEmpty());
 
         const QString name = resolve(fileName);
-        QCOMPARE(form->fileName(), name);
+        QCOMPARE(seam(*form).fileName(), name);
         QCOMPARE(form->windowTitle(), kTitle + QFileInfo(name).fileName());
         QCOMPARE(form->isVisible(), open);
 
@@ -747,14 +748,14 @@ private Q_SLOTS:
             QCOMPARE(ct->currentIndex(), 5);
         } else if (shows == QStringLiteral("defaults")) {
             QCOMPARE(ct->currentIndex(), 0);
-            QVERIFY(firstDifference(form->config(), defaultSettings()).isEmpty());
-            QCOMPARE(form->shownSwitches(), SetSwitches(defaultSettings()));
+            QVERIFY(firstDifference(seam(*form).config(), defaultSettings()).isEmpty());
+            QCOMPARE(seam(*form).shownSwitches(), SetSwitches(defaultSettings()));
         } else {
             QCOMPARE(ct->currentIndex(), 7);
             QCOMPARE(controlNamed<QComboBox>("OverDetectCB1")->currentIndex(), 3);
-            QVERIFY(firstDifference(form->config(), other).isEmpty());
-            QCOMPARE(form->switches(), SetSwitches(other));
-            QCOMPARE(form->shownSwitches(), form->switches());
+            QVERIFY(firstDifference(seam(*form).config(), other).isEmpty());
+            QCOMPARE(seam(*form).switches(), SetSwitches(other));
+            QCOMPARE(seam(*form).shownSwitches(), seam(*form).switches());
         }
 
         if (!savedTo.isEmpty()) {
@@ -775,7 +776,7 @@ private Q_SLOTS:
         desktop->saveNames = {pathFor(QStringLiteral("no-such-folder/x.om7"))};
         controlNamed<QComboBox>("PTCB")->setCurrentIndex(9);
         action("Save1")->trigger();
-        QCOMPARE(int(form->config().PTIndex), 0);
+        QCOMPARE(int(seam(*form).config().PTIndex), 0);
         QCOMPARE(controlNamed<QComboBox>("PTCB")->currentIndex(), 9);
     }
 
@@ -784,15 +785,15 @@ private Q_SLOTS:
         // Editing, then opening, snapshots the file's switches: nothing red.
         controlNamed<QComboBox>("LineACCB")->setCurrentIndex(4);
         controlNamed<QTabWidget>("TabbedNotebook1")->setCurrentIndex(1);
-        QVERIFY(form->switches() != form->shownSwitches());
+        QVERIFY(seam(*form).switches() != seam(*form).shownSwitches());
         Configuration c = defaultSettings();
         c.LineACIndex = 9;
         writeConfig(pathFor(QStringLiteral("line.om7")), c);
         desktop->buttons = {Button::No};
         desktop->openNames = {pathFor(QStringLiteral("line.om7"))};
         action("Open1")->trigger();
-        QCOMPARE(form->switches(), SetSwitches(c));
-        QCOMPARE(form->shownSwitches(), form->switches());
+        QCOMPARE(seam(*form).switches(), SetSwitches(c));
+        QCOMPARE(seam(*form).shownSwitches(), seam(*form).switches());
         QCOMPARE(controlNamed<QComboBox>("LineACCB")->currentText(), QStringLiteral("575"));
     }
 
@@ -853,11 +854,11 @@ private Q_SLOTS:
         if (opened)
             log << QStringLiteral("information [OK] Configuration read from ") + file;
         QCOMPARE(desktop->log, log);
-        QCOMPARE(form->fileName(), opened ? file : QStringLiteral("UNTITLED.OM7"));
+        QCOMPARE(seam(*form).fileName(), opened ? file : QStringLiteral("UNTITLED.OM7"));
         QCOMPARE(form->windowTitle(),
                  kTitle + (opened ? QStringLiteral("dropped.om7") : QStringLiteral("UNTITLED.OM7")));
-        QCOMPARE(int(form->config().PTIndex), opened ? 20 : 0);
-        QCOMPARE(form->shownSwitches(), form->switches());
+        QCOMPARE(int(seam(*form).config().PTIndex), opened ? 20 : 0);
+        QCOMPARE(seam(*form).shownSwitches(), seam(*form).switches());
     }
 
     void newKeepsThePage()
@@ -915,11 +916,11 @@ private Q_SLOTS:
         QVERIFY(row != fields().end());
         const QString labelErrorRow = QStringLiteral("error [Cancel] '' is not a valid number");
         if (!fromFile) {
-            row->set(form->config(), value);
-            form->VarToObj();
+            row->set(seam(*form).config(), value);
+            seam(*form).VarToObj();
             QCOMPARE(controlNamed<QComboBox>(emptyList)->currentIndex(), -1);
             setLabels(kStale);
-            QVERIFY(!form->LineACCBChange());
+            QVERIFY(!seam(*form).LineACCBChange());
             QCOMPARE(refreshedLabels(), refreshed);
             QCOMPARE(desktop->log, Rows{labelErrorRow});
             return;
@@ -943,15 +944,15 @@ private Q_SLOTS:
         QCOMPARE(controlNamed<QComboBox>(emptyList)->currentIndex(), -1);
         QCOMPARE(controlNamed<QComboBox>("LSShedCB")->currentIndex(), 4);
         QCOMPARE(refreshedLabels(), refreshed);
-        QCOMPARE(row->get(form->config()), value);
-        QCOMPARE(form->switches(), SetSwitches(c));
-        QCOMPARE(form->shownSwitches(), form->switches());
+        QCOMPARE(row->get(seam(*form).config()), value);
+        QCOMPARE(seam(*form).switches(), SetSwitches(c));
+        QCOMPARE(seam(*form).shownSwitches(), seam(*form).switches());
         QCOMPARE(form->windowTitle(), kTitle + QStringLiteral("bad-index.om7"));
-        QCOMPARE(form->fileName(), path);
+        QCOMPARE(seam(*form).fileName(), path);
 
         // The next page change reads the empty list back as -1.
         controlNamed<QTabWidget>("TabbedNotebook1")->setCurrentIndex(3);
-        QCOMPARE(row->get(form->config()), -1);
+        QCOMPARE(row->get(seam(*form).config()), -1);
     }
 
     void longPathKeptWhole()
@@ -963,7 +964,7 @@ private Q_SLOTS:
         const QString path = folder + QStringLiteral("/SITE1.OM7");
         desktop->saveNames = {path};
         action("Save1")->trigger();
-        QCOMPARE(form->fileName(), path);
+        QCOMPARE(seam(*form).fileName(), path);
         QCOMPARE(form->windowTitle(), kTitle + QStringLiteral("SITE1.OM7"));
         QCOMPARE(QFileInfo(path).size(), 76);
         const QString message =
@@ -1093,10 +1094,10 @@ private Q_SLOTS:
             log << QStringLiteral("error [Cancel] Error - could not read from ") + missing;
         QCOMPARE(desktop->log, log);
         const QString name = opened.isEmpty() ? QStringLiteral("UNTITLED.OM7") : resolve(opened);
-        QCOMPARE(form->fileName(), name);
+        QCOMPARE(seam(*form).fileName(), name);
         QCOMPARE(form->windowTitle(), kTitle + QFileInfo(name).fileName());
-        QCOMPARE(int(form->config().PTIndex), opened == QStringLiteral("{file}") ? 20 : 0);
-        QCOMPARE(form->shownSwitches(), form->switches());
+        QCOMPARE(int(seam(*form).config().PTIndex), opened == QStringLiteral("{file}") ? 20 : 0);
+        QCOMPARE(seam(*form).shownSwitches(), seam(*form).switches());
     }
 
     void relativeCommandLinePathBecomesWhole()

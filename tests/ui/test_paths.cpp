@@ -233,7 +233,7 @@ private Q_SLOTS:
         QVERIFY(::inotify_add_watch(watch, QFile::encodeName(dir.path()).constData(), IN_OPEN | IN_ACCESS) >= 0);
 
         QFileDialog dialog;
-        QtDesktop::configureFileDialog(dialog, false, TMainForm::fileFilters(), QStringLiteral("om7"));
+        QtDesktop::configureFileDialog(dialog, false, settingsFileFilters(), QStringLiteral("om7"));
         dialog.setViewMode(QFileDialog::Detail);
         dialog.setDirectory(dir.path());
         dialog.show();

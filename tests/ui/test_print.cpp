@@ -16,6 +16,7 @@
 
 #include <sys/stat.h>
 
+#include "formaccess.h"
 #include "bankgeometry.h"
 #include "settingsfixture.h"
 #include "application.h"
@@ -101,14 +102,14 @@ private Q_SLOTS:
         // An edit not yet encoded stays so: a cancelled print changes nothing.
         clickTab(1);
         list("CTCB")->setCurrentIndex(300);
-        const SwitchBank before = form->switches();
+        const SwitchBank before = seam(*form).switches();
         print(false);
         QCOMPARE(desktop->log, (QStringList{QStringLiteral("print dialog -> cancelled"),
                                             QStringLiteral("information [OK] Switch settings printout aborted.")}));
         QCOMPARE(desktop->sinksMade, 0);
         QCOMPARE(desktop->sinkLog, QStringList{});
-        QCOMPARE(form->switches(), before);
-        QVERIFY(form->config() == defaultSettings());
+        QCOMPARE(seam(*form).switches(), before);
+        QVERIFY(seam(*form).config() == defaultSettings());
     }
 
     void printsTheDefaults()
@@ -167,11 +168,11 @@ private Q_SLOTS:
         } else {
             QTest::mouseClick(form->findChild<QRadioButton*>(control), Qt::LeftButton);
         }
-        const SwitchBank shownBefore = form->shownSwitches();
+        const SwitchBank shownBefore = seam(*form).shownSwitches();
         print();
         QCOMPARE(desktop->log, (QStringList{kChosen, kCompleted}));
 
-        Configuration expected = form->config();
+        Configuration expected = seam(*form).config();
         QCOMPARE(desktop->printed, sheetOf(expected));
         QCOMPARE(rowOf(desktop->printed, position), row);
         for (const QString& line : valueLines)
@@ -179,10 +180,10 @@ private Q_SLOTS:
         // The record, the switches and the picture follow the pages; the
         // snapshot stays.
         QVERIFY(expected != defaultSettings());
-        QCOMPARE(form->switches(), SetSwitches(expected));
-        QCOMPARE(form->shownSwitches(), shownBefore);
+        QCOMPARE(seam(*form).switches(), SetSwitches(expected));
+        QCOMPARE(seam(*form).shownSwitches(), shownBefore);
         QImage drawn = loadSwitchPicture();
-        paintBanks(drawn, form->switches(), shownBefore);
+        paintBanks(drawn, seam(*form).switches(), shownBefore);
         QVERIFY(picture()->image() == drawn);
     }
 
@@ -208,13 +209,13 @@ private Q_SLOTS:
         QFETCH(QString, valueLine);
         const QPoint slot = onSlot(position, switchNumber);
         QTest::mouseRelease(picture(), Qt::LeftButton, {}, slot);
-        QVERIFY(switchOn(form->switches(), position, switchNumber) !=
-                switchOn(form->shownSwitches(), position, switchNumber));
+        QVERIFY(switchOn(seam(*form).switches(), position, switchNumber) !=
+                switchOn(seam(*form).shownSwitches(), position, switchNumber));
         print();
         QCOMPARE(rowOf(desktop->printed, position), row);
         if (!valueLine.isEmpty())
             QVERIFY(desktop->printed.contains(valueLine));
-        QCOMPARE(desktop->printed, sheetOf(form->config()));
+        QCOMPARE(desktop->printed, sheetOf(seam(*form).config()));
     }
 
     void sinkFailure_data()
@@ -243,7 +244,7 @@ private Q_SLOTS:
         QCOMPARE(desktop->log, (QStringList{kChosen, kFailed}));
         QCOMPARE(desktop->sinkLog, sinkLog);
         QCOMPARE(desktop->printed, sheetOf(defaultSettings()).mid(0, linesWritten));
-        QCOMPARE(form->shownSwitches(), SetSwitches(defaultSettings()));
+        QCOMPARE(seam(*form).shownSwitches(), SetSwitches(defaultSettings()));
 
         desktop->log.clear();
         desktop->sinkLog.clear();
@@ -344,7 +345,7 @@ private Q_SLOTS:
         desktop->sinkFailures = {QStringLiteral("close")};
         form->findChild<QAction*>(QStringLiteral("PrintPreview1"))->trigger();
         QCOMPARE(desktop->log, log);
-        QCOMPARE(desktop->previewed, sheetOf(form->config()));
+        QCOMPARE(desktop->previewed, sheetOf(seam(*form).config()));
         QVERIFY(desktop->previewed.contains(QStringLiteral("      Current Transformer Primary:  2250:5")));
         QCOMPARE(desktop->sinksMade, print ? 1 : 0);
     }
@@ -440,7 +441,7 @@ private Q_SLOTS:
             return l.trimmed().startsWith(QStringLiteral("Switch #")) && l.trimmed().endsWith(u'8');
         });
         QVERIFY(header != text.end() && text.end() - header > 17);
-        const QStringList sheet = sheetOf(form->config());
+        const QStringList sheet = sheetOf(seam(*form).config());
         for (int p = 1; p <= 15; ++p) {
             const QString& row = *(header + 1 + p);
             const QStringList cells = rowOf(sheet, p).mid(15).split(u' ', Qt::SkipEmptyParts);

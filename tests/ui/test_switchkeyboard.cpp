@@ -9,6 +9,7 @@
 #include <QToolTip>
 #include <QtTest>
 
+#include "formaccess.h"
 #include "bankpicture.h"
 #include "switchgeometry.h"
 #include "switchnames.h"
@@ -35,8 +36,8 @@ struct Outcome {
 Outcome outcomeOf(TMainForm& form)
 {
     Outcome o{form.findChild<SwitchPicture*>(QStringLiteral("MainImage"))->image(),
-              form.config(),
-              form.switches(),
+              seam(form).config(),
+              seam(form).switches(),
               {},
               {}};
     for (QLabel* label : form.findChildren<QLabel*>())
@@ -116,14 +117,14 @@ private Q_SLOTS:
         QFETCH(int, position);
         QFETCH(int, switchNumber);
         QVERIFY(tabIntoPicture());
-        const SwitchBank before = form->switches();
+        const SwitchBank before = seam(*form).switches();
         press(keys);
         QCOMPARE(picture()->currentPosition(), position);
         QCOMPARE(picture()->currentSwitch(), switchNumber);
-        QCOMPARE(form->switches(), before);
+        QCOMPARE(seam(*form).switches(), before);
         QAccessibleInterface* focused = QAccessible::queryAccessibleInterface(picture())->focusChild();
         QVERIFY(focused);
-        QCOMPARE(focused->text(QAccessible::Name), switchDescription(form->switches(), position, switchNumber));
+        QCOMPARE(focused->text(QAccessible::Name), switchDescription(seam(*form).switches(), position, switchNumber));
         QVERIFY(focused->state().focused);
     }
 
@@ -160,7 +161,7 @@ private Q_SLOTS:
         QTest::mouseClick(clicked.findChild<SwitchPicture*>(QStringLiteral("MainImage")), Qt::LeftButton, {},
                           slotRect(position, switchNumber).center());
         const Outcome click = outcomeOf(clicked);
-        QVERIFY(click.switches != form->switches());
+        QVERIFY(click.switches != seam(*form).switches());
 
         QVERIFY(tabIntoPicture());
         press(keys);

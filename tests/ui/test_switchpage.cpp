@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "formaccess.h"
 #include "bankgeometry.h"
 #include "settingsfixture.h"
 #include "application.h"
@@ -111,8 +112,8 @@ private:
     // and what the widget shows is that bitmap.
     void showsBanks(const SwitchBank& switches, const SwitchBank& shown)
     {
-        QCOMPARE(form->switches(), switches);
-        QCOMPARE(form->shownSwitches(), shown);
+        QCOMPARE(seam(*form).switches(), switches);
+        QCOMPARE(seam(*form).shownSwitches(), shown);
         const QString difference = firstDifference(picture()->image(), drawn(switches, shown));
         QVERIFY2(difference.isEmpty(), qPrintable(difference));
     }
@@ -120,9 +121,9 @@ private:
     // The controls show the record (nothing to copy back).
     void controlsShowRecord()
     {
-        const Configuration before = form->config();
-        form->ObjToVar();
-        QVERIFY(form->config() == before);
+        const Configuration before = seam(*form).config();
+        seam(*form).ObjToVar();
+        QVERIFY(seam(*form).config() == before);
     }
 
 private Q_SLOTS:
@@ -192,7 +193,7 @@ private Q_SLOTS:
         // The record is the decoding of the clicked bank, and the pages show it.
         Configuration decoded = defaultSettings();
         ReadSwitches(expected, decoded);
-        QVERIFY(form->config() == decoded);
+        QVERIFY(seam(*form).config() == decoded);
         controlsShowRecord();
         if (position >= 0) {
             const bool on = switchOn(expected, position, switchNumber);
@@ -232,7 +233,7 @@ private Q_SLOTS:
         SHOWS_BANKS(defaults, defaults);
         QCOMPARE(picture()->image().pixel(leverInside(12, 8, true)), kWhite);
         QCOMPARE(picture()->image().pixel(outlineCorner(12)), kBlack);
-        QVERIFY(form->config() == defaultSettings());
+        QVERIFY(seam(*form).config() == defaultSettings());
     }
 
     void settinglessSwitch_data()
@@ -256,7 +257,7 @@ private Q_SLOTS:
         release(onSlot(position, switchNumber), Qt::RightButton);
         SHOWS_BANKS(flipped(defaults, position, switchNumber), defaults);
         QCOMPARE(picture()->image().pixel(leverInside(position, switchNumber, true)), kRed);
-        QVERIFY(form->config() == defaultSettings());
+        QVERIFY(seam(*form).config() == defaultSettings());
         controlsShowRecord();
 
         // A miss redraws too, and keeps it.
@@ -267,7 +268,7 @@ private Q_SLOTS:
         SHOWS_BANKS(defaults, defaults);
         clickTab(0);
         SHOWS_BANKS(defaults, defaults);
-        QVERIFY(form->config() == defaultSettings());
+        QVERIFY(seam(*form).config() == defaultSettings());
     }
 
     void pageChangeMarksTheChangedSwitches()
@@ -287,7 +288,7 @@ private Q_SLOTS:
         SHOWS_BANKS(changed, defaults);
         Configuration expected = defaultSettings();
         expected.CTIndex = 300;
-        QCOMPARE(form->switches(), SetSwitches(expected));
+        QCOMPARE(seam(*form).switches(), SetSwitches(expected));
         const QImage& image = picture()->image();
         for (int s : {3, 4, 6})
             QCOMPARE(image.pixel(leverInside(3, s, true)), kRed);
