@@ -1,0 +1,296 @@
+#!/usr/bin/env python3
+"""What a screen reader says in the real window.
+
+usage: screen_reader.py PROGRAM [--keep]
+
+Starts, all in a temporary folder and gone at the end: an X server, a
+session bus of its own and the accessibility bus under it, Orca with speech
+and braille off and its debug log on, a window manager, and PROGRAM (the
+window). Presses keys with xdotool and checks the sentences Orca would speak,
+read from its log. Exit status 0 when every case holds, 1 when one does not,
+77 (a skip) only when Orca cannot start here. --keep leaves the folder.
+"""
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+SKIP = 77
+WAIT = 15.0  # seconds for one sentence; Orca answers a key in well under one
+
+# Orca opens its debug log with the default buffering and writes it only in
+# blocks; this hook, on a private PYTHONPATH, opens that one file line by line
+# so that each sentence can be read as it is logged.
+SITECUSTOMIZE = '''
+import builtins, os
+_open = builtins.open
+_log = os.environ.get("OM7_ORCA_LOG")
+def _open_log_by_line(file, mode="r", buffering=-1, *args, **kwargs):
+    if _log and file == _log and "w" in mode:
+        buffering = 1
+    return _open(file, mode, buffering, *args, **kwargs)
+builtins.open = _open_log_by_line
+'''
+
+SPOKEN = re.compile(r"SPEECH OUTPUT: '(.*?)' ?\{")
+
+
+class Failed(Exception):
+    pass
+
+
+class Skipped(Exception):
+    pass
+
+
+class Log:
+    """Orca's debug log, read as it grows."""
+
+    def __init__(self, path):
+        self.path = path
+        self.lines = []
+        self.partial = ""
+        self.offset = 0
+
+    def poll(self):
+        try:
+            with open(self.path, encoding="utf-8", errors="replace") as f:
+                f.seek(self.offset)
+                chunk = f.read()
+                self.offset = f.tell()
+        except FileNotFoundError:
+            return
+        text = self.partial + chunk
+        parts = text.split("\n")
+        self.partial = parts.pop()
+        self.lines.extend(parts)
+
+    def mark(self):
+        self.poll()
+        return len(self.lines)
+
+    def spoken(self, since=0):
+        self.poll()
+        return [m.group(1) for line in self.lines[since:] for m in [SPOKEN.search(line)] if m]
+
+    def wait_line(self, pattern, since=0, timeout=WAIT, alive=None):
+        wanted = re.compile(pattern)
+        end = time.monotonic() + timeout
+        while True:
+            self.poll()
+            for line in self.lines[since:]:
+                if wanted.search(line):
+                    return line
+            if alive and not alive():
+                return None
+            if time.monotonic() > end:
+                return None
+            time.sleep(0.05)
+
+    def wait_spoken(self, pattern, since, timeout=WAIT):
+        """The first sentence since `since` that matches; fails after timeout."""
+        wanted = re.compile(pattern)
+        end = time.monotonic() + timeout
+        while True:
+            for sentence in self.spoken(since):
+                if wanted.search(sentence):
+                    return sentence
+            if time.monotonic() > end:
+                raise Failed("Orca did not say /%s/; it said %r" % (pattern, self.spoken(since)))
+            time.sleep(0.05)
+
+
+class Session:
+    def __init__(self, program, folder):
+        self.program = program
+        self.folder = folder
+        self.procs = []
+        self.env = {k: v for k, v in os.environ.items()
+                    if not k.startswith(("DBUS_", "AT_SPI_", "XDG_", "QT_", "GTK_", "WAYLAND"))
+                    and k not in ("DISPLAY", "XAUTHORITY", "SESSION_MANAGER")}
+        for name in ("HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME",
+                     "XDG_RUNTIME_DIR"):
+            path = os.path.join(folder, name.lower())
+            os.makedirs(path, mode=0o700)
+            self.env[name] = path
+        # Nothing reaches the machine's own settings store.
+        self.env["GSETTINGS_BACKEND"] = "memory"
+        self.env["NO_AT_BRIDGE"] = "0"
+        self.log = Log(os.path.join(folder, "orca.log"))
+
+    def spawn(self, name, argv, env=None, **kwargs):
+        out = open(os.path.join(self.folder, name + ".out"), "w")
+        proc = subprocess.Popen(argv, env=env or self.env, stdout=out, stderr=subprocess.STDOUT,
+                                start_new_session=True, **kwargs)
+        proc.name = name
+        self.procs.append(proc)
+        return proc
+
+    def read_fd_line(self, fd, what):
+        data = b""
+        end = time.monotonic() + 10
+        while not data.endswith(b"\n"):
+            if time.monotonic() > end:
+                raise Failed("no %s within 10 s" % what)
+            chunk = os.read(fd, 1000)
+            if not chunk:
+                break
+            data += chunk
+        os.close(fd)
+        return data.decode().strip()
+
+    def start(self):
+        # The X server picks a free display and says which.
+        r, w = os.pipe()
+        self.spawn("xvfb", ["Xvfb", "-displayfd", str(w), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+                            "-auth", "/dev/null"], pass_fds=[w])
+        os.close(w)
+        self.env["DISPLAY"] = ":" + self.read_fd_line(r, "X display")
+
+        bus = os.path.join(self.folder, "bus")
+        r, w = os.pipe()
+        self.spawn("dbus", ["dbus-daemon", "--session", "--nofork", "--address=unix:path=" + bus,
+                            "--print-address=%d" % w], pass_fds=[w])
+        os.close(w)
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = self.read_fd_line(r, "session bus")
+        launcher = "/usr/libexec/at-spi-bus-launcher"
+        if not os.path.exists(launcher):
+            raise Skipped("no %s (at-spi2-core)" % launcher)
+        self.spawn("at-spi-bus", [launcher, "--launch-immediately"])
+        self.spawn("openbox", ["openbox"])
+
+        site = os.path.join(self.folder, "site")
+        os.makedirs(site)
+        with open(os.path.join(site, "sitecustomize.py"), "w") as f:
+            f.write(SITECUSTOMIZE)
+        prefs = os.path.join(self.folder, "orca-prefs")
+        os.makedirs(prefs)
+        orca_env = dict(self.env, PYTHONPATH=site, OM7_ORCA_LOG=self.log.path)
+        orca = self.spawn("orca", ["orca", "--user-prefs", prefs, "--disable", "speech", "--disable", "braille",
+                                   "--debug", "--debug-file=" + self.log.path], env=orca_env)
+        if not self.log.wait_line(r"ORCA: Starting registry", timeout=30, alive=lambda: orca.poll() is None):
+            raise Skipped("Orca did not start: " + self.tail("orca"))
+
+        app_env = dict(self.env, QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_ACCESSIBILITY="1")
+        since = self.log.mark()
+        self.app = self.spawn("xrom7k", [self.program], env=app_env)
+        if not self.log.wait_line(r"Changing locusOfFocus .* to \[page tab list", since, timeout=30,
+                                  alive=lambda: self.app.poll() is None):
+            raise Failed("the window never had the focus: " + self.tail("xrom7k"))
+
+    def tail(self, name, lines=15):
+        try:
+            with open(os.path.join(self.folder, name + ".out"), errors="replace") as f:
+                return "".join(f.readlines()[-lines:])
+        except OSError:
+            return ""
+
+    def press(self, keys):
+        """Presses keys (xdotool names) and returns the log's mark before them."""
+        since = self.log.mark()
+        result = subprocess.run(["xdotool", "key", "--delay", "80"] + keys.split(), env=self.env,
+                                capture_output=True, text=True)
+        if result.returncode:
+            raise Failed("xdotool key %s: %s" % (keys, result.stderr))
+        return since
+
+    def stop(self):
+        for proc in reversed(self.procs):
+            if proc.poll() is None:
+                try:
+                    os.killpg(proc.pid, signal.SIGTERM)
+                except ProcessLookupError:
+                    pass
+        for proc in self.procs:
+            try:
+                proc.wait(3)
+            except subprocess.TimeoutExpired:
+                os.killpg(proc.pid, signal.SIGKILL)
+                proc.wait()
+
+
+def check(session, report):
+    log = session.log
+
+    def case(name, keys, *patterns, absent=None):
+        since = session.press(keys) if keys else 0
+        said = [log.wait_spoken(p, since) for p in patterns]
+        # What else it says comes with the same events; a short grace for it.
+        time.sleep(0.3)
+        if absent:
+            for sentence in log.spoken(since):
+                if re.search(absent, sentence):
+                    raise Failed("%s: Orca said %r" % (name, sentence))
+        report.append((name, keys, [s for s in log.spoken(since) if not s.endswith(" ")]))
+        return said
+
+    case("start-up", "", r"page tab list")
+    case("Ctrl+Tab to Metering", "ctrl+Tab", r"^Metering page tab")
+    case("Tab onto a drop-down", "Tab", r"^Current Transformer Primary: combo box", r"^5\.?$")
+    case("Down on a drop-down", "Down", r"^10\.?$")
+    case("Ctrl+Tab from a drop-down", "ctrl+Tab", r"^Configuration page tab", absent=r"^15\.?$")
+    case("Ctrl+Shift+Tab back", "ctrl+shift+Tab", r"^Metering page tab")
+    case("Ctrl+Page Down twice to Alarm1", "ctrl+Next ctrl+Next", r"^Alarm1 page tab")
+    since = session.press("Tab " * 10)
+    log.wait_spoken(r"^Alarm1 Overvoltage:? combo box", since)
+    case("a level change on Alarm1", "Down", r"Trip: +[\d.]+V +Reset: +[\d.]+V")
+    case("Ctrl+Page Down past the last page", "ctrl+Next ctrl+Next ctrl+Next", r"^Switches page tab")
+
+
+def run_inside(program, keep):
+    folder = tempfile.mkdtemp(prefix="om7-screen-reader-")
+    session = Session(program, folder)
+    report = []
+    status = 0
+    try:
+        session.start()
+        check(session, report)
+    except Skipped as why:
+        print("SKIP:", why)
+        status = SKIP
+    except Failed as why:
+        print("FAIL:", why)
+        status = 1
+    finally:
+        session.stop()
+        for name, keys, said in report:
+            print("%-34s %-28s %s" % (name, keys or "-", " | ".join(said)))
+        if status == 1:
+            print("--- window output\n" + session.tail("xrom7k"))
+            print("--- kept in", folder)
+            keep = True
+        if keep:
+            print("kept", folder)
+        else:
+            shutil.rmtree(folder, ignore_errors=True)
+    return status
+
+
+def main(argv):
+    if len(argv) < 2:
+        sys.exit(__doc__)
+    program = os.path.abspath(argv[1])
+    keep = "--keep" in argv
+    if "--inside" in argv:
+        return run_inside(program, keep)
+    for tool in ("orca", "Xvfb", "dbus-daemon", "xdotool", "openbox"):
+        if not shutil.which(tool):
+            print("SKIP: no %s (scripts/install-deps --test installs it)" % tool)
+            return SKIP
+    # In a PID namespace of its own: Orca refuses to start beside another
+    # Orca of the same user (tests running at once), and whatever the session
+    # started ends with it.
+    own = [sys.executable, os.path.abspath(__file__), program, "--inside"] + (["--keep"] if keep else [])
+    for unshare in (["unshare", "--pid", "--fork", "--mount-proc", "--kill-child"],
+                    ["unshare", "--user", "--map-root-user", "--pid", "--fork", "--mount-proc", "--kill-child"]):
+        if shutil.which("unshare") and subprocess.run(unshare + ["true"], capture_output=True).returncode == 0:
+            return subprocess.run(unshare + own).returncode
+    return run_inside(program, keep)
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
