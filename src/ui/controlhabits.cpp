@@ -3,7 +3,10 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QRadioButton>
+#include <QTabBar>
+#include <QTabWidget>
 
 namespace {
 
@@ -23,6 +26,56 @@ protected:
         }
         return false;
     }
+};
+
+// Ctrl+Tab, Ctrl+Shift+Tab, Ctrl+Page Down and Ctrl+Page Up change page
+// from wherever the focus is on the notebook, before a drop-down takes them
+// as a search or a step of its value. The focus goes to the tab row, which
+// shows and says the page now open.
+class PageKeys : public QObject {
+public:
+    explicit PageKeys(QTabWidget* notebook) : QObject(notebook), notebook_(notebook) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (!(key->modifiers() & Qt::ControlModifier) || (key->modifiers() & (Qt::AltModifier | Qt::MetaModifier)))
+            return false;
+        int step = 0;
+        switch (key->key()) {
+        case Qt::Key_Tab:
+            step = key->modifiers() & Qt::ShiftModifier ? -1 : 1;
+            break;
+        case Qt::Key_Backtab:
+            step = -1;
+            break;
+        case Qt::Key_PageDown:
+            step = 1;
+            break;
+        case Qt::Key_PageUp:
+            step = -1;
+            break;
+        default:
+            return false;
+        }
+        if (event->type() == QEvent::ShortcutOverride) {
+            // Ours, not a shortcut's.
+            event->accept();
+            return true;
+        }
+        const int count = notebook_->count();
+        if (count > 1) {
+            notebook_->setCurrentIndex((notebook_->currentIndex() + step + count) % count);
+            notebook_->tabBar()->setFocus(Qt::TabFocusReason);
+        }
+        return true;
+    }
+
+private:
+    QTabWidget* notebook_;
 };
 
 // Only the checked button of a group takes focus by Tab; with none checked,
@@ -48,6 +101,13 @@ void applyControlHabits(QWidget* window)
         for (QRadioButton* button : group)
             QObject::connect(button, &QAbstractButton::toggled, box, [group] { followCheckedButton(group); });
         followCheckedButton(group);
+    }
+
+    for (QTabWidget* notebook : window->findChildren<QTabWidget*>()) {
+        auto* keys = new PageKeys(notebook);
+        notebook->installEventFilter(keys);
+        for (QWidget* inside : notebook->findChildren<QWidget*>())
+            inside->installEventFilter(keys);
     }
 
     auto* wheelFilter = new WheelOnlyWithFocus(window);

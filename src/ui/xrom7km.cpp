@@ -8,9 +8,11 @@
 #include <QApplication>
 #include <QTabBar>
 
+#include "announcer.h"
 #include "application.h"
 #include "bindings.h"
 #include "controlhabits.h"
+#include "dropdownaccessible.h"
 #include "filedrop.h"
 #include "rawimage.h"
 #include "switchnames.h"
@@ -59,6 +61,7 @@ TMainForm::TMainForm(Desktop& desktop, QWidget* parent)
     // own before it joins the notebook, and a face set on the window would
     // reach them only as a change, laid out once more. The menu, the version
     // box and the tabs then get their own faces.
+    installDropDownAccessibility();
     ui->setupUi(this);
     // Fixed faces, whatever the desktop's font: the boxes are laid out in
     // pixels and would clip a larger face.
@@ -77,8 +80,11 @@ TMainForm::TMainForm(Desktop& desktop, QWidget* parent)
     ui->MainImage->setDescriber(switchDescription);
     bindings_ = std::make_unique<BindingTable>(Config, *this);
     bindings_->fillChoiceLists();
-    for (std::size_t a = 0; a < alarms_.size(); ++a)
+    for (std::size_t a = 0; a < alarms_.size(); ++a) {
         alarms_[a] = alarmPageFor(static_cast<int>(a));
+        for (QLabel* label : alarms_[a].labels)
+            markAnnouncedLabel(label);
+    }
     wire();
     applyControlHabits(this);
     acceptFileDrops(this, [this](const QString& path) { openDroppedFile(path); });
@@ -346,9 +352,16 @@ bool TMainForm::refreshAlarm(const AlarmPage& page)
         tell(QString::fromStdString(error.what()), QMessageBox::Critical, QMessageBox::Cancel);
         return false;
     }
-    page.labels[0]->setText(QString::fromStdString(labels.over));
-    page.labels[1]->setText(QString::fromStdString(labels.under));
-    page.labels[2]->setText(QString::fromStdString(labels.unbalance));
+    const std::array<std::string, 3> texts{labels.over, labels.under, labels.unbalance};
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        const QString text = QString::fromStdString(texts[i]);
+        if (page.labels[i]->text() == text)
+            continue;
+        page.labels[i]->setText(text);
+        // A user who picks a level hears the voltages it gives.
+        if (isActiveWindow())
+            announceLabel(page.labels[i]);
+    }
     return true;
 }
 

@@ -1,6 +1,7 @@
 // What a screen reader and a keyboard user meet in the real window: the
 // names of the controls through Qt's accessibility interfaces, Tab into the
 // radio pairs, the wheel over drop-downs.
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QComboBox>
 #include <QLabel>
@@ -61,6 +62,67 @@ private Q_SLOTS:
     void init() { QVERIFY(startWindow()); }
     void cleanup() { stopWindow(); }
 
+    // Caption, role and value, with the chosen item there to be found, and
+    // no popup built for it.
+    void dropDownReadsAsCaptionRoleValue()
+    {
+        showPage(1);
+        auto* ct = controlNamed<QComboBox>("CTCB");
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(ct);
+        QCOMPARE(iface->role(), QAccessible::ComboBox);
+        QCOMPARE(iface->text(QAccessible::Name), announcedName(ct));
+        QVERIFY(iface->textInterface());
+        QCOMPARE(iface->textInterface()->text(0, iface->textInterface()->characterCount()), ct->currentText());
+        QCOMPARE(iface->childCount(), ct->count());
+        QAccessibleInterface* chosen = iface->child(ct->currentIndex());
+        QCOMPARE(chosen->role(), QAccessible::ListItem);
+        QCOMPARE(chosen->text(QAccessible::Name), ct->currentText());
+        QVERIFY(chosen->state().selected);
+        QVERIFY(!iface->child(ct->currentIndex() + 1)->state().selected);
+        QCOMPARE(iface->indexOfChild(chosen), ct->currentIndex());
+        QVERIFY(!ct->findChild<QAbstractItemView*>());
+    }
+
+    void pageKeysFromEveryControl_data()
+    {
+        QTest::addColumn<int>("page");
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<int>("then");
+        const int ctrl = int(Qt::ControlModifier);
+        const int ctrlShift = int(Qt::ControlModifier | Qt::ShiftModifier);
+        QTest::newRow("Ctrl+Tab from a drop-down") << 1 << "PTCB" << int(Qt::Key_Tab) << ctrl << 2;
+        QTest::newRow("Ctrl+Shift+Tab from a drop-down") << 1 << "PTCB" << int(Qt::Key_Backtab) << ctrlShift << 0;
+        QTest::newRow("Ctrl+Page Down from a drop-down") << 1 << "PTCB" << int(Qt::Key_PageDown) << ctrl << 2;
+        QTest::newRow("Ctrl+Page Up from a drop-down") << 1 << "PTCB" << int(Qt::Key_PageUp) << ctrl << 0;
+        QTest::newRow("Ctrl+Page Down from a radio button") << 2 << "W4RB" << int(Qt::Key_PageDown) << ctrl << 3;
+        QTest::newRow("Ctrl+Page Down from the tab row") << 5 << "" << int(Qt::Key_PageDown) << ctrl << 0;
+        QTest::newRow("Ctrl+Page Up from the picture") << 0 << "MainImage" << int(Qt::Key_PageUp) << ctrl << 5;
+        QTest::newRow("Ctrl+Tab from a check box") << 3 << "VoltageLossChB1" << int(Qt::Key_Tab) << ctrl << 4;
+    }
+
+    // The page changes, no value does, and the tab row has the focus.
+    void pageKeysFromEveryControl()
+    {
+        QFETCH(int, page);
+        QFETCH(QString, control);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(int, then);
+        showPage(page);
+        auto* notebook = controlNamed<QTabWidget>("TabbedNotebook1");
+        QWidget* from = control.isEmpty() ? notebook->tabBar() : controlNamed(control);
+        from->setFocus(Qt::TabFocusReason);
+        seam(*form).ObjToVar();
+        const Configuration before = seam(*form).config();
+        QTest::keyClick(from, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(notebook->currentIndex(), then);
+        QCOMPARE(QApplication::focusWidget(), notebook->tabBar());
+        seam(*form).ObjToVar();
+        QCOMPARE(seam(*form).config(), before);
+    }
+
     void dropDownNames_data()
     {
         QTest::addColumn<QString>("control");
@@ -116,7 +178,8 @@ private Q_SLOTS:
         const QList<QComboBox*> lists = form->findChildren<QComboBox*>();
         QCOMPARE(lists.size(), 22);
         for (QComboBox* list : lists)
-            QVERIFY2(announcedName(list) != accessibleName(list), qPrintable(list->objectName()));
+            QVERIFY2(announcedName(list) == accessibleName(list) && !captionLabels(list).isEmpty(),
+                     qPrintable(list->objectName()));
     }
 
     // Buttons whose text alone does not say which setting they belong to.

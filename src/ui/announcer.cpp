@@ -1,0 +1,85 @@
+#include "announcer.h"
+
+#include <QAccessible>
+#include <QLabel>
+#include <QPointer>
+
+namespace {
+
+constexpr char kAnnounced[] = "om7Announced";
+
+#if QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
+constexpr char kNotice[] = "om7Notice";
+
+// Before Qt's own announcements: what AT-SPI readers speak unasked is a
+// notification that appears (Orca reads it as it shows). The label's notice
+// is one, outside the tree, so that showing a page shows none of them; its
+// name is the label's text, its description what the label is.
+class NoticeAccessible : public QAccessibleInterface {
+public:
+    explicit NoticeAccessible(QLabel* label) : label_(label) {}
+
+    bool isValid() const override { return !label_.isNull(); }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return label_ ? label_->window()->windowHandle() : nullptr; }
+    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(label_.data()); }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QString text(QAccessible::Text t) const override
+    {
+        if (!label_)
+            return {};
+        if (t == QAccessible::Name)
+            return label_->text();
+        if (t == QAccessible::Description)
+            return label_->accessibleDescription();
+        return {};
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override { return label_ ? QRect(label_->mapToGlobal(QPoint(0, 0)), label_->size()) : QRect(); }
+    QAccessible::Role role() const override { return QAccessible::Notification; }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s;
+        s.invisible = !label_ || !label_->isVisible();
+        return s;
+    }
+
+private:
+    QPointer<QLabel> label_;
+};
+
+QAccessibleInterface* noticeFor(QLabel* label)
+{
+    QAccessible::Id id = label->property(kNotice).value<QAccessible::Id>();
+    if (!id) {
+        id = QAccessible::registerAccessibleInterface(new NoticeAccessible(label));
+        label->setProperty(kNotice, QVariant::fromValue(id));
+        QObject::connect(label, &QObject::destroyed, [id] { QAccessible::deleteAccessibleInterface(id); });
+    }
+    return QAccessible::accessibleInterface(id);
+}
+#endif
+
+} // namespace
+
+void markAnnouncedLabel(QLabel* label)
+{
+    label->setProperty(kAnnounced, true);
+}
+
+void announceLabel(QLabel* label)
+{
+    if (!QAccessible::isActive() || !label->property(kAnnounced).toBool())
+        return;
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+    QAccessibleAnnouncementEvent event(label, label->text());
+    event.setPoliteness(QAccessible::AnnouncementPoliteness::Polite);
+    QAccessible::updateAccessibility(&event);
+#else
+    QAccessibleEvent shown(noticeFor(label), QAccessible::ObjectShow);
+    QAccessible::updateAccessibility(&shown);
+#endif
+}
