@@ -3,16 +3,13 @@
 #include <algorithm>
 
 #include <QFile>
-#include <QPrintEngine>
 #include <QPrinter>
+
+#include "qtworkarounds.h"
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-// Where Qt's print dialog keeps the queue's own options (name, value, name,
-// value, ...) on a printer going to a print queue.
-constexpr auto kCupsOptionsKey = QPrintEngine::PrintEnginePropertyKey(0xfe00);
 
 // True when `pdf` is a whole PDF file: Qt's writer reports success whatever
 // became of its output, so the end marker is checked.
@@ -28,7 +25,7 @@ bool pdfComplete(const QByteArray& pdf)
 CupsJob::Options jobOptions(const QPrinter& printer)
 {
     CupsJob::Options options;
-    const QStringList queueOptions = printer.printEngine()->property(kCupsOptionsKey).toStringList();
+    const QStringList queueOptions = QtWorkarounds::queueOptions(printer);
     for (qsizetype i = 0; i + 1 < queueOptions.size(); i += 2)
         options.append({queueOptions[i], queueOptions[i + 1]});
     options.append({u"copies"_s, QString::number(std::max(1, printer.copyCount()))});

@@ -1,12 +1,9 @@
 #include "qtdesktop.h"
 
-#include <QComboBox>
 #include <QCoreApplication>
-#include <QLineEdit>
 #include <QDir>
 #include <QEvent>
 #include <QFileDialog>
-#include <QFileSystemModel>
 #include <QFileInfo>
 #include <QAction>
 #include <QPrintDialog>
@@ -17,6 +14,7 @@
 #include "helpviewer.h"
 #include "pagewriter.h"
 #include "printersink.h"
+#include "qtworkarounds.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -48,21 +46,12 @@ public:
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        auto* dialog = qobject_cast<QWidget*>(watched);
+        auto* dialog = qobject_cast<QPrintDialog*>(watched);
         if (event->type() != QEvent::Show || !dialog)
             return false;
-        if (auto* range = dialog->findChild<QWidget*>(u"gbPrintRange"_s))
-            range->hide();
-        if (!toFile_.isEmpty()) {
-            auto* printers = dialog->findChild<QComboBox*>(u"printers"_s);
-            auto* fileName = dialog->findChild<QLineEdit*>(u"filename"_s);
-            const int toFile =
-                printers ? printers->findText(QCoreApplication::translate("QPrintDialog", "Print to File (PDF)")) : -1;
-            if (toFile >= 0 && fileName) {
-                printers->setCurrentIndex(toFile);
-                fileName->setText(toFile_);
-            }
-        }
+        QtWorkarounds::hidePageRange(*dialog);
+        if (!toFile_.isEmpty())
+            QtWorkarounds::selectPrintToFile(*dialog, toFile_);
         return false;
     }
 
@@ -97,19 +86,8 @@ void QtDesktop::configureFileDialog(QFileDialog& dialog, bool forSaving, const Q
     if (!nameFilters.isEmpty())
         dialog.selectNameFilter(nameFilters.first());
     dialog.setDefaultSuffix(defaultSuffix);
-    // "*.*" matched every file where these filters were first written; here
-    // it would hide names without a dot. The filter keeps its text, and the
-    // list shows every file. Connected after the dialog's own handling of a
-    // pick, so it has the last word.
-    if (auto* types = dialog.findChild<QComboBox*>(u"fileTypeCombo"_s)) {
-        QObject::connect(types, &QComboBox::activated, &dialog, [&dialog](int index) {
-            if (index < 0 || index >= dialog.nameFilters().size() ||
-                !dialog.nameFilters().at(index).endsWith(u"(*.*)"_s))
-                return;
-            if (auto* model = dialog.findChild<QFileSystemModel*>())
-                model->setNameFilters({u"*"_s});
-        });
-    }
+    // "All Files (*.*)" lists every file, also names without a dot.
+    QtWorkarounds::showAllFilesForStarDotStar(dialog);
 }
 
 std::optional<QString> QtDesktop::runFileDialog(QWidget* parent, bool forSaving, const QStringList& nameFilters,
@@ -180,11 +158,7 @@ bool QtDesktop::previewSheet(QWidget* parent, QPrinter& printer, const std::vect
     // The preview's own Print button would print through Qt's path, which
     // does not say whether the job was taken: it hands over to the caller.
     bool print = false;
-    const QString printText = QCoreApplication::translate("QPrintPreviewDialog", "Print");
-    for (QAction* action : dialog.findChildren<QAction*>()) {
-        if (action->text() != printText)
-            continue;
-        action->disconnect(&dialog);
+    if (QAction* action = QtWorkarounds::takePreviewPrintAction(dialog)) {
         QObject::connect(action, &QAction::triggered, &dialog, [&] {
             print = true;
             dialog.accept();

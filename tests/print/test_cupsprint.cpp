@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QPrintDialog>
 #include "qtdesktop.h"
+#include "qtworkarounds.h"
 #include <QPrinter>
 #include <QtTest>
 
@@ -125,6 +126,26 @@ private Q_SLOTS:
         QCOMPARE(cups.Run(QStringLiteral("cupsaccept"), {QStringLiteral("q")}), 0);
         QVERIFY2(writeSheet(sink, defaultSheet()), qPrintable(sink.error()));
         checkDocument(cups, sink.jobId(), 3);
+    }
+
+    // Qt's print dialog leaves the queue's options where queueOptions reads
+    // them (the print engine's PPK_CupsOptions), pages per sheet included.
+    void dialogLeavesQueueOptions()
+    {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setPrinterName(QStringLiteral("q"));
+        QPrintDialog dialog(&printer);
+        dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintShowPageSize |
+                          QAbstractPrintDialog::PrintCollateCopies);
+        QTimer::singleShot(0, &dialog, [&] { dialog.accept(); });
+        QCOMPARE(dialog.exec(), int(QDialog::Accepted));
+        const QStringList options = QtWorkarounds::queueOptions(printer);
+        QCOMPARE(options.size() % 2, 0);
+        const qsizetype numberUp = options.indexOf(QStringLiteral("number-up"));
+        QVERIFY2(numberUp >= 0 && numberUp % 2 == 0 && numberUp + 1 < options.size(),
+                 qPrintable(QStringLiteral("Qt's print dialog left no queue options in PPK_CupsOptions: ") +
+                            options.join(u' ')));
+        QCOMPARE(options.at(numberUp + 1), QStringLiteral("1"));
     }
 
     void windowPrintsToTheQueue()

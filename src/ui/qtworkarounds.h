@@ -1,0 +1,66 @@
+#pragma once
+
+// Every place where the program relies on a name Qt does not publish: a
+// print engine property, the object names of children inside Qt's own
+// dialogs, a private slot. Each one says why it is needed, on which Qt
+// versions it was checked, and which test fails when Qt changes underneath
+// it (tests/ui/test_qtworkarounds.cpp, and for the queue options
+// tests/print/test_cupsprint.cpp). Each degrades to doing nothing when the
+// name is gone, so a new Qt loses the fix, never the dialog.
+//
+// Checked on Qt 6.4.2 (Debian 12): the tests pass. Qt 6.8.2 (Debian 13):
+// every name below is still in its libraries (libQt6PrintSupport and
+// libQt6Widgets 6.8.2), the tests were not run there.
+
+#include <QStringList>
+
+class QAction;
+class QFileDialog;
+class QPrintDialog;
+class QPrintPreviewDialog;
+class QPrinter;
+
+namespace QtWorkarounds {
+
+// The print queue's own options (name, value, name, value, ...) that Qt's
+// print dialog chose for `printer`: its Properties page, the pages per
+// sheet, the page set. We send the job through libcups ourselves, so we
+// read them where the dialog leaves them, the print engine property Qt
+// calls PPK_CupsOptions (0xfe00, qtbase src/printsupport/kernel/
+// qprintengine_pdf_p.h, written by QCUPSSupport::setCupsOptions in qcups.cpp).
+// Test: test_cupsprint's dialogLeavesQueueOptions.
+QStringList queueOptions(const QPrinter& printer);
+
+// Qt's print dialog shows its page-range group although the options leave
+// the page range out; we print the sheet whole. Hides the group box named
+// "gbPrintRange" (qprintsettingsoutput.ui). Call when the dialog is shown:
+// showing it lays the group out anew.
+// Test: test_qtworkarounds' printDialogPageRange.
+void hidePageRange(QPrintDialog& dialog);
+
+// Qt's print dialog opens on the default printer again after "Print to
+// File", although the destination chosen should stay chosen for the run.
+// Selects "Print to File (PDF)" in the destination list named "printers"
+// and puts `fileName` in the line edit named "filename" (qprintwidget.ui);
+// the item's text is Qt's own, translated in the "QPrintDialog" context.
+// False when either is missing. Call when the dialog is shown.
+// Test: test_qtworkarounds' printDialogPrintToFile.
+bool selectPrintToFile(QPrintDialog& dialog, const QString& fileName);
+
+// "*.*" matched every file where the settings filters were first written;
+// Qt's file dialog matches it literally and hides names without a dot.
+// After a pick of such a filter in the type list named "fileTypeCombo"
+// (qfiledialog.ui) the dialog's file system model is set to show every
+// file; the filter keeps its text.
+// Test: test_qtworkarounds' fileDialogStarDotStar.
+void showAllFilesForStarDotStar(QFileDialog& dialog);
+
+// The preview's Print action, taken from Qt: its triggered() signal is no
+// longer connected to the dialog's private slot _q_print() (which prints
+// through Qt's own path, which does not say whether the job was taken).
+// Found by that connection, not by its translated text. Null when no
+// action is connected so.
+// Test: test_qtworkarounds' previewPrintAction.
+QAction* takePreviewPrintAction(QPrintPreviewDialog& dialog);
+
+} // namespace QtWorkarounds

@@ -1,0 +1,124 @@
+// Each of Qt's unpublished names the program relies on (qtworkarounds.h)
+// still exists and still does what the workaround needs, and the fault it
+// works around is still there. A failure here after a Qt upgrade names the
+// workaround to look at again.
+#include <QtTest>
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include "qtworkarounds.h"
+
+namespace {
+
+// The print dialog as the program makes it: no page range, selection or
+// current page.
+void setProgramOptions(QPrintDialog& dialog)
+{
+    dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintShowPageSize |
+                      QAbstractPrintDialog::PrintCollateCopies);
+}
+
+} // namespace
+
+class TestQtWorkarounds : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void printDialogPageRange()
+    {
+        QPrinter printer;
+        QPrintDialog dialog(&printer);
+        setProgramOptions(dialog);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        auto* range = dialog.findChild<QWidget*>(QStringLiteral("gbPrintRange"));
+        QVERIFY2(range, "Qt's print dialog has no gbPrintRange any more");
+        // The options show once asked for.
+        for (QPushButton* b : dialog.findChildren<QPushButton*>())
+            if (b->text().startsWith(QStringLiteral("&Options")))
+                b->click();
+        QVERIFY2(range->isVisibleTo(&dialog), "Qt hides the page range itself now: hidePageRange can go");
+        QtWorkarounds::hidePageRange(dialog);
+        QVERIFY(!range->isVisibleTo(&dialog));
+        dialog.reject();
+    }
+
+    void printDialogPrintToFile()
+    {
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("chosen.pdf"));
+        QPrinter printer;
+        QPrintDialog dialog(&printer);
+        setProgramOptions(dialog);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QVERIFY2(QtWorkarounds::selectPrintToFile(dialog, pdf),
+                 "Qt's print dialog has no \"printers\" list with \"Print to File (PDF)\" or no \"filename\"");
+        dialog.accept();
+        QCOMPARE(printer.outputFormat(), QPrinter::PdfFormat);
+        QCOMPARE(printer.outputFileName(), pdf);
+    }
+
+    void fileDialogStarDotStar()
+    {
+        QTemporaryDir dir;
+        for (const char* name : {"site.om7", "README"}) {
+            QFile f(dir.filePath(QString::fromLatin1(name)));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        const QStringList filters{QStringLiteral("XR OM7000 (*.OM7)"), QStringLiteral("All Files (*.*)")};
+        auto listedWithAllFiles = [&](bool workaround) {
+            QFileDialog dialog;
+            dialog.setOption(QFileDialog::DontUseNativeDialog);
+            dialog.setNameFilters(filters);
+            if (workaround)
+                QtWorkarounds::showAllFilesForStarDotStar(dialog);
+            dialog.setDirectory(dir.path());
+            dialog.show();
+            auto* types = dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+            auto* model = dialog.findChild<QFileSystemModel*>();
+            if (!types || !model)
+                return -1;
+            types->setCurrentIndex(1);
+            Q_EMIT types->activated(1);
+            const QModelIndex root = model->index(dir.path());
+            QTest::qWait(0);
+            for (int i = 0; i < 50 && model->rowCount(root) < 2; ++i)
+                QTest::qWait(20);
+            return model->rowCount(root);
+        };
+        QCOMPARE(listedWithAllFiles(true), 2);
+        QVERIFY2(listedWithAllFiles(false) == 1, "Qt's *.* lists names without a dot now: the workaround can go");
+    }
+
+    void previewPrintAction()
+    {
+        QPrinter printer;
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        QPrintPreviewDialog dialog(&printer);
+        QAction* print = QtWorkarounds::takePreviewPrintAction(dialog);
+        QVERIFY2(print, "no action of Qt's preview is connected to _q_print() any more");
+        QCOMPARE(print->text(), QStringLiteral("Print"));
+        // Taken: no second one, and triggering it no longer opens Qt's print
+        // dialog.
+        QVERIFY(!QtWorkarounds::takePreviewPrintAction(dialog));
+        dialog.show();
+        print->trigger();
+        QVERIFY(!dialog.findChild<QPrintDialog*>());
+        QVERIFY(dialog.isVisible());
+        dialog.reject();
+    }
+};
+
+QTEST_MAIN(TestQtWorkarounds)
+#include "test_qtworkarounds.moc"
