@@ -10,22 +10,10 @@
 #include "switchbank.h"
 #include "tripreset.h"
 
-std::vector<std::string> sheetFor(const std::string& path)
+std::vector<std::string> sheetFor(const Configuration& config)
 {
-    const Configuration config = readConfigurationArg(path);
     expectAlarmInputsInLists(config);
     return BuildSheet(SetSwitches(config), config, sheetLabelsFor(config));
-}
-
-std::vector<std::vector<std::string>> sheetsFor(const Args& files)
-{
-    if (files.empty())
-        throw CliError("expected at least one settings file");
-    std::vector<std::vector<std::string>> sheets;
-    sheets.reserve(files.size());
-    for (const std::string& file : files)
-        sheets.push_back(sheetFor(file));
-    return sheets;
 }
 
 int runCommand(const Command& command, const Args& args)
@@ -45,6 +33,21 @@ void writeStdout(const std::string& text)
     std::cout.flush();
     if (const FileStatus written = writeDescriptor(STDOUT_FILENO, text.data(), text.size()); !written)
         throw CliError("cannot write to standard output: " + written.cause);
+}
+
+void StdoutStream::write(std::string_view text)
+{
+    pending_.append(text);
+    if (pending_.size() >= 64 * 1024) {
+        writeStdout(pending_);
+        pending_.clear();
+    }
+}
+
+void StdoutStream::finish()
+{
+    writeStdout(pending_);
+    pending_.clear();
 }
 
 void closeStdout()

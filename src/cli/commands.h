@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "configuration.h"
@@ -51,10 +52,8 @@ std::string takeOutputOption(Args& args);
 void expectArgCount(const Args& args, std::size_t count, const char* what);
 // The sheet's lines as the program would print them right after opening the
 // file: the switches encoded from the record, the texts from its indexes.
-std::vector<std::string> sheetFor(const std::string& path);
-// The sheets of several files, all made before anything is written, so a bad
-// file stops a command with nothing printed; throws when there is none.
-std::vector<std::vector<std::string>> sheetsFor(const Args& files);
+// Throws when an index the labels read is outside its list.
+std::vector<std::string> sheetFor(const Configuration& config);
 
 // Runs one command and turns an error into the tool's one line on stderr.
 // A command that succeeded still fails when its output could not be written
@@ -68,6 +67,17 @@ void startDrawing();
 
 // Writes to standard output; throws CliError with the cause when it cannot.
 void writeStdout(const std::string& text);
+// Standard output for a long text made piece by piece: it goes out in
+// pieces of about 64 KiB, so a table of 100,000 rows is never whole in memory.
+class StdoutStream {
+public:
+    void write(std::string_view text);
+    // Writes what is left.
+    void finish();
+
+private:
+    std::string pending_;
+};
 // Flushes and closes standard output: the last place a full disk shows.
 // Throws CliError with the cause.
 void closeStdout();

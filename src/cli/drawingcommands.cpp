@@ -18,9 +18,9 @@ const std::vector<Command>& drawingCommands()
     static const std::vector<Command> commands = {
         {"picture", "FILE -o OUT.png", "draw the switch banks of a settings file as a PNG",
          OM7_DRAWING(pictureCommand)},
-        {"pdf", "FILE... -o OUT.pdf [--paper A4|Letter|Legal]",
+        {"pdf", "FILE|FOLDER... [--files-from LIST] -o OUT.pdf [--paper A4|Letter|Legal]",
          "print the switch-setting sheets into one PDF, each starting on a new page", OM7_DRAWING(pdfCommand)},
-        {"print", "FILE... [-P QUEUE] [--paper A4|Letter|Legal]",
+        {"print", "FILE|FOLDER... [--files-from LIST] [-P QUEUE] [--paper A4|Letter|Legal]",
          "print each sheet as a job on a print queue (default: the system's) and show its job id",
          OM7_DRAWING(printCommand)},
     };

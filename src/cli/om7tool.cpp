@@ -35,12 +35,15 @@ std::string usage()
     out << "  om7tool --help\n      show this help\n";
     out << "  om7tool --version\n      show the version\n";
     out << "\nA FILE of - is standard input; -o - writes to standard output.\n";
+    out << "table, sheet, pdf and print take many files: a FOLDER stands for its .OM7 and .OM2\n"
+           "files (by name, not its subfolders), --files-from LIST for the names in LIST, one a\n"
+           "line (LIST - is standard input).\n";
     out << "\nSettings are named as show prints them (CTIndex, Alarm1.OverIndex, ...); a value is\n"
            "true or false, its item's text, or #N when an earlier item has the same text.\n"
            "\nexample: settings for many meters, made in a spreadsheet\n"
            "  om7tool table SITE1.OM7 > fleet.csv      then a row per meter, saved as CSV\n"
            "  om7tool from-table fleet.csv -d meters   checks every row, then writes the files\n"
-           "  cd meters && om7tool pdf *.OM7 -o all.pdf\n";
+           "  om7tool pdf meters -o all.pdf            every sheet of the folder in one PDF\n";
     return out.str();
 }
 

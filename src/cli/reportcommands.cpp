@@ -14,6 +14,7 @@
 
 #include "commands.h"
 #include "cupsjob.h"
+#include "filelist.h"
 #include "printersink.h"
 #include "safepath.h"
 #include "sheet.h"
@@ -48,18 +49,21 @@ QPageSize defaultPaper(const QString& queue)
                                                                               : QPageSize(QPageSize::A4);
 }
 
-QString titleFor(const std::string& file)
+QString titleFor(std::string_view file)
 {
-    return u"XR OM7000 switch settings - "_s + QFileInfo(QString::fromStdString(file)).fileName();
+    return u"XR OM7000 switch settings - "_s +
+           QFileInfo(QString::fromUtf8(file.data(), static_cast<qsizetype>(file.size()))).fileName();
 }
 
-bool writeSheets(PrinterSink& sink, const std::vector<std::vector<std::string>>& sheets)
+// The sheets of files[first, last) as one job; each sheet is made as it is
+// printed, so a thousand files never lie in memory as sheets.
+bool writeSheets(PrinterSink& sink, FileList& files, std::size_t first, std::size_t last)
 {
     if (!sink.open())
         return false;
-    for (const std::vector<std::string>& sheet : sheets) {
+    for (std::size_t i = first; i < last; ++i) {
         sink.startSheet();
-        for (const std::string& line : sheet) {
+        for (const std::string& line : sheetFor(files.read(i))) {
             if (!sink.writeLine(line))
                 return false;
         }
@@ -94,7 +98,8 @@ int pdfCommand(const Args& argsIn)
     Args args = argsIn;
     const std::string out = takeOutputOption(args);
     const std::optional<QPageSize> paper = takePaperOption(args);
-    const std::vector<std::vector<std::string>> sheets = sheetsFor(args);
+    FileList files(args);
+    files.checkAll(expectAlarmInputsInLists);
     startDrawing();
 
     // Standard output gets the PDF once it is complete in a private folder,
@@ -112,14 +117,14 @@ int pdfCommand(const Args& argsIn)
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(target);
     printer.setPageSize(paper ? *paper : defaultPaper({}));
-    QString title = titleFor(args[0]);
-    if (args.size() > 1)
-        title += u" and %1 more"_s.arg(args.size() - 1);
+    QString title = titleFor(files.name(0));
+    if (files.size() > 1)
+        title += u" and %1 more"_s.arg(files.size() - 1);
     printer.setDocName(title);
 
     // The sink writes beside the target and renames only a complete PDF.
     PrinterSink sink(printer);
-    if (!writeSheets(sink, sheets))
+    if (!writeSheets(sink, files, 0, files.size()))
         throw CliError("cannot write " + (out == "-" ? std::string("to standard output") : out) + ": " +
                        sink.error().toStdString());
     if (staging) {
@@ -136,7 +141,8 @@ int printCommand(const Args& argsIn)
     Args args = argsIn;
     const std::optional<QPageSize> paper = takePaperOption(args);
     QString queue = QString::fromStdString(takeOption(args, "-P").value_or(std::string()));
-    const std::vector<std::vector<std::string>> sheets = sheetsFor(args);
+    FileList files(args);
+    files.checkAll(expectAlarmInputsInLists);
     startDrawing();
     if (queue.isEmpty()) {
         queue = defaultCupsQueue();
@@ -146,18 +152,19 @@ int printCommand(const Args& argsIn)
 
     const QPageSize pageSize = paper ? *paper : defaultPaper(queue);
     int status = 0;
-    for (std::size_t i = 0; i < sheets.size(); ++i) {
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const std::string name(files.name(i));
         QPrinter printer(QPrinter::HighResolution);
         printer.setPrinterName(queue);
         printer.setPageSize(pageSize);
-        printer.setDocName(titleFor(args[i]));
+        printer.setDocName(titleFor(name));
         PrinterSink sink(printer);
         sink.sendTo(queue);
-        if (writeSheets(sink, {sheets[i]})) {
-            writeStdout(args[i] + ": " + queue.section(u'/', 0, 0).toStdString() + '-' + std::to_string(sink.jobId()) +
+        if (writeSheets(sink, files, i, i + 1)) {
+            writeStdout(name + ": " + queue.section(u'/', 0, 0).toStdString() + '-' + std::to_string(sink.jobId()) +
                         '\n');
         } else {
-            std::cerr << "om7tool print: " << args[i] << ": " << sink.error().toStdString() << '\n';
+            std::cerr << "om7tool print: " << name << ": " << sink.error().toStdString() << '\n';
             status = 1;
         }
     }

@@ -1,23 +1,28 @@
 // The switch-setting sheets as text: no drawing, so it runs in om7tool itself.
 #include "commands.h"
+#include "filelist.h"
 #include "sheet.h"
 
 namespace {
 
 int sheetCommand(const Args& args)
 {
-    std::string text;
-    for (const std::vector<std::string>& sheet : sheetsFor(args)) {
-        for (const std::string& line : sheet) {
+    FileList files(args);
+    files.checkAll(expectAlarmInputsInLists);
+    StdoutStream out;
+    const std::string lastFeed = kFormFeedLine + '\n';
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        std::string text;
+        for (const std::string& line : sheetFor(files.read(i))) {
             text += line;
             text += '\n';
         }
+        // The last form feed would make a printer eject a blank page.
+        if (i + 1 == files.size() && text.ends_with(lastFeed))
+            text.resize(text.size() - lastFeed.size());
+        out.write(text);
     }
-    // The last form feed would make a printer eject a blank page.
-    const std::string lastFeed = kFormFeedLine + '\n';
-    if (text.ends_with(lastFeed))
-        text.resize(text.size() - lastFeed.size());
-    writeStdout(text);
+    out.finish();
     return 0;
 }
 
@@ -26,7 +31,8 @@ int sheetCommand(const Args& args)
 const std::vector<Command>& sheetCommands()
 {
     static const std::vector<Command> commands = {
-        {"sheet", "FILE...", "print the switch-setting sheets as text, a form feed between pages", sheetCommand},
+        {"sheet", "FILE|FOLDER... [--files-from LIST]",
+         "print the switch-setting sheets as text, a form feed between pages", sheetCommand},
     };
     return commands;
 }

@@ -11,6 +11,7 @@
 
 #include "commands.h"
 #include "csv.h"
+#include "filelist.h"
 #include "safepath.h"
 #include "settingsfile.h"
 #include "settingtext.h"
@@ -151,20 +152,23 @@ int diff(const Args& args)
 
 int table(const Args& args)
 {
-    if (args.empty())
-        throw CliError("expected at least one settings file");
-    std::string text = "file";
+    FileList files(args);
+    files.checkAll();
+    StdoutStream out;
+    std::string row = "file";
     for (const Setting& s : settings())
-        text += ',' + s.name;
-    text += kCsvLineEnd;
-    for (const std::string& file : args) {
-        const Configuration config = readConfigurationArg(file);
-        text += csvField(file);
+        row += ',' + s.name;
+    row += kCsvLineEnd;
+    out.write(row);
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const Configuration config = files.read(i);
+        row = csvField(files.name(i));
         for (const Setting& s : settings())
-            text += ',' + csvField(valueText(s, config));
-        text += kCsvLineEnd;
+            row += ',' + csvField(valueText(s, config));
+        row += kCsvLineEnd;
+        out.write(row);
     }
-    writeStdout(text);
+    out.finish();
     return 0;
 }
 
@@ -322,7 +326,8 @@ const std::vector<Command>& textCommands()
          "change settings by name and write FILE (or OUT); a missing FILE starts from the defaults", set},
         {"diff", "A B",
          "print the settings and switches in which two files differ (status 0 same, 1 different, 2 trouble)", diff},
-        {"table", "FILE...", "print the settings of many files as one CSV table, a row per file", table},
+        {"table", "FILE|FOLDER... [--files-from LIST]",
+         "print the settings of many files as one CSV table, a row per file", table},
         {"from-table", "TABLE.csv [-d DIR]",
          "write a settings file for every row of a CSV table, into DIR (default: here)", fromTable},
     };

@@ -373,6 +373,12 @@ private Q_SLOTS:
         QTest::newRow("unreadable settings file")
             << QStringList{"encode", "@/secret.om7"}
             << QByteArray("om7tool encode: cannot read @/secret.om7: permission denied\n");
+        QTest::newRow("unreadable list of files")
+            << QStringList{"table", "--files-from", "@/secret.txt"}
+            << QByteArray("om7tool table: cannot read list @/secret.txt: permission denied\n");
+        QTest::newRow("unreadable folder")
+            << QStringList{"sheet", "@/closed"}
+            << QByteArray("om7tool sheet: cannot read folder @/closed: permission denied\n");
         // The price of saving through a temporary file beside the target.
         QTest::newRow("writable file in a folder that is not writable")
             << QStringList{"defaults", "-o", "@/shut/open.om7"}
@@ -389,6 +395,14 @@ private Q_SLOTS:
         for (const char* name : {"in.om7", "secret.om7"})
             QCOMPARE(tool({"defaults", "-o", nobody.filePath(QLatin1String(name))}).status, 0);
         QCOMPARE(::chmod(QFile::encodeName(nobody.filePath(QStringLiteral("secret.om7"))).constData(), 0), 0);
+        {
+            QFile list(nobody.filePath(QStringLiteral("secret.txt")));
+            QVERIFY(list.open(QIODevice::WriteOnly));
+            list.write(QFile::encodeName(nobody.filePath(QStringLiteral("in.om7"))));
+        }
+        QCOMPARE(::chmod(QFile::encodeName(nobody.filePath(QStringLiteral("secret.txt"))).constData(), 0), 0);
+        QVERIFY(QDir(nobody.path()).mkdir(QStringLiteral("closed")));
+        QCOMPARE(::chmod(QFile::encodeName(nobody.filePath(QStringLiteral("closed"))).constData(), 0), 0);
         const QString locked = nobody.filePath(QStringLiteral("locked.pdf"));
         {
             QFile f(locked);

@@ -546,9 +546,10 @@ private Q_SLOTS:
     {
         const Run r = tool({"--help"});
         QCOMPARE(r.status, 0);
-        for (const char* usage : {"om7tool show [--json] FILE", "om7tool set FILE NAME=VALUE... [-o OUT]",
-                                  "om7tool diff A B", "om7tool table FILE...", "om7tool from-table TABLE.csv [-d DIR]",
-                                  "om7tool from-table fleet.csv -d meters", "om7tool pdf *.OM7 -o all.pdf"})
+        for (const char* usage :
+             {"om7tool show [--json] FILE", "om7tool set FILE NAME=VALUE... [-o OUT]", "om7tool diff A B",
+              "om7tool table FILE|FOLDER... [--files-from LIST]", "om7tool from-table TABLE.csv [-d DIR]",
+              "om7tool from-table fleet.csv -d meters", "om7tool pdf meters -o all.pdf"})
             QVERIFY2(r.out.contains(usage), usage);
     }
 

@@ -182,16 +182,19 @@ private Q_SLOTS:
         QCOMPARE(cups.jobCount(), before + 1);
     }
 
+    // A job per file, a folder's files by name.
     void toolPrintsEveryFile()
     {
-        const QString a = dir->filePath(QStringLiteral("a.om7"));
-        const QString b = dir->filePath(QStringLiteral("b.om7"));
+        const QString fleet = dir->filePath(QStringLiteral("fleet"));
+        QVERIFY(QDir().mkpath(fleet));
+        const QString a = fleet + QStringLiteral("/a.om7");
+        const QString b = fleet + QStringLiteral("/b.om7");
         Configuration c;
         LoadDefaults(c);
-        QVERIFY(writeSettingsFile(a, c));
         QVERIFY(writeSettingsFile(b, c));
+        QVERIFY(writeSettingsFile(a, c));
         const int before = cups.jobCount();
-        const Run r = tool({QStringLiteral("print"), a, b, QStringLiteral("-P"), QStringLiteral("other")});
+        const Run r = tool({QStringLiteral("print"), fleet, QStringLiteral("-P"), QStringLiteral("other")});
         QCOMPARE(r.status, 0);
         QCOMPARE(cups.jobCount(), before + 2);
         const QList<QByteArray> lines = r.out.trimmed().split('\n');

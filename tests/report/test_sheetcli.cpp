@@ -90,7 +90,8 @@ private Q_SLOTS:
         QCOMPARE(r.out, QByteArray());
         const QList<QByteArray> errors = toolLines(r.err);
         QCOMPARE(errors.size(), 1);
-        QCOMPARE(errors[0], "om7tool " + command.toUtf8() + ": " + message);
+        // Among many files, the one at fault is named.
+        QCOMPARE(errors[0], "om7tool " + command.toUtf8() + ": " + QFile::encodeName(file) + ": " + message);
         QCOMPARE(QDir(tmp->path()).entryList(QDir::Files), QStringList{QFileInfo(file).fileName()});
     }
 
