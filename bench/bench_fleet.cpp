@@ -56,8 +56,8 @@ QStringList makeFleet(const QString& dir, int count)
         Configuration c;
         LoadDefaults(c);
         for (const Setting& s : settings()) {
-            if (s.kind == SettingKind::Index)
-                s.indexIn(c) = static_cast<std::int16_t>(random.bounded(choiceCount(s.list)));
+            if (s.list)
+                s.indexIn(c) = static_cast<std::int16_t>(random.bounded(choiceCount(*s.list)));
             else
                 s.flagIn(c) = static_cast<std::uint8_t>(random.bounded(2));
         }

@@ -62,16 +62,16 @@ void closeStdout()
 void expectInList(const Setting& setting, const Configuration& config)
 {
     const int value = setting.indexIn(config);
-    const int count = choiceCount(setting.list);
+    const int count = choiceCount(*setting.list);
     if (value < 0 || value >= count)
-        throw CliError(setting.name + ' ' + std::to_string(value) + " is outside its list (0.." +
+        throw CliError(std::string(setting.name) + ' ' + std::to_string(value) + " is outside its list (0.." +
                        std::to_string(count - 1) + ')');
 }
 
 void expectAlarmInputsInLists(const Configuration& config)
 {
     for (int alarm = 0; alarm < 2; ++alarm) {
-        for (const Setting* setting : tripResetSettings(alarm))
-            expectInList(*setting, config);
+        for (const SettingId id : tripResetSettings(alarm))
+            expectInList(setting(id), config);
     }
 }

@@ -89,10 +89,10 @@ std::size_t distance(const std::string& name, const std::string& candidate)
 
 std::string valueText(const Setting& setting, const Configuration& config)
 {
-    if (setting.kind == SettingKind::Boolean)
+    if (!setting.list)
         return setting.flagIn(config) ? "true" : "false";
     const int index = setting.indexIn(config);
-    const ListTexts& texts = textsOf(setting.list);
+    const ListTexts& texts = textsOf(*setting.list);
     if (index >= 0 && index < static_cast<int>(texts.isFirst.size()) && texts.isFirst[static_cast<std::size_t>(index)])
         return setting.textIn(config);
     return "#" + std::to_string(index);
@@ -100,14 +100,14 @@ std::string valueText(const Setting& setting, const Configuration& config)
 
 std::string setValueText(const Setting& setting, std::string_view text, Configuration& config)
 {
-    if (setting.kind == SettingKind::Boolean) {
+    if (!setting.list) {
         const std::string lower = toLower(text);
         if (lower != "true" && lower != "false")
             return quoted(text) + " is not true or false";
         setting.flagIn(config) = lower == "true" ? 1 : 0;
         return {};
     }
-    const ListTexts& texts = textsOf(setting.list);
+    const ListTexts& texts = textsOf(*setting.list);
     const int count = static_cast<int>(texts.isFirst.size());
     if (const auto found = texts.firstIndex.find(std::string(text)); found != texts.firstIndex.end()) {
         setting.indexIn(config) = static_cast<std::int16_t>(found->second);
@@ -126,7 +126,7 @@ std::string setValueText(const Setting& setting, std::string_view text, Configur
         if (error == std::errc::result_out_of_range)
             return quoted(text) + " is outside the list (#0 to #" + std::to_string(count - 1) + ")";
     }
-    return quoted(text) + " is no item of the list " + listSummary(setting.list);
+    return quoted(text) + " is no item of the list " + listSummary(*setting.list);
 }
 
 const Setting& settingNamed(std::string_view name)
@@ -142,13 +142,13 @@ const Setting& settingNamed(std::string_view name)
     std::stable_sort(scored.begin(), scored.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     std::string closest;
     for (std::size_t i = 0; i < scored.size() && i < 3 && scored[i].first == scored[0].first; ++i)
-        closest += (i ? ", " : "") + scored[i].second->name;
+        closest += (i ? ", " : "") + std::string(scored[i].second->name);
     throw CliError("unknown setting " + quoted(name) + " (closest: " + closest + ")");
 }
 
 bool sameValue(const Setting& setting, const Configuration& a, const Configuration& b)
 {
-    if (setting.kind == SettingKind::Boolean)
+    if (!setting.list)
         return (setting.flagIn(a) != 0) == (setting.flagIn(b) != 0);
     return setting.indexIn(a) == setting.indexIn(b);
 }

@@ -52,10 +52,10 @@ std::string jsonString(std::string_view text)
 
 std::string jsonValue(const Setting& s, const Configuration& config)
 {
-    if (s.kind == SettingKind::Boolean)
+    if (!s.list)
         return s.flagIn(config) ? "true" : "false";
     const int index = s.indexIn(config);
-    const bool inList = index >= 0 && index < choiceCount(s.list);
+    const bool inList = index >= 0 && index < choiceCount(*s.list);
     return "{\"index\": " + std::to_string(index) + ", \"text\": " + (inList ? jsonString(s.textIn(config)) : "null") +
            "}";
 }
@@ -72,7 +72,7 @@ int show(const Args& argsIn)
         if (json)
             text += "  " + jsonString(s.name) + ": " + jsonValue(s, config) + (&s == &all.back() ? "\n" : ",\n");
         else
-            text += s.name + '=' + valueText(s, config) + '\n';
+            text += std::string(s.name) + '=' + valueText(s, config) + '\n';
     }
     writeStdout(json ? text + "}\n" : text);
     return 0;
@@ -106,7 +106,7 @@ int set(const Args& argsIn)
         const Setting& s = settingNamed(std::string_view(assignment).substr(0, equals));
         if (const std::string why = setValueText(s, std::string_view(assignment).substr(equals + 1), config);
             !why.empty())
-            throw CliError(s.name + ": " + why);
+            throw CliError(std::string(s.name) + ": " + why);
     }
     writeConfigurationArg(out, config);
     return 0;
@@ -128,7 +128,7 @@ int diff(const Args& args)
         std::string text;
         for (const Setting& s : settings()) {
             if (!sameValue(s, a, b))
-                text += s.name + ": " + valueText(s, a) + " -> " + valueText(s, b) + '\n';
+                text += std::string(s.name) + ": " + valueText(s, a) + " -> " + valueText(s, b) + '\n';
         }
         const bool differ = !text.empty();
         const SwitchBank bankA = SetSwitches(a);
@@ -157,7 +157,7 @@ int table(const Args& args)
     StdoutStream out;
     std::string row = "file";
     for (const Setting& s : settings())
-        row += ',' + s.name;
+        row += ',' + std::string(s.name);
     row += kCsvLineEnd;
     out.write(row);
     for (std::size_t i = 0; i < files.size(); ++i) {

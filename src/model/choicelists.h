@@ -6,20 +6,20 @@
 // The fixed lists behind every index setting. Both alarms share one list per
 // setting; the two demand intervals share one, and so do shed and restore.
 enum class ChoiceList {
-    CT,             // CTCB
-    PT,             // PTCB
-    LineAC,         // LineACCB
-    Demand,         // CurrentDmdCB, PowerDmdCB
-    AlarmDelay,     // ADelayCB1, ADelayCB
-    ResetDelay,     // ResetDelayCB1, ResetDelayCB
-    ResetThreshold, // ResetThresholdCB1, ResetThresholdCB
-    OverDetect,     // OverDetectCB1, OverDetectCB
-    UnderDetect,    // UnderDetectCB1, UnderDetectCB
-    Unbalance,      // PUCB1, PUCB
-    PulseParam,     // ParamCB
-    PulseRate,      // RateCB
-    LSParam,        // LSParamCB
-    LSLevel,        // LSShedCB, LSRestoreCB
+    CT,             // CTIndex
+    PT,             // PTIndex
+    LineAC,         // LineACIndex
+    Demand,         // CurrentDmdIndex, PowerDmdIndex
+    AlarmDelay,     // DelayIndex
+    ResetDelay,     // ResetDelayIndex
+    ResetThreshold, // ResetThresholdIndex
+    OverDetect,     // OverIndex
+    UnderDetect,    // UnderIndex
+    Unbalance,      // UnbalanceIndex
+    PulseParam,     // PulseParamIndex
+    PulseRate,      // PulseRateIndex
+    LSParam,        // LSParamIndex
+    LSLevel,        // LSShedIndex, LSRestoreIndex
 };
 
 inline constexpr int kChoiceListCount = 14;

@@ -43,35 +43,35 @@ unsigned indexBits(std::int16_t index, const SwitchRun& run)
 SwitchBank SetSwitches(const Configuration& c)
 {
     SwitchBank bank{};
-    for (const Setting& s : settings()) {
-        for (const SwitchRun& run : s.switchRuns()) {
-            if (s.kind == SettingKind::Index)
+    forEachSetting([&]<const Setting& s>() {
+        for (const SwitchRun& run : s.runs) {
+            if (s.list)
                 putRun(bank, run, indexBits(s.indexIn(c), run));
             else
                 putRun(bank, run, (s.flagIn(c) != 0) == run.onMeansTrue ? 1u : 0u);
         }
-    }
+    });
     return bank;
 }
 
 void ReadSwitches(const SwitchBank& bank, Configuration& c)
 {
-    for (const Setting& s : settings()) {
+    forEachSetting([&]<const Setting& s>() {
         if (s.decoded != Decoded::FromSwitches)
-            continue;
-        if (s.kind == SettingKind::Index) {
+            return;
+        if (s.list) {
             unsigned index = 0;
-            for (const SwitchRun& run : s.switchRuns())
+            for (const SwitchRun& run : s.runs)
                 index += runValue(bank, run) << run.lowBit;
             s.indexIn(c) = static_cast<std::int16_t>(index);
         } else {
-            const SwitchRun& run = s.switchRuns().front();
+            const SwitchRun& run = s.runs.front();
             s.flagIn(c) = (runValue(bank, run) != 0) == run.onMeansTrue ? 1 : 0;
         }
-    }
+    });
     // The settings without switches of their own, after the ones they follow.
-    for (const Setting& s : settings()) {
+    forEachSetting([&]<const Setting& s>() {
         if (s.decoded == Decoded::NotKiloUnits)
             s.flagIn(c) = c.KiloUnits ? 0 : 1;
-    }
+    });
 }

@@ -26,27 +26,21 @@ TripReset ComputeTripReset(const TripResetInputs& in)
     return r;
 }
 
-std::array<const Setting*, 6> tripResetSettings(int alarm)
+std::array<SettingId, 6> tripResetSettings(int alarm)
 {
-    // Looked up by name once per run.
-    using Inputs = std::array<const Setting*, 6>;
-    static const std::array<Inputs, 2> inputs = [] {
-        std::array<Inputs, 2> both{};
-        for (int a = 0; a < 2; ++a)
-            both[static_cast<std::size_t>(a)] = {
-                findSetting("LineACIndex"),         findSetting("PTIndex"),
-                &alarmSetting(a, "OverIndex"),      &alarmSetting(a, "UnderIndex"),
-                &alarmSetting(a, "UnbalanceIndex"), &alarmSetting(a, "ResetThresholdIndex")};
-        return both;
-    }();
-    return inputs.at(static_cast<std::size_t>(alarm));
+    return {SettingId::LineACIndex,
+            SettingId::PTIndex,
+            alarmSetting(alarm, AlarmField::OverIndex),
+            alarmSetting(alarm, AlarmField::UnderIndex),
+            alarmSetting(alarm, AlarmField::UnbalanceIndex),
+            alarmSetting(alarm, AlarmField::ResetThresholdIndex)};
 }
 
 TripResetInputs tripResetInputsFor(const Configuration& config, int alarm)
 {
-    const std::array<const Setting*, 6> s = tripResetSettings(alarm);
-    return {s[0]->textIn(config), s[1]->textIn(config), s[2]->textIn(config),
-            s[3]->textIn(config), s[4]->textIn(config), s[5]->textIn(config)};
+    const std::array<SettingId, 6> s = tripResetSettings(alarm);
+    auto text = [&](std::size_t i) { return setting(s[i]).textIn(config); };
+    return {text(0), text(1), text(2), text(3), text(4), text(5)};
 }
 
 namespace {
@@ -79,7 +73,6 @@ TripResetLabels tripResetLabelsFor(const Configuration& config, int alarm)
     try {
         return formatTripResetLabels(ComputeTripReset(tripResetInputsFor(config, alarm)));
     } catch (const NumberFormatError& e) {
-        const std::string_view name = alarmPages().at(static_cast<std::size_t>(alarm)).name;
-        throw std::runtime_error(std::string(name) + ": an index lies outside its list (" + e.what() + ")");
+        throw std::runtime_error(std::string(alarmName(alarm)) + ": an index lies outside its list (" + e.what() + ")");
     }
 }

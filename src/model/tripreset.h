@@ -33,7 +33,7 @@ TripReset ComputeTripReset(const TripResetInputs& inputs);
 
 // The six settings the labels of alarm `alarm` (0 for Alarm1, 1 for Alarm2)
 // are computed from, in the order of TripResetInputs.
-std::array<const Setting*, 6> tripResetSettings(int alarm);
+std::array<SettingId, 6> tripResetSettings(int alarm);
 
 // The inputs as the record holds them: the choice-list items at its indexes.
 TripResetInputs tripResetInputsFor(const Configuration& config, int alarm);

@@ -1,6 +1,7 @@
 #include "sheet.h"
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string_view>
@@ -12,16 +13,15 @@ namespace {
 
 // One line of the setting-value pages: a fixed label, then the selected text
 // of an index setting with its suffix, one of two words for a Boolean, or a
-// trip/reset label text. `field` names the setting; in an alarm block it is
-// the alarm's field ("DelayIndex"). `onlyWhen` names the one Boolean that can
-// leave a line out.
+// trip/reset label text. `onlyWhen` is the one Boolean that can leave a line
+// out.
 struct ValueLine {
     std::string_view label{};
-    std::string_view field{};
+    std::optional<SettingId> setting{};
     std::string_view suffix{};
     std::string_view whenTrue{};
     std::string_view whenFalse{};
-    std::string_view onlyWhen{};
+    std::optional<SettingId> onlyWhen{};
     std::string TripResetLabels::*tripLabel = nullptr;
 };
 
@@ -30,15 +30,15 @@ constexpr ValueLine fixed(std::string_view label)
     return {.label = label};
 }
 
-constexpr ValueLine choice(std::string_view label, std::string_view field, std::string_view suffix = {})
+constexpr ValueLine choice(std::string_view label, SettingId setting, std::string_view suffix = {})
 {
-    return {.label = label, .field = field, .suffix = suffix};
+    return {.label = label, .setting = setting, .suffix = suffix};
 }
 
-constexpr ValueLine twoWay(std::string_view label, std::string_view field, std::string_view whenTrue,
-                           std::string_view whenFalse, std::string_view onlyWhen = {})
+constexpr ValueLine twoWay(std::string_view label, SettingId setting, std::string_view whenTrue,
+                           std::string_view whenFalse, std::optional<SettingId> onlyWhen = {})
 {
-    return {.label = label, .field = field, .whenTrue = whenTrue, .whenFalse = whenFalse, .onlyWhen = onlyWhen};
+    return {.label = label, .setting = setting, .whenTrue = whenTrue, .whenFalse = whenFalse, .onlyWhen = onlyWhen};
 }
 
 constexpr ValueLine tripLabel(std::string TripResetLabels::*label)
@@ -49,59 +49,68 @@ constexpr ValueLine tripLabel(std::string TripResetLabels::*label)
 constexpr std::string_view kEnabled = "Enabled";
 constexpr std::string_view kDisabled = "Disabled";
 
+using Id = SettingId;
+
 // Page 2 down to the first alarm block: Metering and Configuration.
 constexpr ValueLine kMeteringAndConfiguration[] = {
     fixed("Metering Settings:"),
     fixed(""),
     fixed("   Line Settings:"),
-    choice("      Current Transformer Primary:  ", "CTIndex", ":5"),
-    choice("      Voltage Transformer Ratio:    ", "PTIndex", ":1"),
-    choice("      Nominal AC Line Voltage:      ", "LineACIndex", "VAC (Line-Line)"),
-    twoWay("      Frequency Selection:          ", "Hz50", "50 Hertz", "60 Hertz"),
+    choice("      Current Transformer Primary:  ", Id::CTIndex, ":5"),
+    choice("      Voltage Transformer Ratio:    ", Id::PTIndex, ":1"),
+    choice("      Nominal AC Line Voltage:      ", Id::LineACIndex, "VAC (Line-Line)"),
+    twoWay("      Frequency Selection:          ", Id::Hz50, "50 Hertz", "60 Hertz"),
     fixed("   Demand Settings:"),
-    choice("      Current Demand Time Interval: ", "CurrentDmdIndex", " min."),
-    choice("      Power Demand Time Interval:   ", "PowerDmdIndex", " min."),
-    twoWay("      Power Demand Window:          ", "FixedWindow", "Fixed", "Sliding"),
+    choice("      Current Demand Time Interval: ", Id::CurrentDmdIndex, " min."),
+    choice("      Power Demand Time Interval:   ", Id::PowerDmdIndex, " min."),
+    twoWay("      Power Demand Window:          ", Id::FixedWindow, "Fixed", "Sliding"),
     fixed(""),
     fixed("Configuration Settings:"),
     fixed(""),
-    twoWay("   Operating Mode:               ", "ModeOM7K", "XR OM-7000", "XR Omnimet II"),
-    twoWay("   ZARNET Programmable:          ", "NetworkProgrammable", kEnabled, kDisabled),
-    twoWay("   Phase Sequence:               ", "PhaseABC", "ABC", "CBA"),
-    twoWay("   System Wiring:                ", "Wire3", "3-Wire", "4-Wire"),
-    twoWay("   Reset Energy from Faceplate:  ", "ResetEnergyEnabled", kEnabled, kDisabled),
-    twoWay("   VAR/P.F. Sign Convention:     ", "VarSignNegative", "Negative (Inductive -, Capacitive +)",
+    twoWay("   Operating Mode:               ", Id::ModeOM7K, "XR OM-7000", "XR Omnimet II"),
+    twoWay("   ZARNET Programmable:          ", Id::NetworkProgrammable, kEnabled, kDisabled),
+    twoWay("   Phase Sequence:               ", Id::PhaseABC, "ABC", "CBA"),
+    twoWay("   System Wiring:                ", Id::Wire3, "3-Wire", "4-Wire"),
+    twoWay("   Reset Energy from Faceplate:  ", Id::ResetEnergyEnabled, kEnabled, kDisabled),
+    twoWay("   VAR/P.F. Sign Convention:     ", Id::VarSignNegative, "Negative (Inductive -, Capacitive +)",
            "Positive (Inductive +, Capacitive -)"),
     // MegaUnits is not read: the word follows KiloUnits alone.
-    twoWay("   Display Units:                ", "KiloUnits", "Kilo", "Mega", "Version104"),
+    twoWay("   Display Units:                ", Id::KiloUnits, "Kilo", "Mega", Id::Version104),
     fixed(""),
 };
 
 // An alarm block after its heading; both alarms print the same lines.
-constexpr ValueLine kAlarmBlock[] = {
-    fixed(""),
-    fixed("   Alarm Activation:"),
-    twoWay("      Current Phase Loss:     ", "CurrentLoss", kEnabled, kDisabled),
-    twoWay("      Overvoltage:            ", "Overvoltage", kEnabled, kDisabled),
-    twoWay("      Undervoltage:           ", "Undervoltage", kEnabled, kDisabled),
-    twoWay("      Voltage Phase Loss:     ", "VoltageLoss", kEnabled, kDisabled),
-    twoWay("      Voltage Phase Reversal: ", "VoltageReversal", kEnabled, kDisabled),
-    twoWay("      Voltage Unbalance:      ", "VoltageUnbalance", kEnabled, kDisabled),
-    twoWay("   Alarm Enabled:             ", "Enabled", kEnabled, kDisabled),
-    twoWay("   Alarm Latched:             ", "Latched", "Latched", "Unlatched"),
-    twoWay("   Alarm Mode:                ", "Mode1", "Mode 1", "Mode 2"),
-    fixed("   Alarm Delay/Reset:"),
-    choice("      Alarm Delay:            ", "DelayIndex", " sec."),
-    choice("      Reset Delay:            ", "ResetDelayIndex", " sec."),
-    choice("      Reset Threshhold:       ", "ResetThresholdIndex", "%"),
-    fixed("   Alarm Detection:"),
-    choice("      Overvoltage:            ", "OverIndex", "%"),
-    tripLabel(&TripResetLabels::over),
-    choice("      Undervoltage:           ", "UnderIndex", "%"),
-    tripLabel(&TripResetLabels::under),
-    choice("      Phase Unbalance:        ", "UnbalanceIndex", "%"),
-    tripLabel(&TripResetLabels::unbalance),
-};
+constexpr std::array<ValueLine, 22> alarmBlock(int alarm)
+{
+    auto field = [alarm](AlarmField f) { return alarmSetting(alarm, f); };
+    using F = AlarmField;
+    return {
+        fixed(""),
+        fixed("   Alarm Activation:"),
+        twoWay("      Current Phase Loss:     ", field(F::CurrentLoss), kEnabled, kDisabled),
+        twoWay("      Overvoltage:            ", field(F::Overvoltage), kEnabled, kDisabled),
+        twoWay("      Undervoltage:           ", field(F::Undervoltage), kEnabled, kDisabled),
+        twoWay("      Voltage Phase Loss:     ", field(F::VoltageLoss), kEnabled, kDisabled),
+        twoWay("      Voltage Phase Reversal: ", field(F::VoltageReversal), kEnabled, kDisabled),
+        twoWay("      Voltage Unbalance:      ", field(F::VoltageUnbalance), kEnabled, kDisabled),
+        twoWay("   Alarm Enabled:             ", field(F::Enabled), kEnabled, kDisabled),
+        twoWay("   Alarm Latched:             ", field(F::Latched), "Latched", "Unlatched"),
+        twoWay("   Alarm Mode:                ", field(F::Mode1), "Mode 1", "Mode 2"),
+        fixed("   Alarm Delay/Reset:"),
+        choice("      Alarm Delay:            ", field(F::DelayIndex), " sec."),
+        choice("      Reset Delay:            ", field(F::ResetDelayIndex), " sec."),
+        choice("      Reset Threshhold:       ", field(F::ResetThresholdIndex), "%"),
+        fixed("   Alarm Detection:"),
+        choice("      Overvoltage:            ", field(F::OverIndex), "%"),
+        tripLabel(&TripResetLabels::over),
+        choice("      Undervoltage:           ", field(F::UnderIndex), "%"),
+        tripLabel(&TripResetLabels::under),
+        choice("      Phase Unbalance:        ", field(F::UnbalanceIndex), "%"),
+        tripLabel(&TripResetLabels::unbalance),
+    };
+}
+
+constexpr std::array<std::array<ValueLine, 22>, 2> kAlarmBlocks = {alarmBlock(0), alarmBlock(1)};
 
 // Page 3 after the second alarm block. Both the pulse and the load-shed lines
 // print whichever output is chosen.
@@ -109,57 +118,17 @@ constexpr ValueLine kInputOutput[] = {
     fixed(""),
     fixed("I/O Settings:"),
     fixed(""),
-    twoWay("   Discrete Input:     ", "InputSync", "Sync Pulse", "Alarm Reset"),
-    twoWay("   Discrete Output:    ", "OutputPulse", "Pulse Initiator", "Load Shed"),
-    twoWay("   Demand Calculation: ", "DemandSyncInput", "Sync Pulse Input", "Time Interval"),
+    twoWay("   Discrete Input:     ", Id::InputSync, "Sync Pulse", "Alarm Reset"),
+    twoWay("   Discrete Output:    ", Id::OutputPulse, "Pulse Initiator", "Load Shed"),
+    twoWay("   Demand Calculation: ", Id::DemandSyncInput, "Sync Pulse Input", "Time Interval"),
     fixed("   Pulse Initiator:"),
-    choice("      Parameter:       ", "PulseParamIndex"),
-    choice("      Rate:            ", "PulseRateIndex"),
+    choice("      Parameter:       ", Id::PulseParamIndex),
+    choice("      Rate:            ", Id::PulseRateIndex),
     fixed("   Load Shed:"),
-    choice("      Parameter:       ", "LSParamIndex"),
-    choice("      Shed Load:       ", "LSShedIndex", "%"),
-    choice("      Restore Load:    ", "LSRestoreIndex", "%"),
+    choice("      Parameter:       ", Id::LSParamIndex),
+    choice("      Shed Load:       ", Id::LSShedIndex, "%"),
+    choice("      Restore Load:    ", Id::LSRestoreIndex, "%"),
 };
-
-// A line with its settings looked up in the catalogue, once per run.
-struct BoundLine {
-    const ValueLine* line;
-    const Setting* setting;
-    const Setting* onlyWhen;
-};
-using BoundLines = std::vector<BoundLine>;
-
-// `alarm` is -1 for lines naming settings of the whole record.
-BoundLines bind(std::span<const ValueLine> lines, int alarm)
-{
-    auto find = [alarm](std::string_view field) -> const Setting* {
-        if (field.empty())
-            return nullptr;
-        return alarm < 0 ? findSetting(field) : &alarmSetting(alarm, field);
-    };
-    BoundLines bound;
-    for (const ValueLine& line : lines)
-        bound.push_back({&line, find(line.field), line.onlyWhen.empty() ? nullptr : findSetting(line.onlyWhen)});
-    return bound;
-}
-
-const BoundLines& meteringAndConfiguration()
-{
-    static const BoundLines lines = bind(kMeteringAndConfiguration, -1);
-    return lines;
-}
-
-const BoundLines& alarmBlock(int alarm)
-{
-    static const std::array<BoundLines, 2> blocks = {bind(kAlarmBlock, 0), bind(kAlarmBlock, 1)};
-    return blocks.at(static_cast<std::size_t>(alarm));
-}
-
-const BoundLines& inputOutput()
-{
-    static const BoundLines lines = bind(kInputOutput, -1);
-    return lines;
-}
 
 const std::string_view kInstructions[] = {
     "  1:  Turn Select Switch to Position 1.",
@@ -186,21 +155,23 @@ const std::string_view kInstructions[] = {
     "  9:  Turn Select Switch to Position 0.",
 };
 
-void appendValueLines(std::vector<std::string>& out, const BoundLines& lines, const Configuration& config,
+void appendValueLines(std::vector<std::string>& out, std::span<const ValueLine> lines, const Configuration& config,
                       const TripResetLabels* labels = nullptr)
 {
-    for (const BoundLine& bound : lines) {
-        if (bound.onlyWhen && !bound.onlyWhen->flagIn(config))
+    for (const ValueLine& line : lines) {
+        if (line.onlyWhen && !setting(*line.onlyWhen).flagIn(config))
             continue;
-        const ValueLine& line = *bound.line;
         std::string text(line.label);
         if (line.tripLabel) {
             text += labels->*line.tripLabel;
-        } else if (bound.setting && bound.setting->kind == SettingKind::Index) {
-            text += bound.setting->textIn(config);
-            text += line.suffix;
-        } else if (bound.setting) {
-            text += bound.setting->flagIn(config) ? line.whenTrue : line.whenFalse;
+        } else if (line.setting) {
+            const Setting& s = setting(*line.setting);
+            if (s.list) {
+                text += s.textIn(config);
+                text += line.suffix;
+            } else {
+                text += s.flagIn(config) ? line.whenTrue : line.whenFalse;
+            }
         }
         out.push_back(std::move(text));
     }
@@ -234,7 +205,8 @@ void appendAlarm(std::vector<std::string>& out, std::string_view heading, int al
                  const SheetLabels& labels)
 {
     out.emplace_back(heading);
-    appendValueLines(out, alarmBlock(alarm), config, &labels[static_cast<std::size_t>(alarm)]);
+    const auto a = static_cast<std::size_t>(alarm);
+    appendValueLines(out, kAlarmBlocks[a], config, &labels[a]);
 }
 
 } // namespace
@@ -262,13 +234,13 @@ std::vector<std::string> BuildSheet(const SwitchBank& switches, const Configurat
     out.push_back(kFormFeedLine);
 
     appendPageTop(out, "Section 3: Setting Values");
-    appendValueLines(out, meteringAndConfiguration(), config);
+    appendValueLines(out, kMeteringAndConfiguration, config);
     appendAlarm(out, "Alarm 1 Settings:", 0, config, labels);
     out.push_back(kFormFeedLine);
 
     appendPageTop(out, "Section 3: Setting Values, cont.");
     appendAlarm(out, "Alarm 2 Settings:", 1, config, labels);
-    appendValueLines(out, inputOutput(), config);
+    appendValueLines(out, kInputOutput, config);
     out.push_back(kFormFeedLine);
     return out;
 }

@@ -1,5 +1,7 @@
 #include "bindings.h"
 
+#include <string>
+
 #include <stdexcept>
 
 #include <QAbstractButton>
@@ -10,11 +12,11 @@
 
 namespace {
 
-template <class Control> Control* find(const QHash<QString, QWidget*>& controls, const std::string& name)
+template <class Control> Control* find(const QHash<QString, QWidget*>& controls, std::string_view name)
 {
-    auto* control = qobject_cast<Control*>(controls.value(QString::fromStdString(name)));
+    auto* control = qobject_cast<Control*>(controls.value(QString::fromUtf8(name)));
     if (!control)
-        throw std::logic_error("the pages have no control " + name);
+        throw std::logic_error("the pages have no control " + std::string(name));
     return control;
 }
 
@@ -50,16 +52,16 @@ BindingTable::BindingTable(Configuration& config, QWidget& window) : config_(con
     for (QWidget* w : window.findChildren<QWidget*>())
         controls.insert(w->objectName(), w);
 
-    for (const Setting* setting : settingsInPageOrder()) {
-        const Setting& s = *setting;
+    for (const PageControl& shown : pageControls()) {
+        const Setting& s = setting(shown.setting);
         Binding row{&s, BindingKind::DropDown};
-        if (s.kind == SettingKind::Index) {
-            row.list = find<QComboBox>(controls, s.control);
+        if (s.list) {
+            row.list = find<QComboBox>(controls, shown.control);
         } else {
-            row.button = find<QAbstractButton>(controls, s.control);
-            if (!s.falseControl.empty()) {
+            row.button = find<QAbstractButton>(controls, shown.control);
+            if (!shown.falseControl.empty()) {
                 row.kind = BindingKind::RadioPair;
-                row.second = find<QAbstractButton>(controls, s.falseControl);
+                row.second = find<QAbstractButton>(controls, shown.falseControl);
             } else {
                 row.kind = qobject_cast<QRadioButton*>(row.button) ? BindingKind::OwnButton : BindingKind::CheckBox;
             }
@@ -68,10 +70,10 @@ BindingTable::BindingTable(Configuration& config, QWidget& window) : config_(con
     }
 }
 
-QComboBox* BindingTable::listFor(const Setting& setting) const
+QComboBox* BindingTable::listFor(SettingId setting) const
 {
     for (const Binding& row : rows_) {
-        if (row.setting == &setting)
+        if (row.setting->id == setting)
             return row.list;
     }
     return nullptr;
@@ -99,7 +101,7 @@ void BindingTable::fillChoiceLists() const
     for (const Binding& row : rows_) {
         if (row.kind != BindingKind::DropDown)
             continue;
-        const std::vector<std::string>& texts = choiceItems(row.setting->list);
+        const std::vector<std::string>& texts = choiceItems(*row.setting->list);
         if (texts.size() > kLongList) {
             row.list->setModel(new ChoiceModel(texts, row.list));
         } else {
@@ -116,7 +118,8 @@ void BindingTable::fillChoiceLists() const
 
 void BindingTable::VarToObj() const
 {
-    // KiloUnits before MegaUnits: with both true, Mega shows checked.
+    // In the rows' order: KiloUnits before MegaUnits, so with both true Mega
+    // shows checked.
     for (const Binding& row : rows_) {
         switch (row.kind) {
         case BindingKind::DropDown:

@@ -5,6 +5,7 @@
 
 #include "catalogue.h"
 #include "configuration.h"
+#include "pagecontrols.h"
 
 class QAbstractButton;
 class QComboBox;
@@ -27,9 +28,8 @@ struct Binding {
 };
 
 // The controls of the settings pages bound to the record, one row per
-// setting of the catalogue, found by the control names it gives, in the
-// order in which the record is written to the controls. Both directions
-// walk it.
+// setting, found by the names of pagecontrols.h, in the order in which the
+// record is written to the controls. Both directions walk it.
 class BindingTable {
 public:
     BindingTable(Configuration& config, QWidget& window);
@@ -45,7 +45,7 @@ public:
 
     const std::vector<Binding>& rows() const { return rows_; }
     // The drop-down bound to `setting`; every index setting has one.
-    QComboBox* listFor(const Setting& setting) const;
+    QComboBox* listFor(SettingId setting) const;
 
 private:
     Configuration& config_;

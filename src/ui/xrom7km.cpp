@@ -11,6 +11,7 @@
 #include "announcer.h"
 #include "application.h"
 #include "bindings.h"
+#include "pagecontrols.h"
 #include "controlhabits.h"
 #include "dropdownaccessible.h"
 #include "filedrop.h"
@@ -77,7 +78,10 @@ TMainForm::TMainForm(Desktop& desktop, QWidget* parent)
     // The client area has a fixed size (the form's); the window follows it.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 
-    ui->MainImage->setDescriber(switchDescription);
+    ui->MainImage->setDescriber([names = std::make_shared<const SwitchNames>(*this)](const SwitchBank& switches,
+                                                                                     int position, int switchNumber) {
+        return names->describe(switches, position, switchNumber);
+    });
     bindings_ = std::make_unique<BindingTable>(Config, *this);
     bindings_->fillChoiceLists();
     for (std::size_t a = 0; a < alarms_.size(); ++a) {
@@ -98,12 +102,12 @@ TMainForm::~TMainForm() = default;
 TMainForm::AlarmPage TMainForm::alarmPageFor(int alarm) const
 {
     AlarmPage page;
-    const std::array<const Setting*, 6> inputs = tripResetSettings(alarm);
+    const std::array<SettingId, 6> inputs = tripResetSettings(alarm);
     for (std::size_t i = 0; i < inputs.size(); ++i)
-        page.inputs[i] = bindings_->listFor(*inputs[i]);
-    const AlarmPageFacts& facts = alarmPages()[static_cast<std::size_t>(alarm)];
+        page.inputs[i] = bindings_->listFor(inputs[i]);
+    const AlarmLabelNames& names = alarmLabelNames()[static_cast<std::size_t>(alarm)];
     auto label = [this](std::string_view name) { return findChild<QLabel*>(QString::fromUtf8(name)); };
-    page.labels = {label(facts.overLabel), label(facts.underLabel), label(facts.unbalanceLabel)};
+    page.labels = {label(names.over), label(names.under), label(names.unbalance)};
     return page;
 }
 

@@ -21,11 +21,9 @@ QByteArray rawFile(const Configuration& c)
 {
     const SettingsBytes encoded = encodeSettingsFile(c);
     QByteArray bytes(reinterpret_cast<const char*>(encoded.data()), static_cast<qsizetype>(encoded.size()));
-    qsizetype offset = 0;
-    for (const Setting* s : settingsInFileOrder()) {
-        if (s->kind == SettingKind::Boolean)
-            bytes[offset] = static_cast<char>(s->flagIn(c));
-        offset += s->kind == SettingKind::Boolean ? 1 : 2;
+    for (const Setting& s : settings()) {
+        if (!s.list)
+            bytes[s.fileOffset] = static_cast<char>(s.flagIn(c));
     }
     return bytes;
 }
@@ -36,8 +34,8 @@ Configuration randomSettings(QRandomGenerator& random, int flagBytes)
 {
     Configuration c = defaultSettings();
     for (const Setting& s : settings()) {
-        if (s.kind == SettingKind::Index)
-            s.indexIn(c) = static_cast<std::int16_t>(random.bounded(choiceCount(s.list)));
+        if (s.list)
+            s.indexIn(c) = static_cast<std::int16_t>(random.bounded(choiceCount(*s.list)));
         else
             s.flagIn(c) = static_cast<std::uint8_t>(random.bounded(flagBytes));
     }
@@ -47,7 +45,7 @@ Configuration randomSettings(QRandomGenerator& random, int flagBytes)
 Configuration withTrueAsOne(Configuration c)
 {
     for (const Setting& s : settings()) {
-        if (s.kind == SettingKind::Boolean)
+        if (!s.list)
             s.flagIn(c) = s.flagIn(c) ? 1 : 0;
     }
     return c;
@@ -153,8 +151,8 @@ private Q_SLOTS:
         // Members come in the record's order, which a JSON object does not keep.
         qsizetype at = -1;
         for (const Setting& s : settings()) {
-            const qsizetype next = asJson.out.indexOf("\"" + QByteArray::fromStdString(s.name) + "\":");
-            QVERIFY2(next > at, s.name.c_str());
+            const qsizetype next = asJson.out.indexOf("\"" + QByteArray::fromStdString(std::string(s.name)) + "\":");
+            QVERIFY2(next > at, std::string(s.name).c_str());
             at = next;
         }
     }

@@ -67,18 +67,13 @@ void describe(const Configuration& config, const SwitchBank& bank)
     }
 }
 
-// Which bytes of the file hold a Boolean, from the catalogue's file order.
+// Which bytes of the file hold a Boolean, from the catalogue's file offsets.
 const std::vector<bool>& booleanBytes()
 {
     static const std::vector<bool> flags = [] {
-        std::vector<bool> f;
-        for (const Setting* s : settingsInFileOrder()) {
-            f.push_back(s->kind == SettingKind::Boolean);
-            if (s->kind == SettingKind::Index)
-                f.push_back(false);
-        }
-        if (f.size() != kSettingsFileSize)
-            fail("the catalogue's file order is not 76 bytes");
+        std::vector<bool> f(kSettingsFileSize);
+        for (const Setting& s : settings())
+            f[static_cast<std::size_t>(s.fileOffset)] = !s.list;
         return f;
     }();
     return flags;

@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <set>
+#include <string>
 
 #include "catalogue.h"
 #include "switchbank.h"
@@ -19,7 +20,7 @@ private Q_SLOTS:
             for (int sw = 1; sw <= 8; ++sw) {
                 int claims = 0;
                 for (const Setting& s : settings())
-                    for (const SwitchRun& run : s.switchRuns())
+                    for (const SwitchRun& run : s.runs)
                         claims += run.holds(p, sw) ? 1 : 0;
                 const QByteArray where = QByteArray::number(p) + '.' + QByteArray::number(sw);
                 if (p == 0 || isSettinglessSwitch(p, sw)) {
@@ -39,39 +40,27 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("position");
         QTest::addColumn<int>("switchNumber");
-        QTest::addColumn<QString>("name");
-        QTest::addColumn<QString>("caption");
+        QTest::addColumn<int>("owner");
 
-        QTest::newRow("frequency") << 1 << 2 << "Hz50"
-                                   << "Frequency Selection";
-        QTest::newRow("ninth bit of CT") << 1 << 8 << "CTIndex"
-                                         << "Current Transformer Primary";
-        QTest::newRow("ninth bit of PT") << 1 << 7 << "PTIndex"
-                                         << "Voltage Transformer Ratio";
-        QTest::newRow("units") << 5 << 2 << "KiloUnits"
-                               << "Kilo Units";
-        QTest::newRow("Alarm1 over, bit 0") << 8 << 8 << "Alarm1.OverIndex"
-                                            << "Overvoltage";
-        QTest::newRow("Alarm2 over, bit 2") << 11 << 2 << "Alarm2.OverIndex"
-                                            << "Overvoltage";
-        QTest::newRow("Alarm2 threshold") << 12 << 6 << "Alarm2.ResetThresholdIndex"
-                                          << "Reset Threshold";
-        QTest::newRow("shed level, bit 5") << 13 << 6 << "LSShedIndex"
-                                           << "Shed Load";
-        QTest::newRow("rate") << 15 << 8 << "PulseRateIndex"
-                              << "Rate";
+        QTest::newRow("frequency") << 1 << 2 << int(SettingId::Hz50);
+        QTest::newRow("ninth bit of CT") << 1 << 8 << int(SettingId::CTIndex);
+        QTest::newRow("ninth bit of PT") << 1 << 7 << int(SettingId::PTIndex);
+        QTest::newRow("units") << 5 << 2 << int(SettingId::KiloUnits);
+        QTest::newRow("Alarm1 over, bit 0") << 8 << 8 << int(SettingId::Alarm1OverIndex);
+        QTest::newRow("Alarm2 over, bit 2") << 11 << 2 << int(SettingId::Alarm2OverIndex);
+        QTest::newRow("Alarm2 threshold") << 12 << 6 << int(SettingId::Alarm2ResetThresholdIndex);
+        QTest::newRow("shed level, bit 5") << 13 << 6 << int(SettingId::LSShedIndex);
+        QTest::newRow("rate") << 15 << 8 << int(SettingId::PulseRateIndex);
     }
 
     void ownerOfASwitch()
     {
         QFETCH(int, position);
         QFETCH(int, switchNumber);
-        QFETCH(QString, name);
-        QFETCH(QString, caption);
+        QFETCH(int, owner);
         const Setting* s = switchOwner(position, switchNumber);
         QVERIFY(s);
-        QCOMPARE(QString::fromStdString(s->name), name);
-        QCOMPARE(QString::fromUtf8(s->caption.data(), qsizetype(s->caption.size())), caption);
+        QCOMPARE(int(s->id), owner);
     }
 
     // An index's runs hold each bit of its list's indexes once; a Boolean
@@ -79,63 +68,62 @@ private Q_SLOTS:
     void runsFitTheirLists()
     {
         for (const Setting& s : settings()) {
-            const QByteArray name = QByteArray::fromStdString(s.name);
-            if (s.kind == SettingKind::Boolean) {
+            const QByteArray name(s.name.data(), qsizetype(s.name.size()));
+            if (!s.list) {
                 const bool unswitched = s.decoded != Decoded::FromSwitches;
-                QVERIFY2(s.runCount == (unswitched ? 0 : 1), name);
+                QVERIFY2(s.runs.size() == (unswitched ? 0u : 1u), name);
                 if (!unswitched)
-                    QVERIFY2(s.runs[0].width == 1, name);
+                    QVERIFY2(s.runs.front().width == 1, name);
                 continue;
             }
-            const int count = choiceCount(s.list);
+            const int count = choiceCount(*s.list);
             QVERIFY2(std::has_single_bit(unsigned(count)), name);
             unsigned bits = 0;
-            for (const SwitchRun& run : s.switchRuns()) {
+            for (const SwitchRun& run : s.runs) {
                 const unsigned mine = ((1u << run.width) - 1u) << run.lowBit;
                 QVERIFY2((bits & mine) == 0, name);
                 bits |= mine;
             }
             QVERIFY2(bits == unsigned(count - 1), name);
         }
-        QCOMPARE(findSetting("Version104")->decoded, Decoded::Kept);
-        QCOMPARE(findSetting("MegaUnits")->decoded, Decoded::NotKiloUnits);
+        QCOMPARE(setting(SettingId::Version104).decoded, Decoded::Kept);
+        QCOMPARE(setting(SettingId::MegaUnits).decoded, Decoded::NotKiloUnits);
     }
 
-    // Every row reaches a member of its own: writing one setting changes
-    // no other.
+    // Every row reaches a member of its own, of its alarm where it has one,
+    // and is found by its name: writing one setting changes no other.
     void everyRowReachesItsOwnMember()
     {
-        const std::vector<Setting>& all = settings();
-        QCOMPARE(all.size(), 54u);
-        std::set<std::string> names;
-        for (const Setting& target : all) {
-            QVERIFY(names.insert(target.name).second);
+        std::set<std::string_view> names;
+        for (const Setting& target : settings()) {
+            const QByteArray name(target.name.data(), qsizetype(target.name.size()));
+            QVERIFY2(names.insert(target.name).second, name);
+            QCOMPARE(findSetting(target.name), &target);
             Configuration c;
             const Configuration before = c;
-            if (target.kind == SettingKind::Index)
+            if (target.list)
                 target.indexIn(c) = 77;
             else
                 target.flagIn(c) = 77;
             int changed = 0;
-            for (const Setting& s : all) {
-                const bool differs =
-                    s.kind == SettingKind::Index ? s.indexIn(c) != s.indexIn(before) : s.flagIn(c) != s.flagIn(before);
+            for (const Setting& s : settings()) {
+                const bool differs = s.list ? s.indexIn(c) != s.indexIn(before) : s.flagIn(c) != s.flagIn(before);
                 changed += differs ? 1 : 0;
             }
-            QVERIFY2(changed == 1, target.name.c_str());
-        }
-        QCOMPARE(findSetting("Alarm2.Mode1")->page, SettingPage::Alarm2);
-        QCOMPARE(findSetting("NoSuchSetting"), nullptr);
-    }
+            QVERIFY2(changed == 1, name);
 
-    // Both other orders hold every setting once.
-    void ordersArePermutations()
-    {
-        for (const auto* order : {&settingsInPageOrder(), &settingsInFileOrder()}) {
-            std::set<const Setting*> seen(order->begin(), order->end());
-            QCOMPARE(order->size(), settings().size());
-            QCOMPARE(seen.size(), settings().size());
+            const std::optional<int> alarm = alarmOf(target.id);
+            QCOMPARE(target.name.starts_with("Alarm"), alarm.has_value());
+            if (alarm) {
+                QVERIFY2(target.name.starts_with(std::string(alarmName(*alarm)) + '.'), name);
+                QVERIFY2((*alarm == 0 ? c.Alarm1 != before.Alarm1 : c.Alarm2 != before.Alarm2), name);
+                const auto field = static_cast<AlarmField>(
+                    (indexOf(target.id) - indexOf(SettingId::Alarm1CurrentLoss)) % kAlarmFieldCount);
+                QCOMPARE(alarmSetting(*alarm, field), target.id);
+            }
         }
+        QCOMPARE(names.size(), kSettingCount);
+        QCOMPARE(findSetting("NoSuchSetting"), nullptr);
     }
 };
 

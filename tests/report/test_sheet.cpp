@@ -74,7 +74,7 @@ SheetSources emptySources()
     SheetSources s;
     s.config = defaultSettings();
     for (const Setting& setting : settings()) {
-        if (setting.kind == SettingKind::Index)
+        if (setting.list)
             setting.indexIn(s.config) = -1;
     }
     return s;

@@ -125,11 +125,11 @@ QByteArray differingFields(const Configuration& actual, const Configuration& exp
 {
     QByteArray names;
     for (const Setting& s : settings()) {
-        const int a = s.kind == SettingKind::Index ? s.indexIn(actual) : s.flagIn(actual);
-        const int e = s.kind == SettingKind::Index ? s.indexIn(expected) : s.flagIn(expected);
+        const int a = s.list ? s.indexIn(actual) : s.flagIn(actual);
+        const int e = s.list ? s.indexIn(expected) : s.flagIn(expected);
         if (a != e)
-            names += QByteArray::fromStdString(s.name) + " is 0x" + QByteArray::number(a, 16) + ", expected 0x" +
-                     QByteArray::number(e, 16) + "; ";
+            names += QByteArray(s.name.data(), qsizetype(s.name.size())) + " is 0x" + QByteArray::number(a, 16) +
+                     ", expected 0x" + QByteArray::number(e, 16) + "; ";
     }
     return names;
 }
@@ -150,6 +150,41 @@ private Q_SLOTS:
         Configuration read = defaultSettings();
         overlaySettingsFile(std::span(reinterpret_cast<const std::uint8_t*>(file.constData()), 76), read);
         QVERIFY2(read == distinctSettings(), differingFields(read, distinctSettings()).constData());
+    }
+
+    // The catalogue's offsets cover bytes 0 to 75 once each, and each row's
+    // field is written at its own offset and nowhere else.
+    void offsetsTileTheFile()
+    {
+        std::array<int, kSettingsFileSize> owners{};
+        for (const Setting& s : settings()) {
+            const QByteArray name(s.name.data(), qsizetype(s.name.size()));
+            QVERIFY2(s.fileOffset >= 0 && s.fileOffset + s.fileWidth() <= int(kSettingsFileSize), name);
+            for (int b = s.fileOffset; b < s.fileOffset + s.fileWidth(); ++b)
+                ++owners[static_cast<std::size_t>(b)];
+
+            Configuration zero{};
+            for (const Setting& other : settings()) {
+                if (other.list)
+                    other.indexIn(zero) = 0;
+                else
+                    other.flagIn(zero) = 0;
+            }
+            Configuration one = zero;
+            if (s.list)
+                s.indexIn(one) = 0x0101;
+            else
+                s.flagIn(one) = 1;
+            const SettingsBytes before = encodeSettingsFile(zero);
+            const SettingsBytes after = encodeSettingsFile(one);
+            for (int b = 0; b < int(kSettingsFileSize); ++b) {
+                const bool mine = b >= s.fileOffset && b < s.fileOffset + s.fileWidth();
+                QVERIFY2((before[static_cast<std::size_t>(b)] != after[static_cast<std::size_t>(b)]) == mine,
+                         name + " at byte " + QByteArray::number(b));
+            }
+        }
+        for (std::size_t b = 0; b < owners.size(); ++b)
+            QVERIFY2(owners[b] == 1, QByteArray::number(qulonglong(b)) + " has " + QByteArray::number(owners[b]));
     }
 
     void defaultsBytes()

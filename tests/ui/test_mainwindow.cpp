@@ -316,7 +316,7 @@ private Q_SLOTS:
                 continue;
             ++lists;
             QComboBox* box = row.list;
-            const std::vector<std::string>& texts = choiceItems(row.setting->list);
+            const std::vector<std::string>& texts = choiceItems(*row.setting->list);
             QCOMPARE(box->count(), static_cast<int>(texts.size()));
             for (int i = 0; i < box->count(); ++i)
                 QCOMPARE(box->itemText(i).toStdString(), texts[static_cast<std::size_t>(i)]);
@@ -335,7 +335,7 @@ private Q_SLOTS:
     {
         QStringList table, expected;
         for (const Binding& row : seam(*form).bindings().rows())
-            table << QString::fromStdString(row.setting->name);
+            table << QString::fromUtf8(row.setting->name);
         for (const FieldRow& row : fields())
             expected << QString::fromLatin1(row.field);
         QCOMPARE(table.size(), 54);

@@ -124,7 +124,8 @@ private Q_SLOTS:
         QCOMPARE(seam(*form).switches(), before);
         QAccessibleInterface* focused = QAccessible::queryAccessibleInterface(picture())->focusChild();
         QVERIFY(focused);
-        QCOMPARE(focused->text(QAccessible::Name), switchDescription(seam(*form).switches(), position, switchNumber));
+        QCOMPARE(focused->text(QAccessible::Name),
+                 SwitchNames(*form).describe(seam(*form).switches(), position, switchNumber));
         QVERIFY(focused->state().focused);
     }
 
