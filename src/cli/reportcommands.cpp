@@ -1,14 +1,16 @@
 // om7tool pdf and print: switch-setting sheets into one PDF, or as jobs on a
 // print queue, through the same sink as the program's Print command.
 #include <cerrno>
+#include <clocale>
+#include <cstdint>
 #include <iostream>
 #include <optional>
+
+#include <langinfo.h>
 
 #include <QFileInfo>
 #include <QLocale>
 #include <QPageSize>
-#include <QPrinter>
-#include <QPrinterInfo>
 #include <QDir>
 #include <QFile>
 
@@ -38,15 +40,58 @@ std::optional<QPageSize> takePaperOption(Args& args)
     throw CliError("--paper must be A4, Letter or Legal, not '" + *paper + "'");
 }
 
-// Where nothing says otherwise: the paper of the given queue, or of the
-// default one, else the locale's.
-QPageSize defaultPaper(const QString& queue)
+bool plainC(const QByteArray& name)
 {
-    const QPrinterInfo info = queue.isEmpty() ? QPrinterInfo::defaultPrinter() : QPrinterInfo::printerInfo(queue);
-    if (!info.isNull() && info.defaultPageSize().isValid())
-        return info.defaultPageSize();
-    return QLocale::system().measurementSystem() == QLocale::ImperialUSSystem ? QPageSize(QPageSize::Letter)
-                                                                              : QPageSize(QPageSize::A4);
+    return name.isEmpty() || name == "C" || name == "POSIX" || name.startsWith("C.");
+}
+
+// The paper of the user's locale (LC_ALL, LC_PAPER, LANG), if it names one.
+std::optional<QPageSize> localePaper()
+{
+    // Qt has set the locale from the environment; an installed one knows
+    // its paper.
+    const char* active = std::setlocale(LC_PAPER, nullptr);
+    if (active && !plainC(active)) {
+        const auto height = static_cast<int>(reinterpret_cast<std::intptr_t>(nl_langinfo(_NL_PAPER_HEIGHT)));
+        const auto width = static_cast<int>(reinterpret_cast<std::intptr_t>(nl_langinfo(_NL_PAPER_WIDTH)));
+        if (width > 0 && height > 0)
+            return QPageSize(QSizeF(width, height), QPageSize::Millimeter);
+    }
+    // One that is not installed still names its territory: Letter in the
+    // Americas that use it and the Philippines, A4 elsewhere.
+    QByteArray named;
+    for (const char* variable : {"LC_ALL", "LC_PAPER", "LANG"}) {
+        named = qgetenv(variable);
+        if (!named.isEmpty())
+            break;
+    }
+    if (plainC(named))
+        return std::nullopt;
+    const QLocale locale(QString::fromLatin1(named));
+    if (locale.language() == QLocale::C)
+        return std::nullopt;
+    static constexpr QLocale::Territory kLetter[] = {
+        QLocale::UnitedStates, QLocale::Canada,    QLocale::Mexico,   QLocale::PuertoRico,
+        QLocale::Philippines,  QLocale::Chile,     QLocale::Colombia, QLocale::Venezuela,
+        QLocale::CostaRica,    QLocale::Guatemala, QLocale::Panama,   QLocale::DominicanRepublic,
+        QLocale::ElSalvador,   QLocale::Nicaragua, QLocale::Honduras,
+    };
+    for (QLocale::Territory letter : kLetter) {
+        if (locale.territory() == letter)
+            return QPageSize(QPageSize::Letter);
+    }
+    return QPageSize(QPageSize::A4);
+}
+
+// A PDF needs no printer: --paper, else the locale's paper, else the
+// default printer's if the print service tells it within a second, else A4.
+QPageSize pdfPaper()
+{
+    if (std::optional<QPageSize> paper = localePaper())
+        return *paper;
+    if (std::optional<QueuePaper> queue = cupsQueuePaper({}, 1000))
+        return queue->size;
+    return QPageSize(QPageSize::A4);
 }
 
 QString titleFor(std::string_view file)
@@ -113,17 +158,16 @@ int pdfCommand(const Args& argsIn)
         stagedFile.emplace(QFile::encodeName(target).toStdString());
     }
 
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(target);
-    printer.setPageSize(paper ? *paper : defaultPaper({}));
-    QString title = titleFor(files.name(0));
+    // No QPrinter: it would ask the print service for its default printer.
+    PrintTarget pdf;
+    pdf.file = target;
+    pdf.layout.setPageSize(paper ? *paper : pdfPaper());
+    pdf.title = titleFor(files.name(0));
     if (files.size() > 1)
-        title += u" and %1 more"_s.arg(files.size() - 1);
-    printer.setDocName(title);
+        pdf.title += u" and %1 more"_s.arg(files.size() - 1);
 
     // The sink writes beside the target and renames only a complete PDF.
-    PrinterSink sink(printer);
+    PrinterSink sink(pdf);
     if (!writeSheets(sink, files, 0, files.size()))
         throw CliError("cannot write " + (out == "-" ? std::string("to standard output") : out) + ": " +
                        sink.error().toStdString());
@@ -145,27 +189,56 @@ int printCommand(const Args& argsIn)
     files.checkAll(expectAlarmInputsInLists);
     startDrawing();
     if (queue.isEmpty()) {
-        queue = defaultCupsQueue();
-        if (queue.isEmpty())
+        QString why;
+        const std::optional<QString> found = defaultCupsQueue(why);
+        if (!found)
+            throw CliError(why.toStdString());
+        if (found->isEmpty())
             throw CliError("no default print queue: name one with -P QUEUE");
+        queue = *found;
     }
 
-    const QPageSize pageSize = paper ? *paper : defaultPaper(queue);
+    // The queue's paper and margins, unless --paper says otherwise; a
+    // service that does not tell in time prints nothing.
+    PrintTarget target;
+    target.queue = queue;
+    QString serviceError;
+    const std::optional<QueuePaper> queuePaper = cupsQueuePaper(queue, cupsTimeoutMs(), &serviceError);
+    const QPageSize pageSize = paper           ? *paper
+                               : queuePaper    ? queuePaper->size
+                               : localePaper() ? *localePaper()
+                                               : QPageSize(QPageSize::A4);
+    QMarginsF margins = target.layout.margins(QPageLayout::Millimeter);
+    if (queuePaper) {
+        margins = QMarginsF(std::max(margins.left(), queuePaper->margins.left()),
+                            std::max(margins.top(), queuePaper->margins.top()),
+                            std::max(margins.right(), queuePaper->margins.right()),
+                            std::max(margins.bottom(), queuePaper->margins.bottom()));
+    }
+    target.layout = QPageLayout(pageSize, QPageLayout::Portrait, margins, QPageLayout::Millimeter);
+    target.options = {{u"media"_s, pageSize.key()}};
+
     int status = 0;
     for (std::size_t i = 0; i < files.size(); ++i) {
         const std::string name(files.name(i));
-        QPrinter printer(QPrinter::HighResolution);
-        printer.setPrinterName(queue);
-        printer.setPageSize(pageSize);
-        printer.setDocName(titleFor(name));
-        PrinterSink sink(printer);
-        sink.sendTo(queue);
+        // Once the service has failed to answer or cannot be reached, each
+        // further file would only wait as long again: each is named, none
+        // is tried.
+        if (!serviceError.isEmpty()) {
+            std::cerr << "om7tool print: " << name << ": not printed: " << serviceError.toStdString() << '\n';
+            status = 1;
+            continue;
+        }
+        target.title = titleFor(name);
+        PrinterSink sink(target);
         if (writeSheets(sink, files, i, i + 1)) {
             writeStdout(name + ": " + queue.section(u'/', 0, 0).toStdString() + '-' + std::to_string(sink.jobId()) +
                         '\n');
         } else {
             std::cerr << "om7tool print: " << name << ": " << sink.error().toStdString() << '\n';
             status = 1;
+            if (sink.serviceFailed())
+                serviceError = sink.error().section(u';', 0, 0);
         }
     }
     return status;

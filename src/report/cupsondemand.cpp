@@ -5,8 +5,11 @@
 // <cups/cups.h> (the compiler checks it) and forwards to the real one; a
 // print path that calls a new libcups function adds it here.
 #include <dlfcn.h>
+#include <cerrno>
 
 #include <cups/cups.h>
+
+#include "cupsjob.h"
 
 namespace {
 
@@ -108,6 +111,83 @@ ipp_status_t cupsCancelDestJob(http_t* http, cups_dest_t* dest, int job_id)
 {
     OM7_REAL(cupsCancelDestJob);
     return real ? real(http, dest, job_id) : IPP_STATUS_ERROR_INTERNAL;
+}
+
+ipp_status_t cupsCancelJob2(http_t* http, const char* name, int job_id, int purge)
+{
+    OM7_REAL(cupsCancelJob2);
+    return real ? real(http, name, job_id, purge) : IPP_STATUS_ERROR_INTERNAL;
+}
+
+int cupsGetDestMediaDefault(http_t* http, cups_dest_t* dest, cups_dinfo_t* dinfo, unsigned flags, cups_size_t* size)
+{
+    OM7_REAL(cupsGetDestMediaDefault);
+    return real ? real(http, dest, dinfo, flags, size) : 0;
+}
+
+const char* cupsServer(void)
+{
+    OM7_REAL(cupsServer);
+    return real ? real() : "localhost";
+}
+
+int ippPort(void)
+{
+    OM7_REAL(ippPort);
+    return real ? real() : 631;
+}
+
+http_encryption_t cupsEncryption(void)
+{
+    OM7_REAL(cupsEncryption);
+    return real ? real() : HTTP_ENCRYPTION_IF_REQUESTED;
+}
+
+// Exported from the program (see CMakeLists.txt), so that it also stands in
+// for libcups's own calls: the connection libcups makes for itself
+// (CUPS_HTTP_DEFAULT, used inside cupsGetNamedDest and by Qt's print
+// dialog) would wait 30 s to connect and 60 s for each answer, asking
+// nobody. Each gets our timeout, and gives up when it runs out; on a thread
+// whose own connection found the service silent, none is made at all.
+http_t* httpConnect2(const char* host, int port, http_addrlist_t* addrlist, int family, http_encryption_t encryption,
+                     int blocking, int msec, int* cancel)
+{
+    OM7_REAL(httpConnect2);
+    if (!real) {
+        errno = ELIBACC; // no library, no print service
+        return nullptr;
+    }
+    if (cupsThreadGaveUp()) {
+        errno = ETIMEDOUT;
+        return nullptr;
+    }
+    const int bound = cupsTimeoutMs();
+    http_t* http =
+        real(host, port, addrlist, family, encryption, blocking, msec > 0 && msec < bound ? msec : bound, cancel);
+    if (http)
+        httpSetTimeout(
+            http, bound / 1000.0, [](http_t*, void*) { return 0; }, nullptr);
+    return http;
+}
+
+void httpSetTimeout(http_t* http, double timeout, http_timeout_cb_t cb, void* user_data)
+{
+    OM7_REAL(httpSetTimeout);
+    if (real)
+        real(http, timeout, cb, user_data);
+}
+
+int httpGetFd(http_t* http)
+{
+    OM7_REAL(httpGetFd);
+    return real ? real(http) : -1;
+}
+
+void httpClose(http_t* http)
+{
+    OM7_REAL(httpClose);
+    if (real)
+        real(http);
 }
 
 } // extern "C"

@@ -15,6 +15,11 @@ public:
     virtual bool writeLine(const std::string& line) = 0;
     // Ends the job, so that it goes out.
     virtual bool close() = 0;
+    // The user stopped the last job while it went out.
+    virtual bool stoppedByUser() const { return false; }
+    // A sentence for the user about the last failure, when there is more to
+    // say than that it failed; empty otherwise.
+    virtual std::string failureNote() const { return {}; }
 };
 
 // Opens `sink`, writes `lines` in order and closes it. Stops at the first

@@ -1,6 +1,7 @@
 #include "printersink.h"
 
 #include <algorithm>
+#include <thread>
 
 #include <QFile>
 #include <QPrinter>
@@ -58,7 +59,11 @@ CupsJob::Options jobOptions(const QPrinter& printer)
 
 } // namespace
 
-PrinterSink::PrinterSink(QPrinter& printer) : printer_(printer)
+PrinterSink::PrinterSink(QPrinter& printer, Waiter waiter) : printer_(&printer), waiter_(std::move(waiter))
+{
+}
+
+PrinterSink::PrinterSink(PrintTarget target, Waiter waiter) : target_(std::move(target)), waiter_(std::move(waiter))
 {
 }
 
@@ -69,7 +74,22 @@ PrinterSink::~PrinterSink()
 
 bool PrinterSink::toFile() const
 {
-    return queue_.isEmpty() && printer_.outputFormat() == QPrinter::PdfFormat;
+    return !target_.file.isEmpty();
+}
+
+PrintTarget PrinterSink::targetOf(const QPrinter& printer) const
+{
+    PrintTarget target;
+    target.title = printer.docName();
+    target.layout = printer.pageLayout();
+    target.resolution = printer.resolution();
+    if (queue_.isEmpty() && printer.outputFormat() == QPrinter::PdfFormat) {
+        target.file = printer.outputFileName();
+    } else {
+        target.queue = queue_.isEmpty() ? printer.printerName() : queue_;
+        target.options = jobOptions(printer);
+    }
+    return target;
 }
 
 bool PrinterSink::fail(const QString& why)
@@ -79,15 +99,19 @@ bool PrinterSink::fail(const QString& why)
     return false;
 }
 
+std::string PrinterSink::failureNote() const
+{
+    return silent_ ? (kServiceSilent + u'.').toStdString() : std::string();
+}
+
 void PrinterSink::dropInterruptedJob()
 {
-    // A half-made sheet is of no use: the painting, the temporary file and
-    // a job still waiting for its document all go.
+    // A half-made sheet is of no use: the painting and the temporary file
+    // go. No job exists on a queue before close() sends it.
     pages_.abandon();
     writer_.reset();
     buffer_.reset();
     file_.reset(); // the temporary file goes, the target stays
-    job_.reset();
     pdf_.clear();
 }
 
@@ -96,29 +120,28 @@ bool PrinterSink::open()
     dropInterruptedJob();
     error_.clear();
     acceptedJob_ = 0;
-    const QString title = printer_.docName();
+    stopped_ = false;
+    silent_ = false;
+    serviceFailed_ = false;
+    if (printer_)
+        target_ = targetOf(*printer_);
 
+    if (target_.file.isEmpty() && target_.queue.isEmpty())
+        return fail(u"no file to print to"_s);
     if (toFile()) {
-        const QString target = printer_.outputFileName();
-        if (target.isEmpty())
-            return fail(u"no file to print to"_s);
         // Refuses a target that is not a regular file without opening it.
-        file_ = std::make_unique<ReplacementFile>(QFile::encodeName(target).toStdString());
+        file_ = std::make_unique<ReplacementFile>(QFile::encodeName(target_.file).toStdString());
         if (!file_->status())
             return fail(QString::fromStdString(file_->status().cause));
-    } else {
-        job_ = std::make_unique<CupsJob>();
-        if (!job_->create(queue_.isEmpty() ? printer_.printerName() : queue_, title, jobOptions(printer_)))
-            return fail(job_->error());
     }
 
     buffer_ = std::make_unique<QBuffer>(&pdf_);
     buffer_->open(QIODevice::WriteOnly);
     writer_ = std::make_unique<QPdfWriter>(buffer_.get());
-    writer_->setTitle(title);
+    writer_->setTitle(target_.title);
     writer_->setCreator(u"XR OM7000 Configuration Utility"_s);
-    writer_->setResolution(printer_.resolution());
-    if (!writer_->setPageLayout(printer_.pageLayout()))
+    writer_->setResolution(target_.resolution);
+    if (!writer_->setPageLayout(target_.layout))
         return fail(u"the printer's page cannot be laid out"_s);
     if (!pages_.begin(*writer_))
         return fail(u"the sheet does not fit the printer's page"_s);
@@ -130,6 +153,28 @@ bool PrinterSink::writeLine(const std::string& line)
     if (!pages_.active())
         return false;
     return pages_.writeLine(line) || fail(u"cannot draw the sheet"_s);
+}
+
+bool PrinterSink::sendToQueue()
+{
+    // Made and sent in one go, once the document is ready: no job waits on
+    // the queue while the sheet is drawn. The thread keeps the caller's
+    // event loop going; the job's own timeouts bound how long it takes.
+    CupsJob job;
+    const QString document = target_.title.isEmpty() ? u"sheet"_s : target_.title;
+    bool sent = false;
+    std::thread sender([&] { sent = job.send(target_.queue, target_.title, target_.options, pdf_, document); });
+    if (waiter_)
+        waiter_([&job] { return job.done(); }, [&job] { job.stop(); });
+    sender.join();
+    if (!sent) {
+        stopped_ = job.stopped();
+        silent_ = !stopped_ && job.error().startsWith(kServiceSilent);
+        serviceFailed_ = job.serviceFailed();
+        return fail(job.error());
+    }
+    acceptedJob_ = job.id();
+    return true;
 }
 
 bool PrinterSink::close()
@@ -149,12 +194,8 @@ bool PrinterSink::close()
         if (FileStatus committed = file_->commit(); !committed)
             return fail(QString::fromStdString(committed.cause));
         file_.reset();
-    } else {
-        const QString document = printer_.docName().isEmpty() ? u"sheet"_s : printer_.docName();
-        if (!job_->submit(pdf_, document))
-            return fail(job_->error());
-        acceptedJob_ = job_->id();
-        job_.reset();
+    } else if (!sendToQueue()) {
+        return false;
     }
     pdf_.clear();
     return true;

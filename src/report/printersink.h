@@ -1,9 +1,11 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include <QBuffer>
 #include <QByteArray>
+#include <QPageLayout>
 #include <QPdfWriter>
 
 #include "cupsjob.h"
@@ -13,11 +15,27 @@
 
 class QPrinter;
 
+// Where a sheet goes and on what page, for a program without a QPrinter
+// (which would ask the print service for its default printer).
+struct PrintTarget {
+    QString title;
+    // A4 with margins of 10 points at 1200 dpi, as a QPrinter's PDF output.
+    QPageLayout layout{QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(10, 10, 10, 10), QPageLayout::Point};
+    int resolution = 1200;
+    QString file;  // a PDF file, when set
+    QString queue; // else this print queue
+    CupsJob::Options options;
+};
+
 // Prints lines of fixed-pitch text (see PageWriter) on the printer chosen in
-// a QPrinter: one job per open/close, titled with the printer's document
-// name. The pages are made as a PDF in memory, laid out on the printer's
-// page; close() then hands it over and says whether it arrived:
-// - a print queue gets it through CupsJob, and the job must be accepted;
+// a QPrinter, or on a PrintTarget: one job per open/close, titled with the
+// printer's document name. The pages are made as a PDF in memory, laid out
+// on the printer's page; close() then hands it over and says whether it
+// arrived:
+// - a print queue gets it through CupsJob, and the job must be accepted.
+//   The job is made and sent on a thread of its own, every request bounded
+//   by the job's timeout; the waiter, if any, keeps a window going
+//   meanwhile and may stop it;
 // - "Print to File" writes a temporary file beside the target and renames
 //   it over the target only when the PDF is complete, so a failure leaves
 //   an earlier file as it was. A target that is not a regular file is
@@ -27,8 +45,13 @@ public:
     static constexpr int kPageLines = PageWriter::kPageLines;
     static constexpr int kPageColumns = PageWriter::kPageColumns;
 
+    // Returns once `done()` is true; may call `stop()` first (a Cancel
+    // button), after which the job ends within a moment.
+    using Waiter = std::function<void(const std::function<bool()>& done, const std::function<void()>& stop)>;
+
     // `printer` must outlive the sink.
-    explicit PrinterSink(QPrinter& printer);
+    explicit PrinterSink(QPrinter& printer, Waiter waiter = {});
+    explicit PrinterSink(PrintTarget target, Waiter waiter = {});
     // Discards a job that a failure left open.
     ~PrinterSink() override;
 
@@ -54,20 +77,34 @@ public:
     int jobId() const { return acceptedJob_; }
     // What went wrong in the last failed job, in a few words.
     const QString& error() const { return error_; }
+    // The last job was stopped through the waiter.
+    bool stoppedByUser() const override { return stopped_; }
+    // The last job failed because the print service did not answer or
+    // could not be reached, not because of its queue.
+    bool serviceFailed() const { return serviceFailed_; }
+    // A sentence for the user beyond the failure box: that the print
+    // service did not answer in time.
+    std::string failureNote() const override;
 
 private:
     bool fail(const QString& why);
     void dropInterruptedJob();
     bool toFile() const;
+    PrintTarget targetOf(const QPrinter& printer) const;
+    bool sendToQueue();
 
-    QPrinter& printer_;
+    QPrinter* printer_ = nullptr;
+    PrintTarget target_;
+    Waiter waiter_;
     PageWriter pages_;
     QByteArray pdf_;
     std::unique_ptr<QBuffer> buffer_;
     std::unique_ptr<QPdfWriter> writer_;
     std::unique_ptr<ReplacementFile> file_;
-    std::unique_ptr<CupsJob> job_;
     QString queue_;
     int acceptedJob_ = 0;
+    bool stopped_ = false;
+    bool silent_ = false;
+    bool serviceFailed_ = false;
     QString error_;
 };
