@@ -312,7 +312,7 @@ bool CupsJob::create(const QString& queue, const QString& title, const Options& 
     cupsFreeOptions(count, list);
     if (id > 0)
         id_ = id;
-    if (status > IPP_STATUS_OK_CONFLICTING || id <= 0) {
+    if (status > IPP_STATUS_OK_CONFLICTING || id <= 0 || connection_.failed() || connection_.stopped()) {
         fail(u"print queue %1 refused the job"_s.arg(queue_));
         // Made, though the answer went missing: no document will follow.
         leaveUnfinished();
@@ -345,7 +345,10 @@ bool CupsJob::submit(const QByteArray& pdf, const QString& documentName)
         return false;
     }
     connection_.beginRequest();
-    if (cupsFinishDestDocument(http, d_->dest, d_->info) > IPP_STATUS_OK_CONFLICTING) {
+    // A response that never came leaves libcups's last status as it was:
+    // only the connection knows.
+    if (cupsFinishDestDocument(http, d_->dest, d_->info) > IPP_STATUS_OK_CONFLICTING || connection_.failed() ||
+        connection_.stopped()) {
         fail(u"print queue %1 refused the document"_s.arg(queue_));
         leaveUnfinished();
         return false;

@@ -1,5 +1,6 @@
 #include "qtdesktop.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QEvent>
@@ -14,6 +15,7 @@
 #include "helpviewer.h"
 #include "pagewriter.h"
 #include "printersink.h"
+#include "printprogress.h"
 #include "qtworkarounds.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -170,7 +172,12 @@ bool QtDesktop::previewSheet(QWidget* parent, QPrinter& printer, const std::vect
 
 std::unique_ptr<LineSink> QtDesktop::printerSinkFor(QPrinter& printer)
 {
-    return std::make_unique<PrinterSink>(printer);
+    // The window goes on painting while the job goes out, and the user may
+    // stop a print service that does not answer.
+    return std::make_unique<PrinterSink>(printer,
+                                         [](const std::function<bool()>& done, const std::function<void()>& stop) {
+                                             waitForPrintJob(QApplication::activeWindow(), done, stop);
+                                         });
 }
 
 QString QtDesktop::helpFilePath(const QString& helpFile)

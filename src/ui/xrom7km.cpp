@@ -254,7 +254,19 @@ void TMainForm::Print1Click()
         tell(u"Switch settings printout aborted."_s, QMessageBox::Information, QMessageBox::Ok);
         return;
     }
-    if (!sendToPrinter(currentSheet())) {
+    // A fresh sink per sheet: a job that a failure left open goes with it,
+    // before the user reads the error.
+    const std::unique_ptr<LineSink> sink = desktop_.printerSinkFor(*printer_);
+    if (!sink || !writeSheet(*sink, currentSheet())) {
+        // Stopped while it went out: the user's own choice, as in the dialog.
+        if (sink && sink->stoppedByUser()) {
+            tell(u"Switch settings printout aborted."_s, QMessageBox::Information, QMessageBox::Ok);
+            return;
+        }
+        // The error box says that it failed; a silent print service is
+        // worth saying too, as the user waited on it.
+        if (const std::string note = sink ? sink->failureNote() : std::string(); !note.empty())
+            tell(QString::fromStdString(note), QMessageBox::Critical, QMessageBox::Cancel);
         tell(u"Error printing to Windows printer - printout aborted!"_s, QMessageBox::Critical, QMessageBox::Cancel);
         return;
     }
@@ -278,14 +290,6 @@ std::vector<std::string> TMainForm::currentSheet()
     SetSwitches();
     Paint();
     return BuildSheet(Switches, Config, {shownLabels(alarms_[0]), shownLabels(alarms_[1])});
-}
-
-bool TMainForm::sendToPrinter(const std::vector<std::string>& lines)
-{
-    // A fresh sink per sheet: a job that a failure left open goes with it,
-    // before the user reads the error.
-    const std::unique_ptr<LineSink> sink = desktop_.printerSinkFor(*printer_);
-    return sink && writeSheet(*sink, lines);
 }
 
 void TMainForm::Exit1Click()

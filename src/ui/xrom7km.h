@@ -125,7 +125,6 @@ private:
     void preparePrinter();
     // Takes the pages into the record and the picture, then lays out the sheet.
     std::vector<std::string> currentSheet();
-    bool sendToPrinter(const std::vector<std::string>& lines);
     void setTitle(const QString& name);
     QMessageBox::StandardButton tell(const QString& text, QMessageBox::Icon kind, QMessageBox::StandardButtons buttons);
 

@@ -62,26 +62,15 @@ public:
 
         qputenv("CUPS_SERVER", socket_.toUtf8());
         cupsSetServer(socket_.toUtf8().constData()); // libcups may have read the old one already
-        cupsd_ = std::make_unique<QProcess>();
-        cupsd_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        cupsd_->setStandardOutputFile(QProcess::nullDevice());
-        // Goes with the test, should the test itself crash.
-        cupsd_->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
-        cupsd_->start(cupsd, {QStringLiteral("-f"), QStringLiteral("-c"), root + QStringLiteral("/cupsd.conf"),
-                              QStringLiteral("-s"), root + QStringLiteral("/cups-files.conf")});
-        if (!cupsd_->waitForStarted(10000)) {
-            why = QStringLiteral("cupsd did not start");
-            return false;
-        }
-        for (int i = 0; i < 200; ++i) {
-            if (QFile::exists(socket_) && Run(QStringLiteral("lpstat"), {QStringLiteral("-r")}) == 0)
-                return true;
-            if (cupsd_->state() == QProcess::NotRunning)
-                break;
-            QThread::msleep(50);
-        }
-        why = QStringLiteral("cupsd did not answer; see ") + root + QStringLiteral("/log/error_log");
-        return false;
+        return launch(why);
+    }
+
+    // Starts the service again after stop(), with its queues and jobs.
+    bool restart()
+    {
+        stop();
+        QString why;
+        return dir_ && launch(why);
     }
 
     // Ends the service by its PID; the socket stays pointed at, so clients
@@ -90,11 +79,25 @@ public:
     {
         if (!cupsd_ || cupsd_->state() == QProcess::NotRunning)
             return;
+        resume();
         cupsd_->terminate();
         if (!cupsd_->waitForFinished(10000)) {
             cupsd_->kill();
             cupsd_->waitForFinished(5000);
         }
+    }
+
+    // Stops the service without ending it (SIGSTOP): it keeps its socket,
+    // takes connections and answers nothing, as a wedged one does.
+    void pause()
+    {
+        if (cupsd_ && cupsd_->state() == QProcess::Running)
+            ::kill(static_cast<pid_t>(cupsd_->processId()), SIGSTOP);
+    }
+    void resume()
+    {
+        if (cupsd_ && cupsd_->state() == QProcess::Running)
+            ::kill(static_cast<pid_t>(cupsd_->processId()), SIGCONT);
     }
 
     // A queue accepting jobs, writing them into the folder; the first one
@@ -151,6 +154,7 @@ public:
         QString name;
         QString queue;
         int copies = 0;
+        int state = 0; // job-state: 3 pending ... 7 canceled, 9 completed
     };
     Job job(int id) const
     {
@@ -167,6 +171,8 @@ public:
                 found.name = QString::fromUtf8(ippGetString(a, 0, nullptr));
             if (ipp_attribute_t* a = ippFindAttribute(response, "copies", IPP_TAG_INTEGER))
                 found.copies = ippGetInteger(a, 0);
+            if (ipp_attribute_t* a = ippFindAttribute(response, "job-state", IPP_TAG_ENUM))
+                found.state = ippGetInteger(a, 0);
             if (ipp_attribute_t* a = ippFindAttribute(response, "job-printer-uri", IPP_TAG_URI))
                 found.queue = QString::fromUtf8(ippGetString(a, 0, nullptr)).section(u'/', -1);
         }
@@ -186,6 +192,31 @@ public:
     QString folder() const { return dir_ ? dir_->path() : QString(); }
 
 private:
+    bool launch(QString& why)
+    {
+        const QString root = dir_->path();
+        cupsd_ = std::make_unique<QProcess>();
+        cupsd_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        cupsd_->setStandardOutputFile(QProcess::nullDevice());
+        // Goes with the test, should the test itself crash.
+        cupsd_->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+        cupsd_->start(find(QStringLiteral("cupsd")),
+                      {QStringLiteral("-f"), QStringLiteral("-c"), root + QStringLiteral("/cupsd.conf"),
+                       QStringLiteral("-s"), root + QStringLiteral("/cups-files.conf")});
+        if (!cupsd_->waitForStarted(10000)) {
+            why = QStringLiteral("cupsd did not start");
+            return false;
+        }
+        for (int i = 0; i < 200; ++i) {
+            if (QFile::exists(socket_) && Run(QStringLiteral("lpstat"), {QStringLiteral("-r")}) == 0)
+                return true;
+            if (cupsd_->state() == QProcess::NotRunning)
+                break;
+            QThread::msleep(50);
+        }
+        why = QStringLiteral("cupsd did not answer; see ") + root + QStringLiteral("/log/error_log");
+        return false;
+    }
     static QString find(const QString& program)
     {
         return QStandardPaths::findExecutable(program, {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/bin"),

@@ -12,6 +12,15 @@
 #include <QPrinter>
 #include <QtTest>
 
+#include <QElapsedTimer>
+#include <QProgressDialog>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include "cupsjob.h"
 #include "defaultsheet.h"
 #include "pdfpages.h"
 #include "printersink.h"
@@ -42,6 +51,87 @@ void checkDocument(const PrivateCups& cups, int id, int pages)
         QVERIFY(text.contains("Section 3: Setting Values, cont."));
     }
 }
+
+// A listening socket that takes no connection, standing in for a print
+// service: a Unix one whose one place in the backlog is taken (a connect
+// finds it full), or a TCP one whose connections the kernel completes and
+// nobody reads, optionally with its backlog full too (a connect waits).
+class DeafSocket {
+public:
+    enum Kind { UnixFull, Tcp, TcpFull };
+
+    DeafSocket(Kind kind, const QString& folder)
+    {
+        if (kind == UnixFull) {
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            const QByteArray path = QFile::encodeName(folder + QStringLiteral("/deaf.sock"));
+            qstrncpy(address.sun_path, path.constData(), sizeof(address.sun_path));
+            listener_ = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+            ::listen(listener_, 0);
+            server_ = QString::fromLocal8Bit(path);
+            fill(AF_UNIX, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+        } else {
+            sockaddr_in address{};
+            address.sin_family = AF_INET;
+            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+            ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+            ::listen(listener_, 0);
+            socklen_t size = sizeof(address);
+            ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size);
+            server_ = QStringLiteral("127.0.0.1:%1").arg(ntohs(address.sin_port));
+            if (kind == TcpFull)
+                fill(AF_INET, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+        }
+    }
+    ~DeafSocket()
+    {
+        for (int fd : fillers_)
+            ::close(fd);
+        ::close(listener_);
+    }
+    QString server() const { return server_; }
+
+private:
+    void fill(int family, const sockaddr* address, socklen_t size)
+    {
+        for (int i = 0; i < 2; ++i) {
+            const int fd = ::socket(family, SOCK_STREAM | SOCK_NONBLOCK, 0);
+            ::connect(fd, address, size);
+            fillers_ << fd;
+        }
+        QThread::msleep(50); // the handshakes are done
+    }
+
+    int listener_ = -1;
+    QList<int> fillers_;
+    QString server_;
+};
+
+// How often the event loop came round while something ran, and the longest
+// it stayed away.
+class LoopWatch : public QObject {
+public:
+    LoopWatch()
+    {
+        connect(&timer_, &QTimer::timeout, this, [this] {
+            longest_ = std::max(longest_, since_.restart());
+            ++ticks_;
+        });
+        timer_.start(20);
+        since_.start();
+    }
+    qint64 longestGap() { return std::max(longest_, since_.elapsed()); }
+    int ticks() const { return ticks_; }
+
+private:
+    QTimer timer_;
+    QElapsedTimer since_;
+    qint64 longest_ = 0;
+    int ticks_ = 0;
+};
 
 } // namespace
 
@@ -87,6 +177,8 @@ private Q_SLOTS:
     {
         if (!running) // a test before stopped the service
             QSKIP("the print service was stopped by an earlier test");
+        cups.resume(); // should a test before have failed with it paused
+        qunsetenv("OM7_CUPS_TIMEOUT_MS");
         QVERIFY(startWindow());
         QCOMPARE(cups.Run(QStringLiteral("cupsaccept"), {QStringLiteral("q"), QStringLiteral("other")}), 0);
     }
@@ -294,8 +386,9 @@ private Q_SLOTS:
                                     QStringLiteral("Print to File (PDF) of letter,other,q,Print to File (PDF)")}));
     }
 
-    // Without --paper: the paper of the queue, or of the default one, before
-    // the locale's.
+    // Without --paper: print takes the queue's paper before the locale's;
+    // pdf takes the locale's, and the default printer's only where the
+    // locale names none.
     void toolTakesThePrintersPaper()
     {
         if (!havePdfToText())
@@ -304,20 +397,216 @@ private Q_SLOTS:
         Configuration c;
         LoadDefaults(c);
         QVERIFY(writeSettingsFile(a, c));
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("LC_ALL"), QStringLiteral("de_DE.UTF-8"));
+        QProcessEnvironment german = QProcessEnvironment::systemEnvironment();
+        german.insert(QStringLiteral("LC_ALL"), QStringLiteral("de_DE.UTF-8"));
 
-        const Run r = tool({QStringLiteral("print"), a, QStringLiteral("-P"), QStringLiteral("letter")}, env);
+        const Run r = tool({QStringLiteral("print"), a, QStringLiteral("-P"), QStringLiteral("letter")}, german);
         QCOMPARE(r.status, 0);
         const int id = r.out.mid(r.out.lastIndexOf('-') + 1).trimmed().toInt();
         QCOMPARE(pdfInfo(cups.documentPath(id), "Page size"), QStringLiteral("612 x 792 pts (letter)"));
 
         QCOMPARE(cups.Run(QStringLiteral("lpadmin"), {QStringLiteral("-d"), QStringLiteral("letter")}), 0);
         const QString out = dir->filePath(QStringLiteral("sheet.pdf"));
-        const Run pdf = tool({QStringLiteral("pdf"), a, QStringLiteral("-o"), out}, env);
+        const Run inGermany = tool({QStringLiteral("pdf"), a, QStringLiteral("-o"), out}, german);
+        const QString germanPaper = pdfInfo(out, "Page size");
+        QProcessEnvironment plain = german;
+        plain.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+        const Run noLocale = tool({QStringLiteral("pdf"), a, QStringLiteral("-o"), out}, plain);
         QCOMPARE(cups.Run(QStringLiteral("lpadmin"), {QStringLiteral("-d"), QStringLiteral("q")}), 0);
-        QCOMPARE(pdf.status, 0);
+        QCOMPARE(inGermany.status, 0);
+        QCOMPARE(germanPaper, QStringLiteral("595 x 842 pts (A4)"));
+        QCOMPARE(noLocale.status, 0);
         QCOMPARE(pdfInfo(out, "Page size"), QStringLiteral("612 x 792 pts (letter)"));
+    }
+
+    // A wedged print service (stopped, so it takes connections and answers
+    // nothing) while the job goes out: the window keeps painting, the job
+    // gives up after its timeout and says why, and a second Print works
+    // once the service is back.
+    void windowPaintsWhileTheServiceIsWedged()
+    {
+        qputenv("OM7_CUPS_TIMEOUT_MS", "1500");
+        QtDesktop real;
+        desktop->onPrinterChosen = [this](QPrinter& printer) {
+            printer.setOutputFormat(QPrinter::NativeFormat);
+            printer.setPrinterName(QStringLiteral("q"));
+            cups.pause();
+        };
+        desktop->makeSink = [&real](QPrinter& printer) { return real.printerSinkFor(printer); };
+        LoopWatch watch;
+        print();
+        const qint64 gap = watch.longestGap();
+        cups.resume();
+        QCOMPARE(desktop->log,
+                 (QStringList{QStringLiteral("print dialog -> printer"),
+                              QStringLiteral("error [Cancel] The print service does not answer."), kFailed}));
+        QVERIFY2(gap < 1000, qPrintable(QStringLiteral("the event loop stayed away %1 ms").arg(gap)));
+        QVERIFY(watch.ticks() > 10);
+
+        desktop->onPrinterChosen = [](QPrinter&) {};
+        desktop->log.clear();
+        const int before = cups.jobCount();
+        print();
+        QCOMPARE(desktop->log, (QStringList{QStringLiteral("print dialog -> printer"), kCompleted}));
+        QCOMPARE(cups.jobCount(), before + 1);
+    }
+
+    // The box that shows while the job waits on the service stops it: the
+    // print is aborted at once, long before the job's own timeout.
+    void windowStopsAWaitingJob()
+    {
+        qputenv("OM7_CUPS_TIMEOUT_MS", "30000");
+        QtDesktop real;
+        desktop->onPrinterChosen = [this](QPrinter& printer) {
+            printer.setOutputFormat(QPrinter::NativeFormat);
+            printer.setPrinterName(QStringLiteral("q"));
+            cups.pause();
+        };
+        desktop->makeSink = [&real](QPrinter& printer) { return real.printerSinkFor(printer); };
+        QString shown;
+        QTimer press;
+        press.setInterval(100);
+        connect(&press, &QTimer::timeout, this, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                auto* box = qobject_cast<QProgressDialog*>(w);
+                if (box && box->isVisible() && shown.isEmpty()) {
+                    shown = box->labelText();
+                    QTest::mouseClick(box->findChild<QPushButton*>(), Qt::LeftButton);
+                }
+            }
+        });
+        press.start();
+        print(); // with the job's own timeout, "does not answer" after 30 s
+        cups.resume();
+        QCOMPARE(shown, QStringLiteral("Sending the switch settings to the printer..."));
+        QCOMPARE(desktop->log, (QStringList{QStringLiteral("print dialog -> printer"),
+                                            QStringLiteral("information [OK] Switch settings printout aborted.")}));
+    }
+
+    // A job made, then the service goes away before its document is in:
+    // the job is named, and cancelled by the next job once the service is
+    // back, so it does not wait in the queue without a document.
+    void unfinishedJobIsCancelledWhenTheServiceIsBack()
+    {
+        int left = 0;
+        {
+            CupsJob job;
+            QVERIFY2(job.create(QStringLiteral("q"), kTitle, {}), qPrintable(job.error()));
+            left = job.id();
+            cups.stop();
+            QVERIFY(!job.submit("%PDF-1.4 not a sheet %%EOF", QStringLiteral("sheet")));
+            QVERIFY2(job.error().startsWith(QStringLiteral("cannot reach the print service")) &&
+                         job.error().contains(QStringLiteral("job q-%1 is left unfinished").arg(left)),
+                     qPrintable(job.error()));
+        }
+        QVERIFY(cups.restart());
+        QVERIFY(cups.job(left).state > 0 && cups.job(left).state < 7);
+        CupsJob next;
+        QVERIFY2(next.send(QStringLiteral("q"), kTitle, {}, "%PDF-1.4\n%%EOF\n", QStringLiteral("sheet")),
+                 qPrintable(next.error()));
+        QCOMPARE(cups.job(left).state, 7); // canceled
+        QCOMPARE(cancelUnfinishedJobs(), QStringList());
+    }
+
+    // om7tool print against a service that takes no request, or is not
+    // there: it ends after its timeout with the true reason, naming every
+    // file, and prints nothing.
+    void toolWithAServiceThatDoesNotAnswer_data()
+    {
+        QTest::addColumn<QString>("server"); // "" is the private service, paused
+        QTest::addColumn<bool>("namedQueue");
+        QTest::addColumn<QString>("message");
+        const QString silent = QStringLiteral("The print service does not answer");
+        QTest::newRow("service stopped") << QString() << true << silent;
+        QTest::newRow("service stopped, default queue") << QString() << false << silent;
+        QTest::newRow("unix socket, backlog full") << QStringLiteral("unix-full") << true << silent;
+        QTest::newRow("tcp socket, never read") << QStringLiteral("tcp") << true << silent;
+        QTest::newRow("tcp socket, backlog full") << QStringLiteral("tcp-full") << true << silent;
+        QTest::newRow("no service") << QStringLiteral("none") << true
+                                    << QStringLiteral("cannot reach the print service");
+    }
+    void toolWithAServiceThatDoesNotAnswer()
+    {
+        QFETCH(QString, server);
+        QFETCH(bool, namedQueue);
+        QFETCH(QString, message);
+        const QString a = dir->filePath(QStringLiteral("a.om7"));
+        const QString b = dir->filePath(QStringLiteral("b.om7"));
+        Configuration c;
+        LoadDefaults(c);
+        QVERIFY(writeSettingsFile(a, c));
+        QVERIFY(writeSettingsFile(b, c));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("OM7_CUPS_TIMEOUT_MS"), QStringLiteral("1000"));
+        std::unique_ptr<DeafSocket> deaf;
+        if (server == u"unix-full")
+            deaf = std::make_unique<DeafSocket>(DeafSocket::UnixFull, dir->path());
+        else if (server == u"tcp")
+            deaf = std::make_unique<DeafSocket>(DeafSocket::Tcp, dir->path());
+        else if (server == u"tcp-full")
+            deaf = std::make_unique<DeafSocket>(DeafSocket::TcpFull, dir->path());
+        if (deaf)
+            env.insert(QStringLiteral("CUPS_SERVER"), deaf->server());
+        else if (server == u"none")
+            env.insert(QStringLiteral("CUPS_SERVER"), dir->filePath(QStringLiteral("nothing.sock")));
+        else
+            cups.pause();
+        const int before = server.isEmpty() ? 0 : cups.jobCount();
+        QStringList args{QStringLiteral("print"), a, b};
+        if (namedQueue)
+            args << QStringLiteral("-P") << QStringLiteral("q");
+        const Run r = tool(args, env); // a hung tool comes back as -1
+        cups.resume();
+        QCOMPARE(r.status, 1);
+        QCOMPARE(r.out, QByteArray());
+        const QList<QByteArray> lines = toolLines(r.err);
+        if (!namedQueue) {
+            QCOMPARE(lines, QList<QByteArray>{"om7tool print: " + message.toUtf8()});
+            return;
+        }
+        QCOMPARE(lines.size(), 2);
+        for (int i = 0; i < 2; ++i) {
+            QVERIFY2(lines[i].startsWith("om7tool print: " + (i == 0 ? a : b).toUtf8() + ": ") &&
+                         lines[i].contains(message.toUtf8()),
+                     lines[i].constData());
+        }
+        if (!server.isEmpty())
+            QCOMPARE(cups.jobCount(), before);
+    }
+
+    // om7tool pdf needs no print service: with a locale it asks none, and
+    // without one it gives a wedged service a second at most.
+    void toolPdfWithTheServiceWedged_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("paper");
+        QTest::newRow("US locale") << "en_US.UTF-8"
+                                   << "612 x 792 pts (letter)";
+        QTest::newRow("German locale") << "de_DE.UTF-8"
+                                       << "595 x 842 pts (A4)";
+        QTest::newRow("no locale") << "C"
+                                   << "595 x 842 pts (A4)";
+    }
+    void toolPdfWithTheServiceWedged()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, paper);
+        if (!havePdfToText())
+            QSKIP("pdfinfo (poppler-utils) is not installed");
+        const QString a = dir->filePath(QStringLiteral("a.om7"));
+        Configuration c;
+        LoadDefaults(c);
+        QVERIFY(writeSettingsFile(a, c));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("LC_ALL"));
+        env.remove(QStringLiteral("LC_PAPER"));
+        env.insert(QStringLiteral("LANG"), locale);
+        const QString out = dir->filePath(QStringLiteral("wedged.pdf"));
+        cups.pause();
+        const Run r = tool({QStringLiteral("pdf"), a, QStringLiteral("-o"), out}, env); // hung: -1
+        cups.resume();
+        QCOMPARE(r.status, 0);
+        QCOMPARE(pdfInfo(out, "Page size"), paper);
     }
 
     // Last: the service goes away for good.
@@ -339,8 +628,10 @@ private Q_SLOTS:
         QVERIFY(writeSettingsFile(a, c));
         const Run r = tool({QStringLiteral("print"), a, QStringLiteral("-P"), QStringLiteral("q")});
         QCOMPARE(r.status, 1);
-        QCOMPARE(r.err.trimmed().count('\n'), 0);
-        QVERIFY(r.err.startsWith("om7tool print: "));
+        const QList<QByteArray> lines = toolLines(r.err);
+        QCOMPARE(lines.size(), 1);
+        QVERIFY2(lines[0].startsWith("om7tool print: ") && lines[0].contains("cannot reach the print service"),
+                 lines[0].constData());
     }
 };
 

@@ -1,0 +1,73 @@
+#include "printprogress.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QProgressDialog>
+#include <QTimer>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// How long a job may take before the box shows.
+constexpr int kQuietMs = 400;
+
+// Runs the event loop until `done`, or `untilMs` has passed (-1: no limit).
+void turn(const std::function<bool()>& done, QEventLoop::ProcessEventsFlags flags, int untilMs = -1)
+{
+    QEventLoop loop;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done())
+            loop.quit();
+    });
+    poll.start();
+    if (untilMs >= 0)
+        QTimer::singleShot(untilMs, &loop, &QEventLoop::quit);
+    if (!done())
+        loop.exec(flags);
+}
+
+} // namespace
+
+void waitForPrintJob(QWidget* parent, const std::function<bool()>& done, const std::function<void()>& stop)
+{
+    turn(done, QEventLoop::ExcludeUserInputEvents, kQuietMs);
+    if (done())
+        return;
+
+    QProgressDialog box(QCoreApplication::translate("PrintProgress", "Sending the switch settings to the printer..."),
+                        QCoreApplication::translate("PrintProgress", "Cancel"), 0, 0, parent);
+    box.setObjectName(u"PrintProgress"_s);
+    box.setWindowTitle(QCoreApplication::translate("PrintProgress", "Print"));
+    box.setWindowModality(Qt::ApplicationModal);
+    box.setAutoReset(false);
+    box.setAutoClose(false);
+    box.setMinimumDuration(0);
+    QEventLoop loop;
+    bool stopped = false;
+    // The Cancel button, and Escape, which closes the box.
+    auto cancel = [&] {
+        if (stopped)
+            return;
+        stopped = true;
+        stop();
+        loop.quit();
+    };
+    QObject::connect(&box, &QProgressDialog::canceled, &loop, cancel);
+    QObject::connect(&box, &QDialog::rejected, &loop, cancel);
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done())
+            loop.quit();
+    });
+    poll.start();
+    box.show();
+    if (!done())
+        loop.exec();
+    // The job ends within a moment of the stop; no input meanwhile.
+    if (stopped)
+        turn(done, QEventLoop::ExcludeUserInputEvents);
+}
