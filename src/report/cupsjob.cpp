@@ -406,6 +406,25 @@ bool CupsJob::withdraw()
     return false;
 }
 
+bool CupsProbe::run()
+{
+    bool answered = false;
+    if (connection_.open()) {
+        connection_.beginRequest();
+        if (cups_dest_t* dest = cupsGetNamedDest(connection_.http(), nullptr, nullptr))
+            cupsFreeDests(1, dest);
+        answered = !connection_.lostService() && !connection_.stopped();
+    }
+    done_ = true;
+    return answered;
+}
+
+void cupsUseService(bool use)
+{
+    // A path that cannot exist (below a file), so no one can listen there.
+    cupsSetServer(use ? nullptr : "/dev/null/no-print-service");
+}
+
 QStringList cancelUnfinishedJobs(int timeoutMs)
 {
     {

@@ -138,6 +138,28 @@ private:
     QString error_;
 };
 
+// Whether the print service answers one request (its default queue)
+// within `ms`, over a connection of its own; for a thread, stop() from
+// another one ends it at once.
+class CupsProbe {
+public:
+    explicit CupsProbe(int ms) : connection_(ms) {}
+    bool run();
+    void stop() { connection_.stop(); }
+    bool stopped() const { return connection_.stopped(); }
+    bool done() const { return done_.load(); }
+
+private:
+    CupsConnection connection_;
+    std::atomic<bool> done_{false};
+};
+
+// Points the requests that libcups makes by itself on the calling thread
+// (those of Qt's print dialog and printers) at the print service, or, with
+// false, at nothing, so that they fail at once instead of waiting on a
+// service that does not answer.
+void cupsUseService(bool use);
+
 // Cancels, over a connection of its own, every job that a failure left
 // unfinished; the ones it cannot reach stay listed. Returns them as
 // "queue-id".

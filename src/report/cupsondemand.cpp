@@ -125,6 +125,13 @@ int cupsGetDestMediaDefault(http_t* http, cups_dest_t* dest, cups_dinfo_t* dinfo
     return real ? real(http, dest, dinfo, flags, size) : 0;
 }
 
+void cupsSetServer(const char* server)
+{
+    OM7_REAL(cupsSetServer);
+    if (real)
+        real(server);
+}
+
 const char* cupsServer(void)
 {
     OM7_REAL(cupsServer);

@@ -33,6 +33,11 @@ public:
     virtual std::optional<QString> saveFileName(QWidget* parent, const QStringList& nameFilters,
                                                 const QString& defaultSuffix) = 0;
 
+    // Asks the print service whether it answers, the window painting on
+    // meanwhile; when it does not, the print dialog and printers made after
+    // this offer no queue rather than wait on it. False when the user
+    // stopped the wait.
+    virtual bool reachPrintService(QWidget*) { return true; }
     // The print dialog on `printer`; false when the user made no choice.
     virtual bool choosePrinter(QWidget* parent, QPrinter& printer) = 0;
     // The print preview of `lines` as they print on `printer`; true when the

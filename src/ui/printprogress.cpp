@@ -31,14 +31,14 @@ void turn(const std::function<bool()>& done, QEventLoop::ProcessEventsFlags flag
 
 } // namespace
 
-void waitForPrintJob(QWidget* parent, const std::function<bool()>& done, const std::function<void()>& stop)
+void waitForPrintService(QWidget* parent, const QString& text, const std::function<bool()>& done,
+                         const std::function<void()>& stop)
 {
     turn(done, QEventLoop::ExcludeUserInputEvents, kQuietMs);
     if (done())
         return;
 
-    QProgressDialog box(QCoreApplication::translate("PrintProgress", "Sending the switch settings to the printer..."),
-                        QCoreApplication::translate("PrintProgress", "Cancel"), 0, 0, parent);
+    QProgressDialog box(text, QCoreApplication::translate("PrintProgress", "Cancel"), 0, 0, parent);
     box.setObjectName(u"PrintProgress"_s);
     box.setWindowTitle(QCoreApplication::translate("PrintProgress", "Print"));
     box.setWindowModality(Qt::ApplicationModal);

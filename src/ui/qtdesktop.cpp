@@ -11,6 +11,9 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 
+#include <thread>
+
+#include "cupsjob.h"
 #include "fileicons.h"
 #include "helpviewer.h"
 #include "pagewriter.h"
@@ -174,10 +177,29 @@ std::unique_ptr<LineSink> QtDesktop::printerSinkFor(QPrinter& printer)
 {
     // The window goes on painting while the job goes out, and the user may
     // stop a print service that does not answer.
-    return std::make_unique<PrinterSink>(printer,
-                                         [](const std::function<bool()>& done, const std::function<void()>& stop) {
-                                             waitForPrintJob(QApplication::activeWindow(), done, stop);
-                                         });
+    return std::make_unique<PrinterSink>(printer, [](const std::function<bool()>& done,
+                                                     const std::function<void()>& stop) {
+        waitForPrintService(
+            QApplication::activeWindow(),
+            QCoreApplication::translate("PrintProgress", "Sending the switch settings to the printer..."), done, stop);
+    });
+}
+
+bool QtDesktop::reachPrintService(QWidget* parent)
+{
+    // A healthy service answers in milliseconds; one that takes seconds
+    // would keep the print dialog waiting for each of its many requests.
+    CupsProbe probe(std::min(cupsTimeoutMs(), 3000));
+    bool answered = false;
+    std::thread asking([&] { answered = probe.run(); });
+    waitForPrintService(
+        parent, QCoreApplication::translate("PrintProgress", "Asking the print service for its printers..."),
+        [&probe] { return probe.done(); }, [&probe] { probe.stop(); });
+    asking.join();
+    if (probe.stopped())
+        return false;
+    cupsUseService(answered);
+    return true;
 }
 
 QString QtDesktop::helpFilePath(const QString& helpFile)

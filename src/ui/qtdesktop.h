@@ -21,6 +21,7 @@ public:
     bool choosePrinter(QWidget* parent, QPrinter& printer) override;
     bool previewSheet(QWidget* parent, QPrinter& printer, const std::vector<std::string>& lines) override;
     std::unique_ptr<LineSink> printerSinkFor(QPrinter& printer) override;
+    bool reachPrintService(QWidget* parent) override;
     bool helpContents(QWidget* parent, const QString& helpFile) override;
     bool helpJumpId(QWidget* parent, const QString& helpFile, const QString& context) override;
     void helpOnHelp(QWidget* parent) override;

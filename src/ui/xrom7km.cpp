@@ -249,6 +249,12 @@ void TMainForm::preparePrinter()
 
 void TMainForm::Print1Click()
 {
+    // Before any printer is made: Qt's asks the service too, and would wait
+    // on one that does not answer.
+    if (!desktop_.reachPrintService(this)) {
+        tell(u"Switch settings printout aborted."_s, QMessageBox::Information, QMessageBox::Ok);
+        return;
+    }
     preparePrinter();
     if (!desktop_.choosePrinter(this, *printer_)) {
         tell(u"Switch settings printout aborted."_s, QMessageBox::Information, QMessageBox::Ok);
@@ -275,6 +281,8 @@ void TMainForm::Print1Click()
 
 void TMainForm::printPreview1Click()
 {
+    if (!desktop_.reachPrintService(this))
+        return;
     preparePrinter();
     // Printing from the preview is the Print command itself, with its dialog
     // and its checked outcome.

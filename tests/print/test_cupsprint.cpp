@@ -179,6 +179,7 @@ private Q_SLOTS:
             QSKIP("the print service was stopped by an earlier test");
         cups.resume(); // should a test before have failed with it paused
         qunsetenv("OM7_CUPS_TIMEOUT_MS");
+        cupsUseService(true);
         QVERIFY(startWindow());
         QCOMPARE(cups.Run(QStringLiteral("cupsaccept"), {QStringLiteral("q"), QStringLiteral("other")}), 0);
     }
@@ -449,6 +450,48 @@ private Q_SLOTS:
         print();
         QCOMPARE(desktop->log, (QStringList{QStringLiteral("print dialog -> printer"), kCompleted}));
         QCOMPARE(cups.jobCount(), before + 1);
+    }
+
+    // A service wedged before File/Print: the window asks it on a thread of
+    // its own and, hearing nothing, shows the print dialog at once with no
+    // queue (Qt's printers would wait on the service for every request).
+    // Once the service answers again the dialog lists its queues.
+    void realDialogWithTheServiceWedged()
+    {
+        qputenv("OM7_CUPS_TIMEOUT_MS", "1500");
+        QtDesktop real;
+        QStringList seen;
+        auto listAndClose = [&] {
+            QTimer::singleShot(0, this, [&] {
+                auto* d = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+                auto* printers = d ? d->findChild<QComboBox*>(QStringLiteral("printers")) : nullptr;
+                QStringList items;
+                for (int i = 0; printers && i < printers->count(); ++i)
+                    if (!printers->itemText(i).isEmpty())
+                        items << printers->itemText(i);
+                seen << items.join(u',');
+                if (d)
+                    d->reject();
+            });
+        };
+        cups.pause();
+        LoopWatch watch;
+        QVERIFY(real.reachPrintService(form.get()));
+        {
+            QPrinter printer(QPrinter::HighResolution);
+            listAndClose();
+            QVERIFY(!real.choosePrinter(form.get(), printer));
+        }
+        const qint64 gap = watch.longestGap();
+        cups.resume();
+        QVERIFY2(gap < 1000, qPrintable(QStringLiteral("the event loop stayed away %1 ms").arg(gap)));
+
+        QVERIFY(real.reachPrintService(form.get()));
+        QPrinter printer(QPrinter::HighResolution);
+        listAndClose();
+        QVERIFY(!real.choosePrinter(form.get(), printer));
+        QCOMPARE(seen, (QStringList{QStringLiteral("Print to File (PDF)"),
+                                    QStringLiteral("letter,other,q,Print to File (PDF)")}));
     }
 
     // The box that shows while the job waits on the service stops it: the
