@@ -20,9 +20,10 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 // Qt ends the process when no platform plugin can start (no DISPLAY, an X
-// server that is gone), after a page of advice about reinstalling. While the
-// application object is made, messages are held back; a fatal one becomes
-// the one line a user can act on.
+// server that is gone, no Wayland compositor), after a page of advice about
+// reinstalling. While the application object is made, messages are held
+// back; a fatal one becomes one line that says which display could not be
+// reached and Qt's reason, the part a user can act on.
 struct HeldMessage {
     QtMsgType type;
     QString category;
@@ -30,10 +31,43 @@ struct HeldMessage {
 };
 std::vector<HeldMessage>* heldMessages = nullptr;
 
+QString displayFailure(const std::vector<HeldMessage>& held, const QString& fatal)
+{
+    QStringList reasons;
+    for (const HeldMessage& m : held) {
+        if (m.text.contains("wl_display"_L1)) {
+            // "Failed to create wl_display (No such file or directory)"
+            QString why = m.text;
+            const qsizetype open = why.indexOf(u'(');
+            if (open >= 0 && why.endsWith(u')'))
+                why = why.mid(open + 1, why.size() - open - 2);
+            const QString name = qEnvironmentVariable("WAYLAND_DISPLAY", u"wayland-0"_s);
+            reasons << u"cannot connect to Wayland display %1: %2"_s.arg(name, why);
+        } else if (m.category == "qt.qpa.xcb"_L1 && m.text.startsWith("could not connect to display"_L1)) {
+            QString why = m.text.trimmed();
+            if (qEnvironmentVariableIsEmpty("DISPLAY"))
+                why += " (DISPLAY is not set: set it or run under xvfb-run)"_L1;
+            reasons << "cannot open display: "_L1 + why;
+        }
+    }
+    if (reasons.isEmpty()) {
+        // Another plugin's complaint ("Could not find the Qt platform plugin
+        // "x" in ...") or, failing that, the first line of the fatal one.
+        for (const HeldMessage& m : held)
+            if (m.category.startsWith("qt.qpa"_L1) && m.type != QtDebugMsg && m.type != QtInfoMsg)
+                reasons = QStringList{m.text};
+        if (reasons.isEmpty())
+            reasons << fatal.section(u'\n', 0, 0);
+        reasons.front() = "cannot start the window: "_L1 + reasons.front();
+    }
+    return reasons.join("; "_L1).simplified();
+}
+
 void holdMessage(QtMsgType type, const QMessageLogContext& context, const QString& text)
 {
     if (type == QtFatalMsg) {
-        std::fputs("no display: set DISPLAY or run under xvfb-run\n", stderr);
+        const QString line = "xrom7k: "_L1 + displayFailure(*heldMessages, text) + u'\n';
+        std::fputs(line.toLocal8Bit().constData(), stderr);
         std::_Exit(1);
     }
     heldMessages->push_back({type, QString::fromUtf8(context.category ? context.category : ""), text});

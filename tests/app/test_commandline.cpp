@@ -1,3 +1,4 @@
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include "commandline.h"
@@ -71,29 +72,50 @@ private Q_SLOTS:
     {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QString>("display");
+        QTest::addColumn<QString>("wayland"); // WAYLAND_DISPLAY, with QT_QPA_PLATFORM=wayland
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("out");
         QTest::addColumn<QByteArray>("err");
-        const QByteArray noDisplay = "no display: set DISPLAY or run under xvfb-run\n";
-        QTest::newRow("--help") << QStringList{"--help"} << "" << 0 << QByteArray("Usage: xrom7k [options] [FILE]\n")
-                                << QByteArray();
-        QTest::newRow("--version") << QStringList{"--version"} << "" << 0 << QByteArray("xrom7k " OM7_VERSION "\n")
-                                   << QByteArray();
-        QTest::newRow("no DISPLAY") << QStringList{} << "" << 1 << QByteArray() << noDisplay;
-        QTest::newRow("no DISPLAY, with a file") << QStringList{"a.om7"} << "" << 1 << QByteArray() << noDisplay;
-        QTest::newRow("a DISPLAY with no server") << QStringList{} << ":97" << 1 << QByteArray() << noDisplay;
+        const QByteArray noDisplay =
+            "xrom7k: cannot open display: could not connect to display (DISPLAY is not set: set it or run under "
+            "xvfb-run)\n";
+        QTest::newRow("--help") << QStringList{"--help"} << ""
+                                << "" << 0 << QByteArray("Usage: xrom7k [options] [FILE]\n") << QByteArray();
+        QTest::newRow("--version") << QStringList{"--version"} << ""
+                                   << "" << 0 << QByteArray("xrom7k " OM7_VERSION "\n") << QByteArray();
+        QTest::newRow("no DISPLAY") << QStringList{} << ""
+                                    << "" << 1 << QByteArray() << noDisplay;
+        QTest::newRow("no DISPLAY, with a file") << QStringList{"a.om7"} << ""
+                                                 << "" << 1 << QByteArray() << noDisplay;
+        QTest::newRow("a DISPLAY with no server")
+            << QStringList{} << ":97"
+            << "" << 1 << QByteArray() << QByteArray("xrom7k: cannot open display: could not connect to display :97\n");
+        QTest::newRow("a Wayland display with no compositor")
+            << QStringList{} << ""
+            << "wayland-9" << 1 << QByteArray()
+            << QByteArray("xrom7k: cannot connect to Wayland display wayland-9: No such file or directory\n");
     }
 
     void withoutDisplay()
     {
         QFETCH(QStringList, arguments);
         QFETCH(QString, display);
+        QFETCH(QString, wayland);
         QFETCH(int, status);
         QFETCH(QByteArray, out);
         QFETCH(QByteArray, err);
         QProcessEnvironment env = noDisplay();
         if (!display.isEmpty())
             env.insert(QStringLiteral("DISPLAY"), display);
+        // The socket is looked for in XDG_RUNTIME_DIR: an empty folder of
+        // the test's own, so no compositor of the machine's can answer.
+        QTemporaryDir runtime;
+        QVERIFY(runtime.isValid());
+        if (!wayland.isEmpty()) {
+            env.insert(QStringLiteral("WAYLAND_DISPLAY"), wayland);
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
+            env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+        }
         const Run r = launch(QStringLiteral(XROM7K_PATH), arguments, env);
         QCOMPARE(r.status, status);
         QVERIFY2(r.out.startsWith(out), r.out.constData());

@@ -50,9 +50,12 @@ grep -q '<icon name="application-x-xrom7k-settings"/>' "$mimexml" || fail "MIME 
 
 # Metainfo.
 need appstreamcli
-appstreamcli validate --no-net "$share/metainfo/org.xrom7k.xrom7k.metainfo.xml" || fail "metainfo"
+metainfo=$share/metainfo/org.xrom7k.xrom7k.metainfo.xml
+appstreamcli validate --pedantic --no-net "$metainfo" || fail "metainfo"
+# AppStream 1.0 fails a metainfo without a homepage; 0.16 lets it pass.
+grep -q '<url type="homepage">https://' "$metainfo" || fail "metainfo homepage"
 grep -q '<launchable type="desktop-id">xrom7k.desktop</launchable>' \
-  "$share/metainfo/org.xrom7k.xrom7k.metainfo.xml" || fail "metainfo launchable"
+  "$metainfo" || fail "metainfo launchable"
 
 # Icons: every size where the icon theme looks for it, and the right size.
 need file
