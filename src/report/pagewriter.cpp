@@ -4,6 +4,7 @@
 
 #include <QFontMetricsF>
 #include <QPagedPaintDevice>
+#include <QTextLayout>
 
 #include "sheet.h"
 
@@ -30,6 +31,12 @@ bool PageWriter::begin(QPagedPaintDevice& device)
     if (!chooseFont()) {
         abandon();
         return false;
+    }
+    if (font_ != laidOutFont_ || device.logicalDpiX() != laidOutDpiX_ || device.logicalDpiY() != laidOutDpiY_) {
+        laidOut_.clear();
+        laidOutFont_ = font_;
+        laidOutDpiX_ = device.logicalDpiX();
+        laidOutDpiY_ = device.logicalDpiY();
     }
     return true;
 }
@@ -78,7 +85,7 @@ bool PageWriter::beginPendingPages()
     return true;
 }
 
-bool PageWriter::printText(const QString& text)
+bool PageWriter::printPiece(const Piece& piece)
 {
     // A line that no longer fits starts the next page; the page itself is
     // only begun once there is ink for it.
@@ -86,14 +93,65 @@ bool PageWriter::printText(const QString& text)
         ++pendingPages_;
         y_ = 0;
     }
-    if (!text.isEmpty()) {
+    if (piece.ink) {
         if (!beginPendingPages())
             return false;
-        painter_.drawText(QPointF(0, y_ + ascent_), text);
+        for (const QGlyphRun& glyphs : piece.glyphs)
+            painter_.drawGlyphRun(QPointF(0, y_ + ascent_), glyphs);
         inked_ = true;
     }
     y_ += lineHeight_;
     return painter_.isActive();
+}
+
+const PageWriter::LaidOutLine& PageWriter::layOut(const std::string& line)
+{
+    if (const auto found = laidOut_.find(line); found != laidOut_.end())
+        return found->second;
+    // Bounded, should a huge fleet bring ever new lines.
+    if (laidOut_.size() >= 20000)
+        laidOut_.clear();
+
+    LaidOutLine pieces;
+    QString rest = QString::fromUtf8(line);
+    QTextOption oneLine;
+    oneLine.setWrapMode(QTextOption::NoWrap);
+    // Shaped as drawText shapes it; the glyphs placed on the baseline.
+    auto shape = [&](const QString& text, Piece& piece) {
+        QTextLayout layout(text, font_, device_);
+        layout.setTextOption(oneLine);
+        layout.beginLayout();
+        QTextLine textLine = layout.createLine();
+        textLine.setPosition(QPointF(0, 0));
+        layout.endLayout();
+        const qreal baseline = textLine.ascent();
+        piece.glyphs = layout.glyphRuns();
+        for (QGlyphRun& glyphs : piece.glyphs) {
+            QList<QPointF> positions = glyphs.positions();
+            for (QPointF& position : positions)
+                position.ry() -= baseline;
+            glyphs.setPositions(positions);
+        }
+        return textLine.horizontalAdvance();
+    };
+    do {
+        Piece piece;
+        piece.ink = !rest.isEmpty();
+        if (!piece.ink || shape(rest, piece) <= width_) {
+            pieces.push_back(std::move(piece));
+            break;
+        }
+        // The longest start of the rest that fits the width, at least one
+        // character; what is left goes on in the next line.
+        const QFontMetricsF metrics(font_, device_);
+        qsizetype n = std::max<qsizetype>(1, rest.size() - 1);
+        while (n > 1 && metrics.horizontalAdvance(rest.left(n)) > width_)
+            --n;
+        shape(rest.left(n), piece);
+        pieces.push_back(std::move(piece));
+        rest.remove(0, n);
+    } while (!rest.isEmpty());
+    return laidOut_.emplace(line, std::move(pieces)).first->second;
 }
 
 void PageWriter::startSheet()
@@ -116,18 +174,10 @@ bool PageWriter::writeLine(const std::string& line)
         return true;
     }
 
-    QString rest = QString::fromUtf8(line);
-    const QFontMetricsF metrics(font_, device_);
-    do {
-        // The longest start of the rest that fits the width, at least one
-        // character; what is left goes on in the next line.
-        qsizetype n = rest.size();
-        while (n > 1 && metrics.horizontalAdvance(rest.left(n)) > width_)
-            --n;
-        if (!printText(rest.left(n)))
+    for (const Piece& piece : layOut(line)) {
+        if (!printPiece(piece))
             return false;
-        rest.remove(0, n);
-    } while (!rest.isEmpty());
+    }
     return true;
 }
 

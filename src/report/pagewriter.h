@@ -1,8 +1,12 @@
 #pragma once
 
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include <QFont>
+#include <QGlyphRun>
+#include <QList>
 #include <QPainter>
 
 class QPagedPaintDevice;
@@ -39,8 +43,20 @@ public:
     qreal lineHeight() const { return lineHeight_; }
 
 private:
+    // A line as it goes on the pages: the pieces it is cut into to fit the
+    // width, each as the glyphs to draw from its baseline. Shaping was most
+    // of the cost of a PDF (every line measured, then shaped again to be
+    // drawn), and a fleet's sheets repeat most of their lines: each distinct
+    // line is laid out once for the face and size in use.
+    struct Piece {
+        QList<QGlyphRun> glyphs;
+        bool ink = false; // some text, if only blanks: the page is begun for it
+    };
+    using LaidOutLine = std::vector<Piece>;
+
     bool chooseFont();
-    bool printText(const QString& text);
+    const LaidOutLine& layOut(const std::string& line);
+    bool printPiece(const Piece& piece);
     bool beginPendingPages();
 
     QPagedPaintDevice* device_ = nullptr;
@@ -53,4 +69,8 @@ private:
     qreal y_ = 0;          // top of the next line on the current page
     int pendingPages_ = 0; // page breaks not yet made: made before the next ink
     bool inked_ = false;   // some text is on the pages already
+    std::unordered_map<std::string, LaidOutLine> laidOut_;
+    QFont laidOutFont_; // the face, size and resolution laidOut_ is for
+    int laidOutDpiX_ = 0;
+    int laidOutDpiY_ = 0;
 };
