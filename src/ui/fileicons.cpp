@@ -4,13 +4,48 @@
 #include <QFileInfo>
 #include <QStyle>
 
+#include "deferredicon.h"
+
 using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+QStyle::StandardPixmap standardPixmapFor(QAbstractFileIconProvider::IconType type)
+{
+    switch (type) {
+    case QAbstractFileIconProvider::Computer:
+        return QStyle::SP_ComputerIcon;
+    case QAbstractFileIconProvider::Desktop:
+        return QStyle::SP_DesktopIcon;
+    case QAbstractFileIconProvider::Trashcan:
+        return QStyle::SP_TrashIcon;
+    case QAbstractFileIconProvider::Network:
+        return QStyle::SP_DriveNetIcon;
+    case QAbstractFileIconProvider::Drive:
+        return QStyle::SP_DriveHDIcon;
+    case QAbstractFileIconProvider::Folder:
+        return QStyle::SP_DirIcon;
+    case QAbstractFileIconProvider::File:
+        break;
+    }
+    return QStyle::SP_FileIcon;
+}
+
+} // namespace
 
 NameIconProvider::NameIconProvider()
 {
-    for (int side : {16, 22, 24, 32, 48})
-        settings_.addFile(u":/xrom7k/icons/hicolor/%1x%1/mimetypes/application-x-xrom7k-settings.png"_s.arg(side),
-                          QSize(side, side));
+    settings_ = deferredIcon([] {
+        QIcon icon;
+        for (int side : {16, 22, 24, 32, 48})
+            icon.addFile(u":/xrom7k/icons/hicolor/%1x%1/mimetypes/application-x-xrom7k-settings.png"_s.arg(side),
+                         QSize(side, side));
+        return icon;
+    });
+    for (int type = Computer; type <= File; ++type) {
+        const QStyle::StandardPixmap pixmap = standardPixmapFor(static_cast<IconType>(type));
+        kinds_[type] = deferredIcon([pixmap] { return QApplication::style()->standardIcon(pixmap); });
+    }
 }
 
 bool NameIconProvider::isSettingsFileName(const QString& name)
@@ -20,24 +55,7 @@ bool NameIconProvider::isSettingsFileName(const QString& name)
 
 QIcon NameIconProvider::icon(IconType type) const
 {
-    QStyle* style = QApplication::style();
-    switch (type) {
-    case Computer:
-        return style->standardIcon(QStyle::SP_ComputerIcon);
-    case Desktop:
-        return style->standardIcon(QStyle::SP_DesktopIcon);
-    case Trashcan:
-        return style->standardIcon(QStyle::SP_TrashIcon);
-    case Network:
-        return style->standardIcon(QStyle::SP_DriveNetIcon);
-    case Drive:
-        return style->standardIcon(QStyle::SP_DriveHDIcon);
-    case Folder:
-        return style->standardIcon(QStyle::SP_DirIcon);
-    case File:
-        break;
-    }
-    return style->standardIcon(QStyle::SP_FileIcon);
+    return type >= Computer && type <= File ? kinds_[type] : kinds_[File];
 }
 
 QIcon NameIconProvider::icon(const QFileInfo& info) const

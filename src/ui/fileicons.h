@@ -7,6 +7,9 @@
 // provider reads a file to guess its type, which blocks on a file such as
 // /proc/kmsg; this one never opens a file, so no folder can stall a dialog.
 // Settings files (.OM7, .OM2, in any case) get the program's own icon.
+// Each icon is made when first drawn: a model lists many entries that are
+// never shown (the print dialog's completer lists the home folder), and the
+// style's first icons parse the icon theme's index.
 class NameIconProvider : public QAbstractFileIconProvider {
 public:
     NameIconProvider();
@@ -19,4 +22,5 @@ public:
 
 private:
     QIcon settings_;
+    QIcon kinds_[File + 1];
 };

@@ -64,6 +64,15 @@ private:
     QString toFile_;
 };
 
+// Icons by name alone, for every file list of ours: Qt's own provider
+// reads files to guess their types. Made once and kept for the run: the
+// dialogs do not own it.
+NameIconProvider* fileIcons()
+{
+    static auto* icons = new NameIconProvider;
+    return icons;
+}
+
 } // namespace
 
 QMessageBox::StandardButton QtDesktop::message(QWidget* parent, const QString& text, QMessageBox::Icon kind,
@@ -79,10 +88,7 @@ void QtDesktop::configureFileDialog(QFileDialog& dialog, bool forSaving, const Q
                                     const QString& defaultSuffix)
 {
     dialog.setOption(QFileDialog::DontUseNativeDialog);
-    // Qt's own icon provider reads files to guess their types.
-    // Made once and kept for the run: the dialogs do not own it.
-    static const auto* icons = new NameIconProvider;
-    dialog.setIconProvider(const_cast<NameIconProvider*>(icons));
+    dialog.setIconProvider(fileIcons());
     dialog.setAcceptMode(forSaving ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     // The open dialog takes a name that does not exist too; the read then
     // reports it.
@@ -128,6 +134,7 @@ bool QtDesktop::choosePrinter(QWidget* parent, QPrinter& printer)
         delete printDialog_;
         printDialog_ = new QPrintDialog(&printer, parent); // the window owns it
         printDialog_->setObjectName(u"PrintDialog1"_s);
+        QtWorkarounds::setCompleterIconProvider(*printDialog_, fileIcons());
         // The sheet is printed whole: no page range, selection or current
         // page. PrintToFile stays, as it brings the "Print to File (PDF)"
         // destination.

@@ -27,6 +27,14 @@ void hidePageRange(QPrintDialog& dialog)
         range->hide();
 }
 
+bool setCompleterIconProvider(QPrintDialog& dialog, QAbstractFileIconProvider* provider)
+{
+    const QList<QFileSystemModel*> models = dialog.findChildren<QFileSystemModel*>();
+    for (QFileSystemModel* model : models)
+        model->setIconProvider(provider);
+    return !models.isEmpty();
+}
+
 bool selectPrintToFile(QPrintDialog& dialog, const QString& fileName)
 {
     auto* printers = dialog.findChild<QComboBox*>(u"printers"_s);

@@ -14,6 +14,7 @@
 
 #include <QStringList>
 
+class QAbstractFileIconProvider;
 class QAction;
 class QFileDialog;
 class QPrintDialog;
@@ -46,6 +47,17 @@ void hidePageRange(QPrintDialog& dialog);
 // False when either is missing. Call when the dialog is shown.
 // Test: test_qtworkarounds' printDialogPrintToFile.
 bool selectPrintToFile(QPrintDialog& dialog, const QString& fileName);
+
+// Qt's print dialog completes the "Print to File" name over a file system
+// model of its own (the one QFileSystemModel inside it, made in
+// QUnixPrintWidgetPrivate, qprintdialog_unix.cpp), whose icon provider
+// opens every listed file to guess its type: typing /proc/ there hung the
+// window in a read of /proc/kmsg, and a slow mount would stall it. Gives
+// that model `provider`, which must outlive the dialog. Call right after
+// the dialog is made: the folder it lists first (home) arrives later.
+// False when the model is missing.
+// Test: test_qtworkarounds' printDialogCompleterOpensNoFile.
+bool setCompleterIconProvider(QPrintDialog& dialog, QAbstractFileIconProvider* provider);
 
 // "*.*" matched every file where the settings filters were first written;
 // Qt's file dialog matches it literally and hides names without a dot.

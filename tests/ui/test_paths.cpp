@@ -15,10 +15,11 @@
 #include <QtTest>
 
 #include <fcntl.h>
-#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
+
+#include "openedfiles.h"
 
 #include "commandline.h"
 #include "fileicons.h"
@@ -228,9 +229,8 @@ private Q_SLOTS:
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write(pdf); // content that would tell a type, were it read
         }
-        const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-        QVERIFY(watch >= 0);
-        QVERIFY(::inotify_add_watch(watch, QFile::encodeName(dir.path()).constData(), IN_OPEN | IN_ACCESS) >= 0);
+        OpenedFiles watch(dir.path());
+        QVERIFY(watch.isWatching());
 
         QFileDialog dialog;
         QtDesktop::configureFileDialog(dialog, false, settingsFileFilters(), QStringLiteral("om7"));
@@ -255,19 +255,7 @@ private Q_SLOTS:
             view->viewport()->repaint();
         QTest::qWait(100);
 
-        QStringList opened;
-        alignas(inotify_event) char buffer[4096];
-        for (ssize_t n; (n = ::read(watch, buffer, sizeof buffer)) > 0;) {
-            for (char* at = buffer; at < buffer + n;) {
-                const auto* event = reinterpret_cast<const inotify_event*>(at);
-                if (!(event->mask & IN_ISDIR) && event->len)
-                    opened << QString::fromLocal8Bit(event->name);
-                at += sizeof(inotify_event) + event->len;
-            }
-        }
-        ::close(watch);
-        opened.removeDuplicates();
-        QCOMPARE(opened, QStringList());
+        QCOMPARE(watch.take(), QStringList());
 
         QCOMPARE(types.value(QStringLiteral("site.om7")), QStringLiteral("OM7 File"));
         QCOMPARE(types.value(QStringLiteral("SITE2.OM2")), QStringLiteral("OM2 File"));

@@ -14,8 +14,12 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPushButton>
+#include <QLineEdit>
 #include <QTemporaryDir>
 
+#include "openedfiles.h"
+
+#include "fileicons.h"
 #include "qtworkarounds.h"
 
 namespace {
@@ -67,6 +71,44 @@ private Q_SLOTS:
         dialog.accept();
         QCOMPARE(printer.outputFormat(), QPrinter::PdfFormat);
         QCOMPARE(printer.outputFileName(), pdf);
+    }
+
+    // Qt's completer of the "Print to File" name guesses the type of each
+    // file it lists by reading it (and so hung on /proc/kmsg). The kernel's
+    // account of the opens in a folder tells whether anything read a file.
+    void printDialogCompleterOpensNoFile()
+    {
+        auto filesOpened = [](bool workaround) {
+            QTemporaryDir dir;
+            QFile notes(dir.filePath(QStringLiteral("notes")));
+            if (!notes.open(QIODevice::WriteOnly) || notes.write("a file with no telling name\n") <= 0)
+                return -1;
+            notes.close();
+            OpenedFiles watch(dir.path());
+            if (!watch.isWatching())
+                return -1;
+            NameIconProvider icons;
+            QPrinter printer;
+            QPrintDialog dialog(&printer);
+            setProgramOptions(dialog);
+            if (workaround && !QtWorkarounds::setCompleterIconProvider(dialog, &icons))
+                return -2;
+            dialog.show();
+            auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("filename"));
+            auto* model = dialog.findChild<QFileSystemModel*>();
+            if (!QTest::qWaitForWindowExposed(&dialog) || !QtWorkarounds::selectPrintToFile(dialog, {}) || !model)
+                return -3;
+            name->setFocus();
+            QTest::keyClicks(name, dir.path() + u'/');
+            for (int i = 0; i < 100 && model->rowCount(model->index(dir.path())) < 1; ++i)
+                QTest::qWait(20);
+            QTest::qWait(50);
+            const int opened = static_cast<int>(watch.take().count(QStringLiteral("notes")));
+            dialog.reject();
+            return model->rowCount(model->index(dir.path())) == 1 ? opened : -4;
+        };
+        QCOMPARE(filesOpened(true), 0);
+        QVERIFY2(filesOpened(false) > 0, "Qt's completer reads no file now: setCompleterIconProvider can go");
     }
 
     void fileDialogStarDotStar()
