@@ -50,7 +50,13 @@ bool PageWriter::chooseFont()
     if (width_ <= 0 || height_ <= 0)
         return false;
 
+    // The face is what the sheet asks for; its style stays the plain one a
+    // job starts with. A weight or style left unset would be taken from the
+    // application's font, which in the window is the forms' bold face, so
+    // both are set to the regular ones here, as om7tool prints.
     QFont font(QStringLiteral("Courier"));
+    font.setWeight(QFont::Normal);
+    font.setStyle(QFont::StyleNormal);
     font.setStyleHint(QFont::TypeWriter);
     font.setFixedPitch(true);
     const QString fullLine(kPageColumns, QLatin1Char('M'));

@@ -53,6 +53,25 @@ inline QString pdfInfo(const QString& path, const QByteArray& field)
     return {};
 }
 
+// The names of the fonts the PDF uses, as pdffonts lists them, without the
+// subset prefix ("NimbusMonoPS-Regular").
+inline QStringList pdfFontNames(const QString& path)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdffonts"), {path});
+    if (!p.waitForFinished(30000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return {};
+    QStringList names;
+    const QList<QByteArray> lines = p.readAllStandardOutput().split('\n');
+    // A header line, a line of dashes, then one font a line, its name first.
+    for (qsizetype i = 2; i < lines.size(); ++i) {
+        const QString name = QString::fromUtf8(lines[i].split(' ').first());
+        if (!name.isEmpty())
+            names << name.mid(name.indexOf(u'+') + 1);
+    }
+    return names;
+}
+
 inline QString pdfTitle(const QString& path)
 {
     return pdfInfo(path, "Title");

@@ -411,6 +411,27 @@ private Q_SLOTS:
         QCOMPARE(seen, QStringLiteral("PrintDialog1 pdf destination"));
     }
 
+    // The window prints in the face's regular style, as om7tool does: the
+    // form's bold face must not reach the printout.
+    void pdfFaceIsRegular()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("pdffonts")).isEmpty())
+            QSKIP("pdffonts (poppler-utils) is not installed");
+        printToPdfFiles();
+        desktop->makeSink = [](QPrinter& printer) -> std::unique_ptr<LineSink> {
+            return std::make_unique<PrinterSink>(printer);
+        };
+        print();
+        QCOMPARE(desktop->log, (QStringList{kChosen, kCompleted}));
+        const QStringList fonts = pdfFontNames(dir->filePath(QStringLiteral("sheet1.pdf")));
+        QVERIFY(!fonts.isEmpty());
+        for (const QString& font : fonts)
+            QVERIFY2(!font.contains(QStringLiteral("Bold"), Qt::CaseInsensitive) &&
+                         !font.contains(QStringLiteral("Italic"), Qt::CaseInsensitive) &&
+                         !font.contains(QStringLiteral("Oblique"), Qt::CaseInsensitive),
+                     qPrintable(fonts.join(u' ')));
+    }
+
     // The real sink behind the window: three pages whose columns line up, and
     // a job interrupted by a failure keeps no later job from printing.
     void realPdf()
