@@ -1,6 +1,8 @@
 #include "programstyle.h"
 
+#include <QDataStream>
 #include <QGuiApplication>
+#include <QIODevice>
 #include <QPointer>
 #include <QStyleOption>
 
@@ -13,6 +15,29 @@ int ProgramStyle::styleHint(StyleHint hint, const QStyleOption* option, const QW
         return 0;
     return QProxyStyle::styleHint(hint, option, widget, returnData);
 }
+
+namespace {
+
+// A copy of `icon` that draws as `icon` does on its first use, on every use.
+// An icon made from picture files loads each file when first drawn and then
+// files it under the picture's own size: the 16 px picture of the dialogs'
+// No button is 16 x 15, and from then on a request for 16 px takes the 32 px
+// picture scaled down. A copy through QDataStream holds the pictures loaded,
+// each under the size it was listed with, so it never changes.
+QIcon settled(const QIcon& icon)
+{
+    QByteArray bytes;
+    {
+        QDataStream out(&bytes, QIODevice::WriteOnly);
+        out << icon;
+    }
+    QIcon copy;
+    QDataStream in(bytes);
+    in >> copy;
+    return in.status() == QDataStream::Ok && copy.isNull() == icon.isNull() ? copy : icon;
+}
+
+} // namespace
 
 QIcon ProgramStyle::standardIcon(StandardPixmap standardIcon, const QStyleOption* option, const QWidget* widget) const
 {
@@ -37,5 +62,5 @@ QIcon ProgramStyle::standardIcon(StandardPixmap standardIcon, const QStyleOption
                                                : QIcon();
                               }));
     }
-    return *icons_.insert(key, QProxyStyle::standardIcon(standardIcon, option, widget));
+    return *icons_.insert(key, settled(QProxyStyle::standardIcon(standardIcon, option, widget)));
 }

@@ -9,7 +9,8 @@
 //   UnderDetectCB); the platform style would show the whole list at once.
 // - Each standard icon (message boxes, dialog buttons, the print dialog) is
 //   looked up once per run and kept: every look-up searches the icon theme's
-//   folders, thousands of file checks for each message box.
+//   folders, thousands of file checks for each message box. A kept icon
+//   draws the same on every use, as a new one would on its first.
 class ProgramStyle : public QProxyStyle {
 public:
     int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,

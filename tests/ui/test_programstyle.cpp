@@ -1,9 +1,12 @@
 #include <QtTest>
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QStyleOption>
 
+#include "application.h"
 #include "programstyle.h"
+#include "qtdesktop.h"
 
 Q_DECLARE_METATYPE(QStyle::StandardPixmap)
 
@@ -43,10 +46,78 @@ private Q_SLOTS:
         QCOMPARE(style.standardIcon(which, nullptr, nullptr).cacheKey(), first.cacheKey());
         // What the user sees is the platform style's own icon.
         const QIcon own = style.baseStyle()->standardIcon(which, nullptr, nullptr);
+        QCOMPARE(first.availableSizes(), own.availableSizes());
         QCOMPARE(first.pixmap(32).toImage(), own.pixmap(32).toImage());
         QCOMPARE(first.pixmap(16, QIcon::Disabled).toImage(), own.pixmap(16, QIcon::Disabled).toImage());
-        QCOMPARE(first.availableSizes(), own.availableSizes());
         QCOMPARE(first.isNull(), own.isNull());
+    }
+
+    // A kept icon draws as a new one does, also on its second and later
+    // uses (the dialogs' 16 px No picture is 16 x 15: once drawn, a plain
+    // icon would take its 32 px picture scaled down instead).
+    void keptIconsDrawAsNewOnEveryUse_data()
+    {
+        QTest::addColumn<QStyle::StandardPixmap>("which");
+        QTest::newRow("No button") << QStyle::SP_DialogNoButton;
+        QTest::newRow("Yes button") << QStyle::SP_DialogYesButton;
+        QTest::newRow("Cancel button") << QStyle::SP_DialogCancelButton;
+        QTest::newRow("warning") << QStyle::SP_MessageBoxWarning;
+    }
+
+    void keptIconsDrawAsNewOnEveryUse()
+    {
+        QFETCH(QStyle::StandardPixmap, which);
+        ProgramStyle style;
+        for (int side : {16, 32}) {
+            const QImage fresh = style.baseStyle()->standardIcon(which, nullptr, nullptr).pixmap(side).toImage();
+            for (int use = 1; use <= 3; ++use)
+                QVERIFY2(style.standardIcon(which, nullptr, nullptr).pixmap(side).toImage() == fresh,
+                         qPrintable(QStringLiteral("%1 px, use %2").arg(side).arg(use)));
+        }
+    }
+
+    // The save prompt looks the same every time it is asked: the icons the
+    // style keeps are drawn as on the first prompt. (Where buttons show
+    // icons, as under X11; the test before checks the icons themselves.)
+    void promptLooksAlikeEveryTime()
+    {
+        installProgramLook();
+        QtDesktop desktop;
+        auto prompt = [&] {
+            QImage shot;
+            QTimer::singleShot(0, [&] {
+                QWidget* box = QApplication::activeModalWidget();
+                if (!box)
+                    return;
+                shot = box->grab().toImage();
+                static_cast<QMessageBox*>(box)->done(QMessageBox::Cancel);
+            });
+            desktop.message(nullptr, QStringLiteral("Save configuration?"), QMessageBox::Warning,
+                            QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+            return shot;
+        };
+        const QImage first = prompt();
+        QVERIFY(!first.isNull());
+        for (int i = 0; i < 3; ++i) {
+            const QImage again = prompt();
+            int differ = 0;
+            QRect where;
+            if (again.size() == first.size())
+                for (int y = 0; y < first.height(); ++y)
+                    for (int x = 0; x < first.width(); ++x)
+                        if (first.pixel(x, y) != again.pixel(x, y)) {
+                            ++differ;
+                            where |= QRect(x, y, 1, 1);
+                        }
+            QVERIFY2(again.size() == first.size() && differ == 0,
+                     qPrintable(QStringLiteral("prompt %1: %2 pixels differ in %3,%4 %5x%6")
+                                    .arg(i + 2)
+                                    .arg(differ)
+                                    .arg(where.x())
+                                    .arg(where.y())
+                                    .arg(where.width())
+                                    .arg(where.height())));
+        }
     }
 
     // The arrows point the way of the writing, looked up once for each way.
