@@ -106,6 +106,8 @@ std::optional<QString> QtDesktop::runFileDialog(QWidget* parent, bool forSaving,
 {
     QFileDialog dialog(parent);
     configureFileDialog(dialog, forSaving, nameFilters, defaultSuffix);
+    // Wide enough for the Date Modified column.
+    QtWorkarounds::fitFileDialogColumns(dialog);
     if (!lastDirectory_.isEmpty())
         dialog.setDirectory(lastDirectory_);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())

@@ -1,15 +1,20 @@
 #include "qtworkarounds.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QEvent>
+#include <QStyle>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPrintDialog>
 #include <QPrintEngine>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QTreeView>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -61,6 +66,38 @@ void showAllFilesForStarDotStar(QFileDialog& dialog)
         if (auto* model = dialog.findChild<QFileSystemModel*>())
             model->setNameFilters({u"*"_s});
     });
+}
+
+namespace {
+
+// Widens the file dialog when it is shown, once its layout has placed the
+// tree view.
+class ColumnsFit : public QObject {
+public:
+    ColumnsFit(QFileDialog& dialog, QTreeView& tree) : QObject(&dialog), dialog_(dialog), tree_(tree) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != &dialog_ || event->type() != QEvent::Show)
+            return false;
+        const int scrollBar = tree_.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, &tree_);
+        const int wanted = tree_.header()->length() + scrollBar + 2 * tree_.frameWidth();
+        if (const int missing = wanted - tree_.width(); missing > 0)
+            dialog_.resize(dialog_.width() + missing, dialog_.height());
+        return false;
+    }
+
+private:
+    QFileDialog& dialog_;
+    QTreeView& tree_;
+};
+
+} // namespace
+
+void fitFileDialogColumns(QFileDialog& dialog)
+{
+    if (auto* tree = dialog.findChild<QTreeView*>(u"treeView"_s))
+        dialog.installEventFilter(new ColumnsFit(dialog, *tree));
 }
 
 QAction* takePreviewPrintAction(QPrintPreviewDialog& dialog)

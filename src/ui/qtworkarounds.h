@@ -67,6 +67,17 @@ bool setCompleterIconProvider(QPrintDialog& dialog, QAbstractFileIconProvider* p
 // Test: test_qtworkarounds' fileDialogStarDotStar.
 void showAllFilesForStarDotStar(QFileDialog& dialog);
 
+// Qt's file dialog takes its width from its layout, which in the detail
+// view leaves the Date Modified column partly outside the list (588 px in
+// the desktop's face here; the 624 px of before came from a size hint Qt
+// had kept from the list view, which the forms' face at the program start
+// now makes it compute again). Widens the dialog until all the columns of
+// the tree view named "treeView" (qfiledialog.ui) and a vertical scroll bar
+// fit. Call after configuring, before showing.
+// Test: test_qtworkarounds' fileDialogColumnsFit; test_fonts'
+// fileDialogsShowEveryColumn.
+void fitFileDialogColumns(QFileDialog& dialog);
+
 // The preview's Print action, taken from Qt: its triggered() signal is no
 // longer connected to the dialog's private slot _q_print() (which prints
 // through Qt's own path, which does not say whether the job was taken).

@@ -2,6 +2,10 @@
 // and the switch picture keeps its shape on scaled screens.
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QStyle>
+#include <QTreeView>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
@@ -12,6 +16,7 @@
 #include <QtTest>
 
 #include "helpviewer.h"
+#include "qtdesktop.h"
 #include "switchpicture.h"
 #include "windowfixture.h"
 
@@ -121,6 +126,54 @@ private Q_SLOTS:
             QVERIFY(!w->font().bold());
         }
         QCOMPARE(QToolTip::font().pointSize(), 13);
+    }
+
+    // The Open and Save As dialogs show every column of the detail view
+    // whole, with room for a vertical scroll bar (Date Modified was cut at
+    // the 588 px Qt's layout gives them in the desktop's face).
+    void fileDialogsShowEveryColumn_data()
+    {
+        QTest::addColumn<bool>("forSaving");
+        QTest::newRow("Open") << false;
+        QTest::newRow("Save As") << true;
+    }
+
+    void fileDialogsShowEveryColumn()
+    {
+        QFETCH(bool, forSaving);
+        QVERIFY(startWindow());
+        QtDesktop real;
+        QSize shown;
+        QSize qtHint;
+        int columnsEnd = 0;
+        int roomInside = 0;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            shown = dialog->size();
+            qtHint = dialog->sizeHint();
+            if (auto* tree = dialog->findChild<QTreeView*>()) {
+                const QHeaderView* header = tree->header();
+                const int last = header->logicalIndex(header->count() - 1);
+                columnsEnd = header->sectionPosition(last) + header->sectionSize(last);
+                roomInside = tree->width() - 2 * tree->frameWidth() -
+                             tree->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, tree);
+            }
+            dialog->reject();
+        });
+        if (forSaving)
+            QVERIFY(!real.saveFileName(form.get(), settingsFileFilters(), QStringLiteral("om7")));
+        else
+            QVERIFY(!real.openFileName(form.get(), settingsFileFilters(), QStringLiteral("om7")));
+        QVERIFY(shown.isValid());
+        QVERIFY2(columnsEnd > 0 && columnsEnd <= roomInside,
+                 qPrintable(QStringLiteral("columns end at %1, room %2, dialog %3 px wide")
+                                .arg(columnsEnd)
+                                .arg(roomInside)
+                                .arg(shown.width())));
+        QVERIFY(shown.width() >= qtHint.width());
+        QCOMPARE(shown.height(), qtHint.height());
     }
 
     // Nothing is cut: every caption fits in its control, every control in its

@@ -10,12 +10,15 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QHeaderView>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPushButton>
 #include <QLineEdit>
+#include <QStyle>
 #include <QTemporaryDir>
+#include <QTreeView>
 
 #include "openedfiles.h"
 
@@ -141,6 +144,23 @@ private Q_SLOTS:
         };
         QCOMPARE(listedWithAllFiles(true), 2);
         QVERIFY2(listedWithAllFiles(false) == 1, "Qt's *.* lists names without a dot now: the workaround can go");
+    }
+
+    void fileDialogColumnsFit()
+    {
+        QFileDialog dialog;
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setViewMode(QFileDialog::Detail);
+        auto* tree = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+        QVERIFY2(tree, "Qt's file dialog has no treeView any more");
+        // Columns wider than the dialog's own layout leaves room for.
+        tree->header()->resizeSection(0, 2 * dialog.sizeHint().width());
+        QtWorkarounds::fitFileDialogColumns(dialog);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        const int scrollBar = tree->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, tree);
+        QVERIFY(tree->header()->length() + scrollBar + 2 * tree->frameWidth() <= tree->width());
+        dialog.reject();
     }
 
     void previewPrintAction()
