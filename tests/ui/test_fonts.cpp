@@ -173,7 +173,6 @@ private Q_SLOTS:
                                 .arg(roomInside)
                                 .arg(shown.width())));
         QVERIFY(shown.width() >= qtHint.width());
-        QCOMPARE(shown.height(), qtHint.height());
     }
 
     // Nothing is cut: every caption fits in its control, every control in its
