@@ -107,12 +107,10 @@ private Q_SLOTS:
         QTest::newRow("decode to stdout") << QStringList{"decode", "-o", "-",  "00", "00", "00", "00", "00", "00",
                                                          "00",     "00", "00", "00", "00", "00", "00", "00", "00"}
                                           << QByteArray() << 0 << QByteArray() << 76;
-#ifdef OM7_WITH_DRAWING
         QTest::newRow("picture from stdin to stdout")
             << QStringList{"picture", "-", "-o", "-"} << defaults << 0 << QByteArray("\x89PNG") << -1;
         QTest::newRow("pdf from stdin to stdout")
             << QStringList{"pdf", "-", "-o", "-"} << defaults << 0 << QByteArray("%PDF-") << -1;
-#endif
         QTest::newRow("stdin read twice") << QStringList{"diff", "-", "-"} << defaults << 2 << QByteArray() << 0;
         QTest::newRow("show from stdin") << QStringList{"show", "-"} << defaults << 0 << QByteArray("CTIndex=5\n")
                                          << -1;
@@ -572,7 +570,9 @@ private Q_SLOTS:
             p.setProcessEnvironment(env);
             p.start(QStringLiteral(OM7TOOL_PATH), {"pdf", input, "-o", target});
             QVERIFY(p.waitForStarted());
-            while (p.state() == QProcess::Running && !busy())
+            // state() alone would never see the end: QProcess learns of it
+            // only while it waits or handles events.
+            while (!busy() && !p.waitForFinished(0))
                 QThread::usleep(200);
             if (p.state() == QProcess::Running) {
                 caught = true;

@@ -143,14 +143,12 @@ private Q_SLOTS:
         QCOMPARE(listed.out, each.out);
         QVERIFY(!each.out.endsWith("\f\n"));
 
-#ifdef OM7_WITH_DRAWING
         const Run pdf =
             toolWithInput({"pdf", path("fleet"), "--files-from", "-", "-o", path("all.pdf"), "--paper", "A4"},
                           files.first().toUtf8());
         QVERIFY2(pdf.status == 0, pdf.err.constData());
         QCOMPARE(pdfPageCount(path("all.pdf")), 3 * 6);
         QCOMPARE(pdfInfo(path("all.pdf"), "Title"), QStringLiteral("XR OM7000 switch settings - 10.OM7 and 5 more"));
-#endif
     }
 
     // One line each, nothing on standard output and no file written.
@@ -193,11 +191,9 @@ private Q_SLOTS:
         QTest::newRow("a FIFO in a folder, after a good file")
             << QStringList{"table", "@/withfifo"} << QByteArray()
             << QByteArray("om7tool table: cannot read @/withfifo/p.OM7: is not a regular file");
-#ifdef OM7_WITH_DRAWING
         QTest::newRow("pdf of a folder with a bad file")
             << QStringList{"pdf", "@/bad", "-o", "@/out.pdf"} << QByteArray()
             << QByteArray("om7tool pdf: @/bad/z.OM7: Alarm2.UnderIndex 9 is outside its list (0..7)");
-#endif
     }
 
     void errors()
