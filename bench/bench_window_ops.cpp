@@ -14,7 +14,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 
-#include "application.h"
+#include "programlook.h"
 #include "desktop.h"
 #include "printersink.h"
 #include "sheet.h"

@@ -8,7 +8,8 @@
 #include <QApplication>
 #include <QTimer>
 
-#include "application.h"
+#include "helpviewer.h"
+#include "programlook.h"
 #include "commandline.h"
 #include "programicon.h"
 #include "qtdesktop.h"

@@ -1,5 +1,8 @@
 #include "helpviewer.h"
 
+#include <QCoreApplication>
+#include <QVariant>
+
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -10,9 +13,25 @@
 #include <QTextBrowser>
 #include <QVBoxLayout>
 
-#include "application.h"
+#include "programlook.h"
 
 using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+constexpr char kHelpFileProperty[] = "om7HelpFile";
+
+} // namespace
+
+void setApplicationHelpFile(const QString& helpFile)
+{
+    QCoreApplication::instance()->setProperty(kHelpFileProperty, helpFile);
+}
+
+QString applicationHelpFile()
+{
+    return QCoreApplication::instance()->property(kHelpFileProperty).toString();
+}
 
 namespace {
 

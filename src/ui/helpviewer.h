@@ -8,6 +8,11 @@ class QLabel;
 class QPushButton;
 class QTextBrowser;
 
+// The application's help file, set once at program start. Qt's application
+// object has no such setting, so it is kept beside it.
+void setApplicationHelpFile(const QString& helpFile);
+QString applicationHelpFile();
+
 // The program's help viewer: one window over a help file, which is a single
 // HTML document whose topics start with <a name="CONTEXT"></a> anchors; the
 // top of the document is its contents page. Problems (a missing file, an

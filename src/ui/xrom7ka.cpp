@@ -3,7 +3,7 @@
 #include <QPixmap>
 #include <QStyle>
 
-#include "application.h"
+#include "programlook.h"
 #include "rawimage.h"
 #include "ui_xrom7ka.h"
 

@@ -9,7 +9,8 @@
 #include <QTabBar>
 
 #include "announcer.h"
-#include "application.h"
+#include "helpviewer.h"
+#include "programlook.h"
 #include "bindings.h"
 #include "pagecontrols.h"
 #include "controlhabits.h"

@@ -23,7 +23,8 @@
 
 #include "formaccess.h"
 #include "settingsfixture.h"
-#include "application.h"
+#include "helpviewer.h"
+#include "programlook.h"
 #include "bindings.h"
 #include "choicelists.h"
 #include "commandline.h"

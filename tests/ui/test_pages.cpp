@@ -13,7 +13,8 @@
 #include <QTabWidget>
 #include <QtTest>
 
-#include "application.h"
+#include "helpviewer.h"
+#include "programlook.h"
 #include "scripteddesktop.h"
 #include "ui_xrom7km.h"
 #include "xrom7ka.h"

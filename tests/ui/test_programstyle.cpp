@@ -4,7 +4,7 @@
 #include <QMessageBox>
 #include <QStyleOption>
 
-#include "application.h"
+#include "programlook.h"
 #include "programstyle.h"
 #include "qtdesktop.h"
 

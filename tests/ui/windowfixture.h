@@ -10,7 +10,7 @@
 
 #include <memory>
 
-#include "application.h"
+#include "programlook.h"
 #include "scripteddesktop.h"
 #include "switchpicture.h"
 #include "xrom7km.h"

@@ -1,14 +1,12 @@
 #pragma once
 
+// How the program looks: its style, its fixed faces and where its windows
+// first appear.
+
 #include <QFont>
 #include <QString>
 
 class QWidget;
-
-// The application's help file, set once at program start. Qt's application
-// object has no such setting, so it is kept beside it.
-void setApplicationHelpFile(const QString& helpFile);
-QString applicationHelpFile();
 
 // "MS Sans Serif" at a pixel height; where that face is missing the
 // platform's sans-serif face stands in.

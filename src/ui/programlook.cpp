@@ -1,4 +1,4 @@
-#include "application.h"
+#include "programlook.h"
 
 #include <QFontDatabase>
 
@@ -13,12 +13,6 @@
 #include "programstyle.h"
 
 using namespace Qt::Literals::StringLiterals;
-
-namespace {
-
-constexpr char kHelpFileProperty[] = "om7HelpFile";
-
-} // namespace
 
 void installProgramLook()
 {
@@ -36,16 +30,6 @@ void installProgramLook()
     for (const char* keepsDesktopFace : {"QDialog", "QMenu", "HelpViewer"})
         QApplication::setFont(desktopFace, keepsDesktopFace);
     QToolTip::setFont(desktopFace);
-}
-
-void setApplicationHelpFile(const QString& helpFile)
-{
-    QCoreApplication::instance()->setProperty(kHelpFileProperty, helpFile);
-}
-
-QString applicationHelpFile()
-{
-    return QCoreApplication::instance()->property(kHelpFileProperty).toString();
 }
 
 namespace {
