@@ -1,7 +1,7 @@
 // The limit the program's start-up is measured against: a bare window of the
 // program's size with the same number and kinds of widgets, and no logic.
 // Usage: bench_reference_window CENSUS   (CENSUS as printed by the program's
-// benchmark build: "QComboBox=22,QRadioButton=52,...")
+// benchmark build: "size=505x394,QComboBox=22,QRadioButton=52,...")
 #include <cstdio>
 
 #include <QApplication>
@@ -61,9 +61,11 @@ int main(int argc, char** argv)
         argc > 1 ? QString::fromLocal8Bit(argv[1]).split(u',', Qt::SkipEmptyParts) : QStringList{};
 
     QMainWindow window;
-    window.setFixedSize(505, 373 + window.menuBar()->sizeHint().height());
     window.menuBar()->addMenu(QStringLiteral("&File"))->addAction(QStringLiteral("&New"));
     window.menuBar()->addMenu(QStringLiteral("&Help"))->addAction(QStringLiteral("&About..."));
+    // The program's size as it was shown; without a census, the form's
+    // client area under a menu bar (its height known once it has menus).
+    QSize size(505, 373 + window.menuBar()->sizeHint().height());
     auto* tabs = new QTabWidget(&window);
     window.setCentralWidget(tabs);
     QList<QWidget*> pages;
@@ -77,6 +79,12 @@ int main(int argc, char** argv)
         const QStringList kv = entry.split(u'=');
         if (kv.size() != 2)
             continue;
+        if (kv[0] == QLatin1String("size")) {
+            const QStringList wh = kv[1].split(u'x');
+            if (wh.size() == 2)
+                size = QSize(wh[0].toInt(), wh[1].toInt());
+            continue;
+        }
         // Tabs, pages and the window itself exist already.
         if (kv[0] == QLatin1String("QTabWidget") || kv[0] == QLatin1String("QMainWindow"))
             continue;
@@ -89,6 +97,7 @@ int main(int argc, char** argv)
         }
     }
 
+    window.setFixedSize(size);
     ShownProbe probe(&window);
     window.show();
     return app.exec();

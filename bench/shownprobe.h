@@ -33,13 +33,14 @@ public:
         return QObject::eventFilter(watched, event);
     }
 
-    // "QComboBox=22,QLabel=40,..." for the reference window.
+    // "size=505x394,QComboBox=22,QLabel=40,..." for the reference window:
+    // the window's size as shown, then its widgets by kind.
     static QString census(const QWidget* window)
     {
         std::map<QString, int> kinds;
         for (const QWidget* w : window->findChildren<QWidget*>())
             ++kinds[QString::fromLatin1(w->metaObject()->className())];
-        QStringList parts;
+        QStringList parts{QStringLiteral("size=%1x%2").arg(window->width()).arg(window->height())};
         for (const auto& [kind, count] : kinds)
             parts << kind + u'=' + QString::number(count);
         return parts.join(u',');

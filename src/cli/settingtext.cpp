@@ -4,6 +4,7 @@
 #include <array>
 #include <cctype>
 #include <charconv>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -12,9 +13,11 @@
 namespace {
 
 // Per list: the first index of every text, and whether an index is the first
-// of its text; built once, since a table may hold thousands of values.
+// of its text; built once, since a table may hold thousands of values. The
+// texts are the lists' own (static), not copies: every command that shows
+// values builds this, and copying 1,700 texts was a third of show's work.
 struct ListTexts {
-    std::unordered_map<std::string, int> firstIndex;
+    std::unordered_map<std::string_view, int> firstIndex;
     std::vector<bool> isFirst;
 };
 
@@ -26,6 +29,7 @@ const ListTexts& textsOf(ChoiceList list)
             const auto& items = choiceItems(static_cast<ChoiceList>(l));
             ListTexts& texts = lists[static_cast<std::size_t>(l)];
             texts.isFirst.resize(items.size());
+            texts.firstIndex.reserve(items.size());
             for (std::size_t i = 0; i < items.size(); ++i)
                 texts.isFirst[i] = texts.firstIndex.emplace(items[i], static_cast<int>(i)).second;
         }
@@ -109,7 +113,7 @@ std::string setValueText(const Setting& setting, std::string_view text, Configur
     }
     const ListTexts& texts = textsOf(*setting.list);
     const int count = static_cast<int>(texts.isFirst.size());
-    if (const auto found = texts.firstIndex.find(std::string(text)); found != texts.firstIndex.end()) {
+    if (const auto found = texts.firstIndex.find(text); found != texts.firstIndex.end()) {
         setting.indexIn(config) = static_cast<std::int16_t>(found->second);
         return {};
     }
