@@ -42,19 +42,32 @@ FileStatus closeDescriptor(int fd);
 
 // A new version of the file at a path, written beside it and renamed into
 // place only when complete, so a failure never damages the old file. The
-// replacement keeps the old file's mode, and its owner and group where the
-// system lets us; a new file gets the mode the umask allows.
+// replacement keeps the old file's mode, owner and group; a new file gets the
+// mode the umask allows. Once renamed, the folder is synced too, so that a
+// crash leaves the old file or the complete new one under the name.
+//
+// Where a replacement cannot be made safely, the existing file is written in
+// place instead, as a plain save would: when the folder takes no new file
+// (a file we may write in a folder we may not), when the new file could not
+// be given the old one's owner or group, or when the old file's kept bytes
+// cannot be read. Then only the bytes written change, and a failure part-way
+// may leave them half written.
 //
 //   ReplacementFile out(path);
 //   if (!out.status()) ... out.status().cause
 //   out.write(data, size);          // or let another writer fill tempPath()
 //   FileStatus done = out.commit();
 //
-// The temporary file goes away when the object does, unless committed, and
-// on SIGINT, SIGTERM and SIGHUP once removeTemporaryFilesOnSignals() ran.
+// The temporary file (".NAME.XXXXXX", hidden) goes away when the object does,
+// unless committed, and on SIGINT, SIGTERM and SIGHUP once
+// removeTemporaryFilesOnSignals() ran.
 class ReplacementFile {
 public:
-    explicit ReplacementFile(const std::string& path);
+    // KeepTail::Yes: the old file's bytes beyond those written stay, holes
+    // and all, copied from descriptor to descriptor (a settings file keeps
+    // whatever follows its 76 bytes, however large).
+    enum class KeepTail { No, Yes };
+    explicit ReplacementFile(const std::string& path, KeepTail keepTail = KeepTail::No);
     ~ReplacementFile();
     ReplacementFile(const ReplacementFile&) = delete;
     ReplacementFile& operator=(const ReplacementFile&) = delete;
@@ -63,27 +76,65 @@ public:
     const FileStatus& status() const { return status_; }
     // The file that will be replaced: the path, or where its symlinks lead.
     const std::string& target() const { return target_; }
-    bool targetExists() const { return exists_; }
+    bool targetExists() const { return oldFd_ >= 0; }
+    // Whether the existing file will be written in place (see above).
+    bool inPlace() const { return inPlace_; }
+    // Empty when writing in place.
     const std::string& tempPath() const { return temp_; }
 
     FileStatus write(const void* data, std::size_t size);
-    // Flushes the temporary file to disk, gives it the mode and renames it
-    // over the target.
+    // Flushes the new file to disk, renames it over the target and syncs the
+    // folder; in place, writes the bytes over the old ones and syncs them.
     FileStatus commit();
     // Drops the temporary file; the target stays as it was.
     void discard();
 
 private:
+    FileStatus commitInPlace();
+
     FileStatus status_;
     std::string target_;
-    std::string temp_;
+    std::string name_; // the target's last name, in its folder
+    std::string temp_; // the temporary file's path, for another writer
+    std::string tempName_;
+    int folderFd_ = -1;
     int fd_ = -1;
-    bool exists_ = false;
+    int oldFd_ = -1; // the existing file, open for writing
+    bool oldReadable_ = false;
+    bool keepTail_ = false;
+    bool inPlace_ = false;
+    std::string inPlaceBytes_;
     unsigned oldMode_ = 0;
     long oldUid_ = -1;
     long oldGid_ = -1;
     int slot_ = -1;
 };
+
+// The pieces of a replacement, for writers that work relative to a folder's
+// descriptor (from-table). All plain POSIX.
+
+// Creates a new hidden file ".NAME.XXXXXX" (or ".save-XXXXXX" where that name
+// would be too long) in the folder `folderFd` with O_EXCL, never through a
+// symlink, with the given mode (the umask applies). Returns the descriptor
+// and sets `tempName`, or -1 with errno set.
+int createTemporaryFileAt(int folderFd, const std::string& name, unsigned mode, std::string& tempName);
+
+// Copies the bytes of `from` at and after `offset` to the same offsets of
+// `to` (in the kernel where it can), leaving holes as holes; `to` ends as
+// long as `from`.
+FileStatus copyTail(int from, int to, std::int64_t offset);
+
+// fsync of a folder, so that the names renamed in it last; a file system
+// that cannot sync folders is no failure.
+FileStatus syncFolder(int folderFd);
+
+// Writes `size` bytes over the start of the open file `fd`, every write
+// checked, cuts the file to them unless `keepTail`, and syncs it.
+FileStatus writeInPlace(int fd, const void* data, std::size_t size, bool keepTail);
+
+// Gives the new file `fd` the owner and group `uid`/`gid` where they differ
+// from its own; false when the system does not let us.
+bool keepOwner(int fd, long uid, long gid);
 
 // Has SIGINT, SIGTERM and SIGHUP remove every temporary file or folder still
 // registered, then end the process as the signal would. For command-line

@@ -4,23 +4,11 @@
 
 FileStatus writeSettingsFile(const std::string& nativePath, const Configuration& config)
 {
-    ReplacementFile file(nativePath);
-    if (!file.status())
-        return file.status();
-
-    std::vector<std::uint8_t> tail;
-    if (file.targetExists()) {
-        // Whatever follows our 76 bytes belongs to someone else: keep it.
-        std::vector<std::uint8_t> old;
-        if (const FileStatus read = readRegularFile(file.target(), SIZE_MAX, old); !read)
-            return read;
-        if (old.size() > kSettingsFileSize)
-            tail.assign(old.begin() + kSettingsFileSize, old.end());
-    }
-
+    // Whatever follows our 76 bytes belongs to someone else: it is kept,
+    // copied over by the file system (a large file costs no memory).
+    ReplacementFile file(nativePath, ReplacementFile::KeepTail::Yes);
     const SettingsBytes bytes = encodeSettingsFile(config);
     file.write(bytes.data(), bytes.size());
-    file.write(tail.data(), tail.size());
     return file.commit();
 }
 

@@ -377,10 +377,6 @@ private Q_SLOTS:
         QTest::newRow("unreadable folder")
             << QStringList{"sheet", "@/closed"}
             << QByteArray("om7tool sheet: cannot read folder @/closed: permission denied\n");
-        // The price of saving through a temporary file beside the target.
-        QTest::newRow("writable file in a folder that is not writable")
-            << QStringList{"defaults", "-o", "@/shut/open.om7"}
-            << QByteArray("om7tool defaults: cannot write @/shut/open.om7: permission denied\n");
     }
 
     void unprivilegedUser()
@@ -408,15 +404,6 @@ private Q_SLOTS:
             f.write("%PDF-earlier");
         }
         QCOMPARE(::chmod(QFile::encodeName(locked).constData(), 0444), 0);
-        QVERIFY(QDir(nobody.path()).mkdir(QStringLiteral("shut")));
-        const QString open = nobody.filePath(QStringLiteral("shut/open.om7"));
-        {
-            QFile f(open);
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write("earlier");
-        }
-        QCOMPARE(::chmod(QFile::encodeName(open).constData(), 0666), 0);
-        QCOMPARE(::chmod(QFile::encodeName(nobody.filePath(QStringLiteral("shut"))).constData(), 0555), 0);
         for (QString& a : args)
             a.replace(u'@', nobody.path());
         message.replace('@', nobody.path().toUtf8());
@@ -429,11 +416,6 @@ private Q_SLOTS:
         struct stat st {};
         QCOMPARE(::stat(QFile::encodeName(locked).constData(), &st), 0);
         QCOMPARE(st.st_mode & 07777, mode_t(0444));
-        QFile kept(open);
-        QVERIFY(kept.open(QIODevice::ReadOnly));
-        QCOMPARE(kept.readAll(), QByteArray("earlier"));
-        QCOMPARE(QDir(nobody.filePath(QStringLiteral("shut"))).entryList(QDir::Files | QDir::Hidden),
-                 QStringList{"open.om7"});
     }
 
     // Standard output that cannot take the text is a failure, with its cause.
@@ -553,7 +535,7 @@ private Q_SLOTS:
         env.insert(QStringLiteral("TMPDIR"), scratch.path());
         env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
         const QDir out(tmp->path());
-        const QStringList pattern{QStringLiteral("out.pdf.*")};
+        const QStringList pattern{QStringLiteral(".out.pdf.*")};
         const QString target = toStandardOutput ? QStringLiteral("-") : out.filePath(QStringLiteral("out.pdf"));
         const auto busy = [&] {
             // Writing a file: its temporary file is there. To standard output:

@@ -1,7 +1,9 @@
 #include <QtTest>
 
 #include <csignal>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -123,6 +125,102 @@ private Q_SLOTS:
         QCOMPARE(r.err, "om7tool defaults: cannot write " + path.toUtf8() + ": permission denied\n");
         QCOMPARE(contents(path), old);
         QCOMPARE(QDir(nobody.path()).entryList(QDir::Files | QDir::Hidden).size(), 3);
+    }
+
+    // Where a replacement would fail or hand the file over, the file is
+    // written in place: its first 76 bytes, nothing else about it changed.
+    void savedInPlaceWhereReplacingIsUnsafe_data()
+    {
+        QTest::addColumn<int>("folderMode");
+        QTest::addColumn<bool>("fileOfNobody"); // else root's
+        QTest::addColumn<int>("fileMode");
+        QTest::newRow("nobody's file in a folder nobody may not write") << 0755 << true << 0644;
+        QTest::newRow("root's 0666 file in a folder anyone may write") << 0777 << false << 0666;
+        QTest::newRow("root's 0666 file in a sticky folder like /tmp") << 01777 << false << 0666;
+    }
+
+    void savedInPlaceWhereReplacingIsUnsafe()
+    {
+        QFETCH(int, folderMode);
+        QFETCH(bool, fileOfNobody);
+        QFETCH(int, fileMode);
+        if (::geteuid() != 0)
+            QSKIP("files of two owners need root");
+        const UnprivilegedTool nobody;
+        if (!nobody.isReady())
+            QFAIL(qPrintable(nobody.why()));
+        const QString folder = nobody.filePath(QStringLiteral("folder"));
+        QVERIFY(QDir().mkdir(folder));
+        const QString path = folder + QStringLiteral("/site.om7");
+        const QByteArray tail(24, '\x7e');
+        put(path, bytes(changed()) + tail);
+        const QByteArray native = QFile::encodeName(path);
+        if (fileOfNobody)
+            QCOMPARE(::chown(native.constData(), 65534, 65534), 0);
+        QCOMPARE(::chmod(native.constData(), static_cast<mode_t>(fileMode)), 0);
+        QCOMPARE(::chmod(QFile::encodeName(folder).constData(), static_cast<mode_t>(folderMode)), 0);
+        struct stat before {};
+        QCOMPARE(::stat(native.constData(), &before), 0);
+
+        const Run r = nobody.run({QStringLiteral("defaults"), QStringLiteral("-o"), path});
+        QCOMPARE(r.err, QByteArray());
+        QCOMPARE(r.status, 0);
+        QCOMPARE(contents(path), bytes(defaultSettings()) + tail);
+        struct stat after {};
+        QCOMPARE(::stat(native.constData(), &after), 0);
+        QCOMPARE(after.st_ino, before.st_ino); // the same file, not a new one
+        QCOMPARE(after.st_uid, before.st_uid);
+        QCOMPARE(after.st_gid, before.st_gid);
+        QCOMPARE(after.st_mode, before.st_mode);
+        QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{QStringLiteral("site.om7")});
+    }
+
+    // The bytes after the settings are copied by the file system, holes
+    // kept: a 2 GiB sparse file costs neither memory nor disk.
+    void largeSparseFileKeepsItsTailAndHoles()
+    {
+        const QString path = dir.filePath(QStringLiteral("huge.om7"));
+        const QByteArray native = QFile::encodeName(path);
+        constexpr off_t kSize = off_t(2) << 30;
+        {
+            const int fd = ::open(native.constData(), O_CREAT | O_WRONLY, 0644);
+            QVERIFY(fd >= 0);
+            const QByteArray head = bytes(changed()) + "after the settings";
+            QCOMPARE(::pwrite(fd, head.constData(), head.size(), 0), head.size());
+            QCOMPARE(::pwrite(fd, "middle", 6, kSize / 2), 6);
+            QCOMPARE(::pwrite(fd, "end", 3, kSize - 3), 3);
+            QCOMPARE(::close(fd), 0);
+        }
+        // In a child, so that its peak memory is the save's alone.
+        const long pageKiB = ::sysconf(_SC_PAGESIZE) / 1024;
+        long residentKiB = 0;
+        {
+            QFile statm(QStringLiteral("/proc/self/statm"));
+            QVERIFY(statm.open(QIODevice::ReadOnly));
+            residentKiB = statm.readAll().split(' ').value(1).toLong() * pageKiB;
+        }
+        const pid_t pid = ::fork();
+        QVERIFY(pid >= 0);
+        if (pid == 0)
+            ::_exit(writeSettingsFile(path, defaultSettings()) ? 0 : 1);
+        int status = 0;
+        rusage usage{};
+        QCOMPARE(::wait4(pid, &status, 0, &usage), pid);
+        QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        QVERIFY2(usage.ru_maxrss - residentKiB < 32 * 1024, qPrintable(QString::number(usage.ru_maxrss - residentKiB)));
+
+        struct stat st {};
+        QCOMPARE(::stat(native.constData(), &st), 0);
+        QCOMPARE(st.st_size, kSize);
+        QVERIFY2(st.st_blocks * 512 < 16 << 20, qPrintable(QString::number(st.st_blocks * 512)));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.read(94), bytes(defaultSettings()) + "after the settings");
+        QVERIFY(f.seek(kSize / 2 - 2));
+        QCOMPARE(f.read(8), QByteArray("\0\0middle", 8));
+        QVERIFY(f.seek(kSize - 3));
+        QCOMPARE(f.read(3), QByteArray("end"));
     }
 
     void writeCutShortLeavesTheOldFile_data()
