@@ -1,9 +1,14 @@
 #include "csv.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <utility>
 
+#include <unistd.h>
+
 #include "commands.h"
+#include "safepath.h"
 
 std::string csvField(std::string_view text)
 {
@@ -18,71 +23,139 @@ std::string csvField(std::string_view text)
     return quoted + '"';
 }
 
-std::vector<CsvRecord> parseCsv(std::string_view text, const std::string& source)
+CsvReader::CsvReader(int fd, std::string source, std::size_t limit)
+    : fd_(fd),
+      source_(std::move(source)),
+      limit_(limit),
+      buffer_(1 << 16)
 {
-    if (text.starts_with("\xEF\xBB\xBF"))
-        text.remove_prefix(3);
-    std::vector<CsvRecord> records;
-    CsvRecord record{.row = 1, .fields = {}};
+}
+
+CsvReader::CsvReader(std::string_view text, std::string source)
+    : source_(std::move(source)),
+      at_(text.data()),
+      end_(text.data() + text.size())
+{
+}
+
+void CsvReader::fail(const std::string& why) const
+{
+    throw CliError(source_ + " row " + std::to_string(row_) + ": " + why);
+}
+
+// Keeps the bytes not taken yet; false at the end of the input.
+bool CsvReader::refill()
+{
+    if (fd_ < 0)
+        return false;
+    const std::size_t kept = static_cast<std::size_t>(end_ - at_);
+    if (kept > 0)
+        std::memmove(buffer_.data(), at_, kept);
+    for (;;) {
+        const ssize_t n = ::read(fd_, buffer_.data() + kept, buffer_.size() - kept);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            throw CliError("cannot read " + source_ + ": " + causeOf(errno));
+        total_ += static_cast<std::size_t>(n);
+        if (total_ > limit_)
+            throw CliError("cannot read " + source_ + ": larger than " + std::to_string(limit_ >> 20) + " MB");
+        at_ = buffer_.data();
+        end_ = at_ + kept + n;
+        return n > 0;
+    }
+}
+
+int CsvReader::peek()
+{
+    if (at_ == end_ && !refill())
+        return -1;
+    return static_cast<unsigned char>(*at_);
+}
+
+bool CsvReader::next(CsvRecord& record)
+{
+    if (!started_) {
+        started_ = true;
+        while (end_ - at_ < 3 && refill()) {
+        }
+        if (std::string_view(at_, static_cast<std::size_t>(end_ - at_)).starts_with("\xEF\xBB\xBF"))
+            at_ += 3;
+    }
     std::string field;
-    std::size_t i = 0;
-    auto fail = [&](const std::string& why) {
-        throw CliError(source + " row " + std::to_string(record.row) + ": " + why);
-    };
-    auto endRecord = [&] {
+    auto finish = [&] {
         record.fields.push_back(std::move(field));
         field.clear();
-        if (std::any_of(record.fields.begin(), record.fields.end(), [](const std::string& f) { return !f.empty(); }))
-            records.push_back(std::move(record));
+        ++row_;
+        return std::any_of(record.fields.begin(), record.fields.end(), [](const std::string& f) { return !f.empty(); });
+    };
+    for (;;) {
+        record.row = row_;
         record.fields.clear();
-        ++record.row;
-    };
-    auto skipLineEnd = [&] {
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
-            ++i;
-        ++i;
-    };
-    while (i < text.size()) {
-        if (text[i] == '"') {
-            for (++i;; ++i) {
-                if (i >= text.size())
-                    fail("a quoted field is not closed");
-                if (text[i] == '"') {
-                    if (i + 1 < text.size() && text[i + 1] == '"') {
-                        field += '"';
-                        ++i;
+        for (;;) {
+            if (peek() == '"') {
+                ++at_;
+                for (;;) {
+                    if (peek() < 0)
+                        fail("a quoted field is not closed");
+                    const char* quote =
+                        static_cast<const char*>(std::memchr(at_, '"', static_cast<std::size_t>(end_ - at_)));
+                    if (!quote) {
+                        field.append(at_, end_);
+                        at_ = end_;
                         continue;
                     }
-                    ++i;
-                    break;
+                    field.append(at_, quote);
+                    at_ = quote + 1;
+                    if (peek() != '"')
+                        break;
+                    field += '"';
+                    ++at_;
                 }
-                field += text[i];
+                if (const int c = peek(); c >= 0 && c != ',' && c != '\r' && c != '\n')
+                    fail("text after the closing quote of a field");
+            } else {
+                while (peek() >= 0) {
+                    const char* stop = at_;
+                    while (stop < end_ && *stop != ',' && *stop != '\r' && *stop != '\n' && *stop != '"')
+                        ++stop;
+                    if (stop < end_ && *stop == '"')
+                        fail("a quote inside a field that does not start with one");
+                    field.append(at_, stop);
+                    at_ = stop;
+                    if (stop < end_)
+                        break;
+                }
             }
-            if (i < text.size() && text[i] != ',' && text[i] != '\r' && text[i] != '\n')
-                fail("text after the closing quote of a field");
-        } else {
-            const std::size_t end = std::min(text.find_first_of(",\r\n", i), text.size());
-            const std::string_view plain = text.substr(i, end - i);
-            if (plain.find('"') != std::string_view::npos)
-                fail("a quote inside a field that does not start with one");
-            field.append(plain);
-            i = end;
-        }
-        if (i >= text.size())
-            break;
-        if (text[i] == ',') {
-            record.fields.push_back(std::move(field));
-            field.clear();
-            ++i;
-            // A comma at the very end still opens one last, empty field.
-            if (i == text.size())
-                break;
-        } else {
-            skipLineEnd();
-            endRecord();
+            const int c = peek();
+            if (c < 0) {
+                if (field.empty() && record.fields.empty())
+                    return false;
+                return finish();
+            }
+            ++at_;
+            if (c == ',') {
+                record.fields.push_back(std::move(field));
+                field.clear();
+                // A comma at the very end still opens one last, empty field.
+                if (peek() < 0)
+                    return finish();
+                continue;
+            }
+            if (c == '\r' && peek() == '\n')
+                ++at_;
+            if (finish())
+                return true;
+            break; // a record of empty fields: what a spreadsheet leaves
         }
     }
-    if (!field.empty() || !record.fields.empty())
-        endRecord();
+}
+
+std::vector<CsvRecord> parseCsv(std::string_view text, const std::string& source)
+{
+    CsvReader reader(text, source);
+    std::vector<CsvRecord> records;
+    for (CsvRecord record; reader.next(record);)
+        records.push_back(std::move(record));
     return records;
 }

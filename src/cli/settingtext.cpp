@@ -38,11 +38,6 @@ const ListTexts& textsOf(ChoiceList list)
     return all[static_cast<std::size_t>(list)];
 }
 
-std::string quoted(std::string_view text)
-{
-    return "'" + std::string(text) + "'";
-}
-
 std::string listSummary(ChoiceList list)
 {
     const auto& items = choiceItems(list);
@@ -89,7 +84,24 @@ std::size_t distance(const std::string& name, const std::string& candidate)
     return best;
 }
 
+// Names longer than this are no setting's, and are not scored: the cost of
+// edit distance grows with the square of the length.
+constexpr std::size_t kLongestShownName = 64;
+
 } // namespace
+
+std::string inQuotes(std::string_view text)
+{
+    // Cut at a character's start, counted in UTF-8.
+    std::size_t characters = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80)
+            continue;
+        if (characters++ == kLongestShownName)
+            return "'" + std::string(text.substr(0, i)) + "\u2026'";
+    }
+    return "'" + std::string(text) + "'";
+}
 
 std::string valueText(const Setting& setting, const Configuration& config)
 {
@@ -107,7 +119,7 @@ std::string setValueText(const Setting& setting, std::string_view text, Configur
     if (!setting.list) {
         const std::string lower = toLower(text);
         if (lower != "true" && lower != "false")
-            return quoted(text) + " is not true or false";
+            return inQuotes(text) + " is not true or false";
         setting.flagIn(config) = lower == "true" ? 1 : 0;
         return {};
     }
@@ -123,31 +135,35 @@ std::string setValueText(const Setting& setting, std::string_view text, Configur
         const auto [end, error] = std::from_chars(text.data() + 1, last, number);
         if (error == std::errc{} && end == last) {
             if (number < 0 || number >= count)
-                return quoted(text) + " is outside the list (#0 to #" + std::to_string(count - 1) + ")";
+                return inQuotes(text) + " is outside the list (#0 to #" + std::to_string(count - 1) + ")";
             setting.indexIn(config) = static_cast<std::int16_t>(number);
             return {};
         }
         if (error == std::errc::result_out_of_range)
-            return quoted(text) + " is outside the list (#0 to #" + std::to_string(count - 1) + ")";
+            return inQuotes(text) + " is outside the list (#0 to #" + std::to_string(count - 1) + ")";
     }
-    return quoted(text) + " is no item of the list " + listSummary(*setting.list);
+    return inQuotes(text) + " is no item of the list " + listSummary(*setting.list);
 }
 
-const Setting& settingNamed(std::string_view name)
+const Setting& settingNamed(std::string_view name, std::initializer_list<std::string_view> otherNames)
 {
     if (const Setting* s = findSetting(name))
         return *s;
     if (name.empty())
         throw CliError("a setting name is missing");
+    if (name.size() > kLongestShownName)
+        throw CliError("unknown setting " + inQuotes(name));
     const std::string lower = toLower(name);
-    std::vector<std::pair<std::size_t, const Setting*>> scored;
+    std::vector<std::pair<std::size_t, std::string>> scored;
     for (const Setting& s : settings())
-        scored.emplace_back(distance(lower, toLower(s.name)), &s);
+        scored.emplace_back(distance(lower, toLower(s.name)), std::string(s.name));
+    for (const std::string_view other : otherNames)
+        scored.emplace_back(distance(lower, toLower(other)), std::string(other));
     std::stable_sort(scored.begin(), scored.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     std::string closest;
     for (std::size_t i = 0; i < scored.size() && i < 3 && scored[i].first == scored[0].first; ++i)
-        closest += (i ? ", " : "") + std::string(scored[i].second->name);
-    throw CliError("unknown setting " + quoted(name) + " (closest: " + closest + ")");
+        closest += (i ? ", " : "") + scored[i].second;
+    throw CliError("unknown setting " + inQuotes(name) + " (closest: " + closest + ")");
 }
 
 bool sameValue(const Setting& setting, const Configuration& a, const Configuration& b)

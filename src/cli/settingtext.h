@@ -4,6 +4,7 @@
 // shows it and takes it back. An index is its item's text when it is the
 // first item with that text, otherwise #N; a Boolean is true or false.
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -18,8 +19,13 @@ std::string valueText(const Setting& setting, const Configuration& config);
 // no such value ("'999' is no item of the list (16 items: ...)"), else "".
 std::string setValueText(const Setting& setting, std::string_view text, Configuration& config);
 
-// The setting of that name, or a CliError naming the closest names.
-const Setting& settingNamed(std::string_view name);
+// The setting of that name, or a CliError naming the closest names (among
+// the settings and `otherNames`, such as a table's "file" column).
+const Setting& settingNamed(std::string_view name, std::initializer_list<std::string_view> otherNames = {});
+
+// 'TEXT' for a message, cut at 64 characters with "…": a name or value from
+// outside may be any length.
+std::string inQuotes(std::string_view text);
 
 // Whether two values of `setting` are the same setting (any non-zero byte is true).
 bool sameValue(const Setting& setting, const Configuration& a, const Configuration& b);

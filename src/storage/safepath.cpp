@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -52,8 +53,14 @@ FileStatus followLinks(const std::string& path, std::string& target)
 constexpr int kTempSlots = 16;
 std::atomic<const char*> tempPaths[kTempSlots];
 
+std::atomic<const TemporaryFileList*> tempList{nullptr};
+
 extern "C" void removeTemporariesAndDie(int sig)
 {
+    if (const TemporaryFileList* list = tempList.load()) {
+        for (std::size_t i = list->first; i < list->count; ++i)
+            ::unlinkat(list->entries[i].folderFd, list->entries[i].name, 0);
+    }
     // Files first, then folders, whatever order they were registered in.
     for (int i = 0; i < kTempSlots; ++i) {
         if (const char* path = tempPaths[i].load(); path && ::unlink(path) == 0)
@@ -67,27 +74,26 @@ extern "C" void removeTemporariesAndDie(int sig)
     ::raise(sig);
 }
 
-// Holds the cleanup signals while a temporary path is made and registered,
-// so that none can strike in between and leave the path behind.
-class SignalsHeld {
-public:
-    SignalsHeld()
-    {
-        sigset_t held;
-        sigemptyset(&held);
-        for (int sig : {SIGINT, SIGTERM, SIGHUP})
-            sigaddset(&held, sig);
-        ::sigprocmask(SIG_BLOCK, &held, &old_);
-    }
-    ~SignalsHeld() { ::sigprocmask(SIG_SETMASK, &old_, nullptr); }
-    SignalsHeld(const SignalsHeld&) = delete;
-    SignalsHeld& operator=(const SignalsHeld&) = delete;
-
-private:
-    sigset_t old_;
-};
-
 } // namespace
+
+SignalsHeld::SignalsHeld()
+{
+    sigset_t held;
+    sigemptyset(&held);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP})
+        sigaddset(&held, sig);
+    ::pthread_sigmask(SIG_BLOCK, &held, &old_);
+}
+
+SignalsHeld::~SignalsHeld()
+{
+    ::pthread_sigmask(SIG_SETMASK, &old_, nullptr);
+}
+
+void registerTemporaryFileList(const TemporaryFileList* list)
+{
+    tempList.store(list);
+}
 
 FileStatus FileStatus::fromErrno(int error)
 {
@@ -108,27 +114,42 @@ std::string causeOf(int error)
     return cause;
 }
 
-FileStatus readRegularFile(const std::string& path, std::size_t limit, std::vector<std::uint8_t>& bytes)
+int openRegularFile(const std::string& path, FileStatus& status)
 {
     // Looking first keeps us from opening a device at all (opening some has
     // effects); the check after the open closes the gap to a swap.
     struct stat st;
-    if (::stat(path.c_str(), &st) != 0)
-        return FileStatus::fromErrno(errno);
-    if (!S_ISREG(st.st_mode))
-        return refusedFor(st.st_mode);
+    if (::stat(path.c_str(), &st) != 0) {
+        status = FileStatus::fromErrno(errno);
+        return -1;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        status = refusedFor(st.st_mode);
+        return -1;
+    }
     // O_NONBLOCK: should a FIFO take the file's place meanwhile, the open
     // still returns at once.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
-        return FileStatus::fromErrno(errno);
-    FileStatus status;
-    if (::fstat(fd, &st) != 0)
+    if (fd < 0) {
         status = FileStatus::fromErrno(errno);
-    else if (!S_ISREG(st.st_mode))
-        status = refusedFor(st.st_mode);
-    else
-        status = readDescriptor(fd, limit, bytes);
+        return -1;
+    }
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        status = ::fstat(fd, &st) != 0 ? FileStatus::fromErrno(errno) : refusedFor(st.st_mode);
+        ::close(fd);
+        return -1;
+    }
+    status = FileStatus::ok();
+    return fd;
+}
+
+FileStatus readRegularFile(const std::string& path, std::size_t limit, std::vector<std::uint8_t>& bytes)
+{
+    FileStatus status;
+    const int fd = openRegularFile(path, status);
+    if (fd < 0)
+        return status;
+    status = readDescriptor(fd, limit, bytes);
     ::close(fd);
     return status;
 }

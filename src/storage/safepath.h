@@ -6,6 +6,8 @@
 // write, through a symlink to its target, via a temporary file beside it.
 // Plain POSIX, so that every part can use it, Qt or not.
 
+#include <atomic>
+#include <csignal>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -30,6 +32,10 @@ std::string causeOf(int error);
 
 // Reads at most `limit` bytes of the regular file at `path` into `bytes`.
 FileStatus readRegularFile(const std::string& path, std::size_t limit, std::vector<std::uint8_t>& bytes);
+
+// Opens the regular file at `path` for reading, as readRegularFile does;
+// -1 with the cause in `status` otherwise.
+int openRegularFile(const std::string& path, FileStatus& status);
 
 // Reads at most `limit` bytes from an open descriptor (standard input, say).
 FileStatus readDescriptor(int fd, std::size_t limit, std::vector<std::uint8_t>& bytes);
@@ -146,6 +152,36 @@ void removeTemporaryFilesOnSignals();
 // string must stay alive and unchanged until it is unregistered.
 int registerTemporaryPath(const std::string& path);
 void unregisterTemporaryPath(int slot);
+
+// Temporary files made relative to folder descriptors (a batch of many), for
+// the signal cleanup: the entries [first, count) are removed. The list and
+// its entries change only while signals are held (SignalsHeld); threads that
+// run meanwhile must block the signals.
+struct TemporaryFileList {
+    struct Entry {
+        int folderFd;
+        const char* name;
+    };
+    const Entry* entries = nullptr;
+    std::atomic<std::size_t> first{0};
+    std::atomic<std::size_t> count{0};
+};
+// One list at a time; nullptr drops it.
+void registerTemporaryFileList(const TemporaryFileList* list);
+
+// Holds SIGINT, SIGTERM and SIGHUP for the life of the object, so that none
+// strikes while a temporary file is made and registered. Threads started
+// meanwhile keep them blocked.
+class SignalsHeld {
+public:
+    SignalsHeld();
+    ~SignalsHeld();
+    SignalsHeld(const SignalsHeld&) = delete;
+    SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+private:
+    sigset_t old_;
+};
 
 // Registers a path made elsewhere for the life of the object.
 class RemovedOnSignal {

@@ -5,6 +5,16 @@
 #include <QJsonObject>
 #include <QRandomGenerator>
 
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "settingsfixture.h"
 #include "smallfs.h"
 #include "toolrun.h"
@@ -438,9 +448,18 @@ private Q_SLOTS:
         const QByteArray head = "file,LineACIndex,Hz50\r\nok.OM7,600,true\r\n";
         QTest::newRow("unknown name") << QByteArray("file,LineAC\r\na,600\r\n")
                                       << QByteArray("row 1, column B: unknown setting 'LineAC' (closest: LineACIndex)");
-        QTest::newRow("no file column")
-            << QByteArray("name,Hz50\r\na,true\r\n")
-            << QByteArray("row 1, column A: unknown setting 'name' (closest: Hz50, Wire3, Alarm1.Enabled)");
+        QTest::newRow("no file column") << QByteArray("name,Hz50\r\na,true\r\n")
+                                        << QByteArray("row 1, column A: unknown setting 'name' (closest: file)");
+        QTest::newRow("file column capitalised")
+            << QByteArray("File,Hz50\r\na,true\r\n")
+            << QByteArray("row 1, column A: unknown setting 'File' (closest: file)");
+        // Not scored (edit distance grows with the square of the length) and
+        // not echoed whole.
+        QTest::newRow("a megabyte of a name") << "file," + QByteArray(1 << 20, 'x') + "\r\na,true\r\n"
+                                              << "row 1, column B: unknown setting '" + QByteArray(64, 'x') + "\u2026'";
+        QTest::newRow("a long name cut at a character, not a byte")
+            << "file,a" + QString(70, QChar(0xE9)).toUtf8() + "\r\na,true\r\n"
+            << "row 1, column B: unknown setting 'a" + QString(63, QChar(0xE9)).toUtf8() + "\u2026'";
         QTest::newRow("semicolons") << QByteArray("file;Hz50\r\na;true\r\n")
                                     << QByteArray(
                                            "row 1: the columns are separated by ';': save the table with commas");
@@ -474,6 +493,12 @@ private Q_SLOTS:
         QTest::newRow("missing folder") << head + "none/b.OM7,600,true\r\n"
                                         << QByteArray("row 3, column A (file): 'none/b.OM7': no folder @/out/none");
         QTest::newRow("no file name") << head + ",600,true\r\n" << QByteArray("row 3, column A (file): no file name");
+        QTest::newRow("a NUL in a name")
+            << head + QByteArray("b\0x.OM7,600,true\r\n", 17)
+            << QByteArray("row 3, column A (file): the file name holds a control character (0x00)");
+        QTest::newRow("a line break in a quoted name")
+            << head + "\"b\nx.OM7\",600,true\r\n"
+            << QByteArray("row 3, column A (file): the file name holds a control character (0x0A)");
         QTest::newRow("one file twice") << head + "b.OM7,600,true\r\nsub/../ok.OM7,600,true\r\n"
                                         << QByteArray(
                                                "row 4, column A (file): 'sub/../ok.OM7' is also the file of row 2");
@@ -538,6 +563,96 @@ private Q_SLOTS:
         c.Hz50 = 1;
         for (const QString& name : files)
             QCOMPARE(fileBytes(disk.filePath(name)), rawFile(c));
+    }
+
+    // Whoever may write in DIR plants symlinks leading out while from-table
+    // writes: file names, a folder swapped for a link after its first row,
+    // another before its first row. Nothing outside DIR is written.
+    void fromTableWritesNothingOutsideItsFolder()
+    {
+        QDir base(tmp->path());
+        QVERIFY(base.mkpath(QStringLiteral("dir/sub")) && base.mkpath(QStringLiteral("dir/late")) &&
+                base.mkdir(QStringLiteral("outside")));
+        const QByteArray dir = QFile::encodeName(path("dir"));
+        const QByteArray outside = QFile::encodeName(path("outside"));
+        const QString victim = path("outside/victim");
+        QVERIFY(writeBytes(victim, "precious\n"));
+        const QByteArray victimName = QFile::encodeName(victim);
+        if (::geteuid() == 0)
+            QCOMPARE(::chown(victimName.constData(), 65534, 65534), 0);
+        QCOMPARE(::chmod(victimName.constData(), 0600), 0);
+        struct stat victimBefore {};
+        QCOMPARE(::stat(victimName.constData(), &victimBefore), 0);
+
+        constexpr int kRows = 10000;
+        constexpr int kLate = kRows - 10; // rows from here on are in late/
+        auto name = [](int i) { return QByteArray::number(100000 + i).replace(0, 1, "m") + ".OM7"; };
+        QByteArray table = "file,Hz50\n";
+        for (int i = 0; i < kRows; ++i)
+            table += (i >= kLate ? "late/" : i % 10 == 0 ? "sub/" : "") + name(i) + ",true\n";
+        QVERIFY(writeBytes(path("t.csv"), table));
+
+        QProcess run;
+        run.start(QStringLiteral(OM7TOOL_PATH), {"from-table", path("t.csv"), "-d", path("dir")});
+        QVERIFY(run.waitForStarted());
+        std::atomic<bool> finished = false;
+        bool sawWriting = false;
+        int planted = 0;
+        std::thread planter([&] {
+            // Once the check is over: the first temporary file.
+            while (!finished && !sawWriting) {
+                DIR* d = ::opendir(dir.constData());
+                while (const dirent* e = d ? ::readdir(d) : nullptr) {
+                    if (std::strncmp(e->d_name, ".m", 2) == 0)
+                        sawWriting = true;
+                }
+                if (d)
+                    ::closedir(d);
+            }
+            const auto swap = [&](const char* folder) {
+                const QByteArray link = dir + "/" + folder + ".link";
+                return ::symlink(outside.constData(), link.constData()) == 0 &&
+                       ::renameat2(AT_FDCWD, (dir + "/" + folder).constData(), AT_FDCWD, link.constData(),
+                                   RENAME_EXCHANGE) == 0;
+            };
+            swap("late");
+            for (int i = kRows / 2; i < kLate; ++i) {
+                const QByteArray target = i == kLate - 1 ? victimName : outside + "/" + name(i);
+                planted += ::symlink(target.constData(), (dir + "/" + name(i)).constData()) == 0;
+            }
+            swap("sub");
+        });
+        const bool ended = run.waitForFinished(300000);
+        finished = true;
+        planter.join();
+        QVERIFY(ended);
+        QVERIFY2(sawWriting && planted > 0, "the links came too late to test anything");
+
+        QCOMPARE(QDir(path("outside")).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                 QStringList{QStringLiteral("victim")});
+        QCOMPARE(fileBytes(victim), QByteArray("precious\n"));
+        struct stat victimAfter {};
+        QCOMPARE(::stat(victimName.constData(), &victimAfter), 0);
+        QCOMPARE(victimAfter.st_uid, victimBefore.st_uid);
+        QCOMPARE(victimAfter.st_mode, victimBefore.st_mode);
+        QCOMPARE(victimAfter.st_mtim.tv_nsec, victimBefore.st_mtim.tv_nsec);
+        // late/ became a link before its first row: the run stops there,
+        // with every earlier file written, links replaced by files.
+        QCOMPARE(run.exitCode(), 1);
+        QCOMPARE(QString::fromUtf8(run.readAllStandardError()),
+                 QStringLiteral("om7tool from-table: cannot write %1/late/%2: the folder late became a symbolic link "
+                                "(%3 of %4 files written)\n")
+                     .arg(path("dir"), QString::fromLatin1(name(kLate)))
+                     .arg(kLate)
+                     .arg(kRows));
+        Configuration c = defaultSettings();
+        c.Hz50 = 1;
+        for (int i = 0; i < kLate; ++i) {
+            const QString file = path(QStringLiteral("dir/%1%2").arg(i % 10 ? "" : "sub.link/", name(i)));
+            QVERIFY2(QFileInfo(file).isFile() && !QFileInfo(file).isSymLink(), qPrintable(file));
+            QCOMPARE(fileBytes(file), rawFile(c));
+        }
+        QCOMPARE(QDir(path("dir")).entryList({QStringLiteral(".m*")}, QDir::Files | QDir::Hidden), QStringList());
     }
 
     void help()
