@@ -79,8 +79,11 @@ private:
     std::string pending_;
 };
 // Flushes and closes standard output: the last place a full disk shows.
-// Throws CliError with the cause.
+// Throws CliError with the cause; once closed, later calls do nothing.
 void closeStdout();
+// Keeps a closed standard input, output or error from being taken by the
+// next file opened (see allcommands.cpp). First thing in main().
+void reserveStandardDescriptors();
 
 // "PTIndex 600 is outside its list (0..511)": throws unless the record's
 // index for `setting` is an item of its list.

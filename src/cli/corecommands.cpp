@@ -33,14 +33,6 @@ Configuration readConfigurationArg(const std::string& path)
     return config;
 }
 
-void writeBytesToStdout(const void* data, std::size_t size)
-{
-    if (::isatty(STDOUT_FILENO))
-        throw CliError("will not write binary data to a terminal (use -o FILE or a pipe)");
-    if (const FileStatus written = writeDescriptor(STDOUT_FILENO, data, size); !written)
-        throw CliError("cannot write to standard output: " + written.cause);
-}
-
 void writeConfigurationArg(const std::string& path, const Configuration& config)
 {
     if (path == "-") {

@@ -46,6 +46,7 @@ void startDrawing()
 
 int main(int argc, char** argv)
 {
+    reserveStandardDescriptors();
     const Args args(argv + 1, argv + argc);
     for (const Command& c : drawingCommands()) {
         if (args.empty() || args[0] != c.name)

@@ -80,6 +80,7 @@ std::filesystem::path drawingHelper()
 
 int main(int argc, char** argv)
 {
+    reserveStandardDescriptors();
     Args args(argv + 1, argv + argc);
     if (args.empty()) {
         std::cerr << usage();

@@ -169,8 +169,8 @@ int pdfCommand(const Args& argsIn)
     // The sink writes beside the target and renames only a complete PDF.
     PrinterSink sink(pdf);
     if (!writeSheets(sink, files, 0, files.size()))
-        throw CliError("cannot write " + (out == "-" ? std::string("to standard output") : out) + ": " +
-                       sink.error().toStdString());
+        throw CliError("cannot write " + (staging ? "a temporary copy in " + QDir::tempPath().toStdString() : out) +
+                       ": " + sink.error().toStdString());
     if (staging) {
         std::vector<std::uint8_t> pdf;
         if (const FileStatus read = readRegularFile(target.toStdString(), std::size_t(1) << 30, pdf); !read)
@@ -219,6 +219,7 @@ int printCommand(const Args& argsIn)
     target.options = {{u"media"_s, pageSize.key()}};
 
     int status = 0;
+    std::string outputError;
     for (std::size_t i = 0; i < files.size(); ++i) {
         const std::string name(files.name(i));
         // Once the service has failed to answer or cannot be reached, each
@@ -231,15 +232,26 @@ int printCommand(const Args& argsIn)
         }
         target.title = titleFor(name);
         PrinterSink sink(target);
-        if (writeSheets(sink, files, i, i + 1)) {
-            writeStdout(name + ": " + queue.section(u'/', 0, 0).toStdString() + '-' + std::to_string(sink.jobId()) +
-                        '\n');
-        } else {
+        if (!writeSheets(sink, files, i, i + 1)) {
             std::cerr << "om7tool print: " << name << ": " << sink.error().toStdString() << '\n';
             status = 1;
             if (sink.serviceFailed())
                 serviceError = sink.error().section(u';', 0, 0);
+            continue;
         }
+        // The job is in: a standard output that cannot say so stops
+        // nothing, the other files are printed too.
+        try {
+            writeStdout(name + ": " + queue.section(u'/', 0, 0).toStdString() + '-' + std::to_string(sink.jobId()) +
+                        '\n');
+        } catch (const CliError& e) {
+            if (outputError.empty())
+                outputError = e.what();
+        }
+    }
+    if (!outputError.empty()) {
+        std::cerr << "om7tool print: " << outputError << '\n';
+        status = 1;
     }
     return status;
 }

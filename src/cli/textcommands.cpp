@@ -83,10 +83,12 @@ int show(const Args& argsIn)
     return 0;
 }
 
+// A dangling symlink is missing too: the new file is made where it points,
+// as defaults -o makes it.
 bool missing(const std::string& path)
 {
     struct stat st;
-    return ::lstat(path.c_str(), &st) != 0 && errno == ENOENT;
+    return ::stat(path.c_str(), &st) != 0 && errno == ENOENT;
 }
 
 int set(const Args& argsIn)
@@ -148,6 +150,7 @@ int diff(const Args& args)
             }
         }
         writeStdout(text);
+        closeStdout(); // trouble there is status 2 too
         return differ ? 1 : 0;
     } catch (const std::exception& e) {
         std::cerr << "om7tool diff: " << e.what() << '\n';

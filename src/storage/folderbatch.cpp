@@ -7,6 +7,7 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -67,13 +68,22 @@ public:
 
     void push(int fd, std::size_t entry)
     {
-        if (threads_.empty()) {
+        if (!started_) {
+            started_ = true;
             // Started with the signals held, so the threads keep them
             // blocked: the cleanup runs on the main thread.
             const SignalsHeld held;
             const unsigned count = std::clamp(std::thread::hardware_concurrency(), 4u, 16u);
-            for (unsigned i = 0; i < count; ++i)
-                threads_.emplace_back([this] { run(); });
+            try {
+                for (unsigned i = 0; i < count; ++i)
+                    threads_.emplace_back([this] { run(); });
+            } catch (const std::system_error&) {
+                // No room for a thread: as many as there are, or none.
+            }
+        }
+        if (threads_.empty()) {
+            sync(fd, entry);
+            return;
         }
         std::unique_lock lock(mutex_);
         room_.wait(lock, [this] { return queue_.size() < 512; });
@@ -94,6 +104,24 @@ public:
     }
 
 private:
+    static int syncAndClose(int fd)
+    {
+        int error = ::fsync(fd) == 0 ? 0 : errno;
+        if (::close(fd) != 0 && error == 0 && errno != EINTR)
+            error = errno;
+        return error;
+    }
+
+    void noteError(int error, std::size_t entry)
+    {
+        if (error != 0 && entry < errorEntry_) {
+            error_ = FileStatus::fromErrno(error);
+            errorEntry_ = entry;
+        }
+    }
+
+    void sync(int fd, std::size_t entry) { noteError(syncAndClose(fd), entry); }
+
     void run()
     {
         std::unique_lock lock(mutex_);
@@ -106,15 +134,10 @@ private:
             ++busy_;
             room_.notify_one();
             lock.unlock();
-            int error = ::fsync(fd) == 0 ? 0 : errno;
-            if (::close(fd) != 0 && error == 0 && errno != EINTR)
-                error = errno;
+            const int error = syncAndClose(fd);
             lock.lock();
             --busy_;
-            if (error != 0 && entry < errorEntry_) {
-                error_ = FileStatus::fromErrno(error);
-                errorEntry_ = entry;
-            }
+            noteError(error, entry);
             if (queue_.empty() && busy_ == 0)
                 idle_.notify_all();
         }
@@ -126,6 +149,7 @@ private:
     std::vector<std::thread> threads_;
     int busy_ = 0;
     bool stop_ = false;
+    bool started_ = false;
     FileStatus error_;
     std::size_t errorEntry_ = SIZE_MAX;
 };

@@ -463,6 +463,59 @@ private Q_SLOTS:
         QCOMPARE(p.exitCode(), 1);
     }
 
+    // Standard output closed (>&-): a command with nothing to say succeeds
+    // and writes its file; one with something to say fails with the cause;
+    // diff keeps 0, 1 and 2.
+    void standardOutputClosed_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("written"); // the file the command makes, if any
+        QTest::addColumn<QByteArray>("message");
+        const QByteArray closed = ": cannot write to standard output: bad file descriptor\n";
+        QTest::newRow("defaults") << QStringList{"defaults", "-o", "@/new.om7"} << 0 << "new.om7" << QByteArray();
+        QTest::newRow("set") << QStringList{"set", "@/d.om7", "CTIndex=50", "-o", "@/new.om7"} << 0 << "new.om7"
+                             << QByteArray();
+        QTest::newRow("from-table") << QStringList{"from-table", "@/t.csv", "-d", "@"} << 0 << "new.om7"
+                                    << QByteArray();
+        QTest::newRow("diff of a file with itself")
+            << QStringList{"diff", "@/d.om7", "@/d.om7"} << 0 << "" << QByteArray();
+        QTest::newRow("diff that has lines to write") << QStringList{"diff", "@/d.om7", "@/other.om7"} << 2 << ""
+                                                      << "om7tool diff" + closed;
+        QTest::newRow("show") << QStringList{"show", "@/d.om7"} << 1 << ""
+                              << "om7tool show" + closed;
+#ifdef OM7_WITH_DRAWING
+        QTest::newRow("picture") << QStringList{"picture", "@/d.om7", "-o", "@/new.png"} << 0 << "new.png"
+                                 << QByteArray();
+#endif
+    }
+
+    void standardOutputClosed()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(int, status);
+        QFETCH(QString, written);
+        QFETCH(QByteArray, message);
+        QCOMPARE(tool({"defaults", "-o", tmp->filePath(QStringLiteral("d.om7"))}).status, 0);
+        QCOMPARE(tool({"set", tmp->filePath(QStringLiteral("d.om7")), "Hz50=true", "-o",
+                       tmp->filePath(QStringLiteral("other.om7"))})
+                     .status,
+                 0);
+        {
+            QFile table(tmp->filePath(QStringLiteral("t.csv")));
+            QVERIFY(table.open(QIODevice::WriteOnly));
+            table.write("file,Hz50\nnew.om7,true\n");
+        }
+        for (QString& a : args)
+            a.replace(u'@', tmp->path());
+        const Run r = launch(QStringLiteral("/bin/sh"),
+                             QStringList{"-c", "exec \"$0\" \"$@\" >&-", QStringLiteral(OM7TOOL_PATH)} + args);
+        QCOMPARE(toolLines(r.err).join('\n') + (message.isEmpty() ? "" : "\n"), message);
+        QCOMPARE(r.status, status);
+        if (!written.isEmpty())
+            QVERIFY(QFileInfo(tmp->filePath(written)).size() > 0);
+    }
+
     // -o onto a full disk: the cause, and the earlier file as it was.
     void fullDiskKeepsTheEarlierFile_data()
     {

@@ -12,6 +12,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -229,6 +230,44 @@ private Q_SLOTS:
         // A missing file starts from the defaults.
         QCOMPARE(tool({"set", path("new.OM7"), "Hz50=true"}).status, 0);
         QCOMPARE(fileBytes(path("new.OM7")), rawFile(expected));
+    }
+
+    // As defaults -o does: the file is made where the link points.
+    void setWritesThroughADanglingSymlink()
+    {
+        QVERIFY(QFile::link(QStringLiteral("target.OM7"), path("link.OM7")));
+        const Run r = tool({"set", path("link.OM7"), "Hz50=true"});
+        QVERIFY2(r.status == 0, r.err.constData());
+        Configuration c = defaultSettings();
+        c.Hz50 = 1;
+        QCOMPARE(fileBytes(path("target.OM7")), rawFile(c));
+        QVERIFY(QFileInfo(path("link.OM7")).isSymLink());
+    }
+
+    // A table too large for the memory given: a sentence, not an exception's
+    // name.
+    void fromTableOutOfMemory()
+    {
+#if defined(__SANITIZE_ADDRESS__)
+        QSKIP("the address sanitizer reserves more address space than the limit allows");
+#else
+        QByteArray table = "file,Hz50\n";
+        for (int i = 0; i < 1000000; ++i)
+            table += "m" + QByteArray::number(i) + ".OM7,true\n";
+        QVERIFY(writeBytes(path("big.csv"), table));
+        QVERIFY(QDir(tmp->path()).mkdir(QStringLiteral("out")));
+        QProcess p;
+        p.setChildProcessModifier([] {
+            const rlimit limit{64u << 20, 64u << 20};
+            ::setrlimit(RLIMIT_AS, &limit);
+        });
+        p.start(QStringLiteral(OM7TOOL_PATH), {"from-table", path("big.csv"), "-d", path("out")});
+        QVERIFY(p.waitForFinished(60000));
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.readAllStandardError(), QByteArray("om7tool from-table: out of memory\n"));
+        QCOMPARE(p.exitCode(), 1);
+        QVERIFY(QDir(path("out")).isEmpty());
+#endif
     }
 
     void setErrors_data()
@@ -667,7 +706,10 @@ private Q_SLOTS:
     }
 
 private:
-    QString path(const QString& name) const { return tmp->filePath(name); }
+    QString path(const QString& name) const
+    {
+        return tmp->filePath(name);
+    }
 
     std::unique_ptr<QTemporaryDir> tmp;
 };

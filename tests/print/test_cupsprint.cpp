@@ -303,6 +303,18 @@ private Q_SLOTS:
         const Run d = tool({QStringLiteral("print"), a});
         QCOMPARE(d.status, 0);
         QVERIFY2(d.out.startsWith(a.toUtf8() + ": q-"), d.out.constData());
+
+        // Standard output closed: every file is still printed, and the one
+        // line says what could not be shown.
+        const int beforeClosed = cups.jobCount();
+        const Run closed =
+            launch(QStringLiteral("/bin/sh"),
+                   {QStringLiteral("-c"), QStringLiteral("exec \"$0\" \"$@\" >&-"), QStringLiteral(OM7TOOL_PATH),
+                    QStringLiteral("print"), a, b, QStringLiteral("-P"), QStringLiteral("other")});
+        QCOMPARE(closed.status, 1);
+        QCOMPARE(cups.jobCount(), beforeClosed + 2);
+        QCOMPARE(toolLines(closed.err),
+                 QList<QByteArray>{"om7tool print: cannot write to standard output: bad file descriptor"});
     }
 
     void toolReportsARefusedJob()
