@@ -1,0 +1,96 @@
+// Every save lasts through a crash: the new file is synced before it is
+// renamed onto the name, and its folder after. from-table syncs a whole
+// batch before the first rename and each folder once. Seen from outside,
+// through a preloaded library that records the calls (common/synclog.cpp).
+#include <QtTest>
+
+#include "toolrun.h"
+
+class TestDurability : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void renamesAreSyncedOnBothSides_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("renames");
+        QTest::newRow("defaults") << QStringList{"defaults", "-o", "@/new.om7"} << 1;
+        QTest::newRow("set over an existing file") << QStringList{"set", "@/d.om7", "Hz50=true"} << 1;
+        QTest::newRow("from-table, two folders") << QStringList{"from-table", "@/t.csv", "-d", "@"} << 200;
+#ifdef OM7_WITH_DRAWING
+        QTest::newRow("picture") << QStringList{"picture", "@/d.om7", "-o", "@/d.png"} << 1;
+        QTest::newRow("pdf") << QStringList{"pdf", "@/d.om7", "-o", "@/d.pdf"} << 1;
+#endif
+    }
+
+    void renamesAreSyncedOnBothSides()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(int, renames);
+        QTemporaryDir tmp;
+        QVERIFY(tmp.isValid());
+        QVERIFY(QDir(tmp.path()).mkdir(QStringLiteral("sub")));
+        QCOMPARE(tool({"defaults", "-o", tmp.filePath(QStringLiteral("d.om7"))}).status, 0);
+        {
+            QFile table(tmp.filePath(QStringLiteral("t.csv")));
+            QVERIFY(table.open(QIODevice::WriteOnly));
+            table.write("file,Hz50\n");
+            for (int i = 0; i < 200; ++i)
+                table.write((i % 2 ? "sub/m" : "m") + QByteArray::number(i) + ".OM7,true\n");
+        }
+        for (QString& a : args)
+            a.replace(u'@', tmp.path());
+        const QString log = tmp.filePath(QStringLiteral("sync.log"));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(OM7_SYNCLOG_PATH));
+        env.insert(QStringLiteral("OM7_SYNCLOG"), log);
+        // A sanitized build wants its runtime first; the recorder needs none.
+        env.insert(QStringLiteral("ASAN_OPTIONS"),
+                   env.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":verify_asan_link_order=0"));
+        const Run r = tool(args, env);
+        QVERIFY2(r.status == 0, r.err.constData());
+
+        QFile file(log);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = file.readAll().trimmed().split('\n');
+        const QByteArray root = QFile::encodeName(QDir(tmp.path()).canonicalPath());
+        qsizetype firstRename = -1;
+        qsizetype lastFileSync = -1;
+        QSet<QByteArray> foldersSynced;
+        int seen = 0;
+        for (qsizetype k = 0; k < lines.size(); ++k) {
+            const QList<QByteArray> words = lines[k].split(' ');
+            if (words[0] == "fsync-file" || words[0] == "syncfs")
+                lastFileSync = k;
+            if (words[0] == "fsync-dir")
+                foldersSynced << words[1];
+            if (words[0] != "rename")
+                continue;
+            ++seen;
+            if (firstRename < 0)
+                firstRename = k;
+            const QByteArray& folder = words[1];
+            QVERIFY2(folder.startsWith(root), lines[k].constData());
+            // The temporary file hidden, and on disk before its rename.
+            QVERIFY2(words[3].startsWith('.'), lines[k].constData());
+            bool synced = false;
+            for (qsizetype j = 0; j < k && !synced; ++j)
+                synced = lines[j] == "fsync-file " + folder + '/' + words[3] || lines[j].startsWith("syncfs ");
+            QVERIFY2(synced, lines[k].constData());
+            bool folderSynced = false;
+            for (qsizetype j = k + 1; j < lines.size() && !folderSynced; ++j)
+                folderSynced = lines[j] == "fsync-dir " + folder;
+            QVERIFY2(folderSynced, lines[k].constData());
+        }
+        QCOMPARE(seen, renames);
+        if (renames > 1) {
+            // A batch: every sync first, then every rename, each folder once.
+            QVERIFY(lastFileSync < firstRename);
+            QCOMPARE(foldersSynced, (QSet<QByteArray>{root, root + "/sub"}));
+            QCOMPARE(lines.count("fsync-dir " + root), 1);
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDurability)
+#include "test_durability.moc"
