@@ -16,7 +16,7 @@
 //   batch.commit(done)
 //
 // stage() writes the new file under a hidden temporary name; commit() syncs
-// every staged file in one go, renames them all in the order staged, and
+// every staged file in one go (syncfs of the folder's file system), renames them all in the order staged, and
 // syncs each folder that got a name. A crash leaves each name old or
 // complete. Temporary files not renamed go away with the object, and on
 // SIGINT, SIGTERM and SIGHUP (see removeTemporaryFilesOnSignals).

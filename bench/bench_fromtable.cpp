@@ -1,0 +1,150 @@
+// om7tool from-table against the physical references (sync_reference.c):
+// tables of 1,000, 10,000 and 100,000 rows of every setting written into an
+// empty folder, each run a whole process, with its peak memory. Budgets at
+// 10,000 rows: at most 0.4 times the reference that syncs each file, at most
+// 2 times the one that syncs once; at 100,000 rows at most 64 MiB.
+//   bench_fromtable OM7TOOL REFERENCE
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "pairs.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+    double ms = 0;
+    long peakKiB = 0;
+};
+
+// One run with standard output into `out` (or nowhere); exits on failure.
+Outcome runOnce(const std::vector<std::string>& command, const std::string& out = "/dev/null")
+{
+    std::vector<char*> argv;
+    for (const std::string& a : command)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ::dup2(fd, STDOUT_FILENO);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    ::wait4(pid, &status, 0, &usage);
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "failed: %s\n", command[0].c_str());
+        std::exit(1);
+    }
+    return {ms, usage.ru_maxrss};
+}
+
+// The median of `runs`, each into a fresh empty folder.
+Outcome measure(int runs, const fs::path& folder, const std::vector<std::string>& command)
+{
+    std::vector<double> times;
+    long peak = 0;
+    for (int i = 0; i < runs; ++i) {
+        fs::remove_all(folder);
+        fs::create_directory(folder);
+        const Outcome o = runOnce(command);
+        times.push_back(o.ms);
+        peak = std::max(peak, o.peakKiB);
+    }
+    fs::remove_all(folder);
+    return {pairs::median(times), peak};
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: bench_fromtable OM7TOOL REFERENCE\n");
+        return 2;
+    }
+    const std::string tool = fs::absolute(argv[1]);
+    const std::string reference = fs::absolute(argv[2]);
+    char pattern[] = "/tmp/om7-fromtable-XXXXXX";
+    if (!::mkdtemp(pattern))
+        return 1;
+    const fs::path scratch = pattern;
+    const fs::path out = scratch / "out";
+
+    // A row of every setting, as om7tool table writes it, under many names.
+    runOnce({tool, "defaults", "-o", (scratch / "d.OM7").string()});
+    runOnce({tool, "table", (scratch / "d.OM7").string()}, (scratch / "one.csv").string());
+    std::string header, row;
+    {
+        FILE* f = std::fopen((scratch / "one.csv").c_str(), "r");
+        char line[16384];
+        if (!f || !std::fgets(line, sizeof line, f))
+            return 1;
+        header = line;
+        if (!std::fgets(line, sizeof line, f))
+            return 1;
+        row = std::string(line).substr(std::string(line).find(','));
+        std::fclose(f);
+    }
+
+    const double loadBefore = pairs::loadAverage();
+    bool ok = true;
+    std::printf("  %-8s %12s %12s %12s %8s %8s %12s\n", "rows", "from-table", "sync each", "sync once", "/each",
+                "/once", "peak memory");
+    for (const int rows : {1000, 10000, 100000}) {
+        const fs::path table = scratch / ("t" + std::to_string(rows) + ".csv");
+        {
+            FILE* f = std::fopen(table.c_str(), "w");
+            std::fputs(header.c_str(), f);
+            for (int i = 0; i < rows; ++i)
+                std::fprintf(f, "m%06d.OM7%s", i, row.c_str());
+            std::fclose(f);
+        }
+        const int runs = rows < 100000 ? 3 : 1;
+        const Outcome program = measure(runs, out, {tool, "from-table", table.string(), "-d", out.string()});
+        const Outcome once = measure(runs, out, {reference, "once", out.string(), std::to_string(rows)});
+        // A sync for each file costs seconds per thousand: one run, and none
+        // at 100,000 rows (minutes).
+        const Outcome each =
+            rows < 100000 ? measure(1, out, {reference, "each", out.string(), std::to_string(rows)}) : Outcome{};
+        std::printf("  %-8d %9.0f ms", rows, program.ms);
+        if (each.ms > 0)
+            std::printf(" %9.0f ms", each.ms);
+        else
+            std::printf(" %12s", "-");
+        std::printf(" %9.0f ms", once.ms);
+        if (each.ms > 0)
+            std::printf(" %8.2f", program.ms / each.ms);
+        else
+            std::printf(" %8s", "-");
+        std::printf(" %8.2f %8.1f MiB\n", program.ms / once.ms, static_cast<double>(program.peakKiB) / 1024);
+        if (rows == 10000) {
+            ok &= pairs::verdict("from-table 10,000 rows / sync each", program.ms, each.ms, "ms", 0.4, loadBefore);
+            ok &= pairs::verdict("from-table 10,000 rows / sync once", program.ms, once.ms, "ms", 2.0, loadBefore);
+        }
+        if (rows == 100000) {
+            const double mib = static_cast<double>(program.peakKiB) / 1024;
+            const bool fits = mib <= 64;
+            std::printf("  %-34s %.1f MiB (budget 64 MiB): %s\n", "from-table 100,000 rows, peak memory", mib,
+                        fits ? "holds" : "MISSED");
+            ok &= fits;
+        }
+        fs::remove(table);
+    }
+    fs::remove_all(scratch);
+    return ok ? 0 : 1;
+}
