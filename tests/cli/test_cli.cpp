@@ -553,6 +553,36 @@ private Q_SLOTS:
         QCOMPARE(QDir(small.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"filler", "out"}));
     }
 
+    // pdf -o - stages the PDF in the temporary folder: when that is full,
+    // the message says so, not that standard output failed.
+    void pdfToStandardOutputWithAFullTemporaryFolder()
+    {
+#ifndef OM7_WITH_DRAWING
+        QSKIP("no drawing commands in this build");
+#endif
+        SmallFilesystem small(64);
+        if (!small.isMounted())
+            QSKIP(qPrintable(small.why()));
+        QVERIFY(small.fill());
+        const QString input = tmp->filePath(QStringLiteral("in.om7"));
+        QCOMPARE(tool({"defaults", "-o", input}).status, 0);
+        QTemporaryDir runtime;
+        QVERIFY(runtime.isValid());
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("TMPDIR"), small.path());
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.setStandardOutputFile(tmp->filePath(QStringLiteral("out.pdf")));
+        p.start(QStringLiteral(OM7TOOL_PATH), {"pdf", input, "-o", "-"});
+        QVERIFY(p.waitForFinished(60000));
+        QCOMPARE(toolLines(p.readAllStandardError()),
+                 QList<QByteArray>{"om7tool pdf: cannot write a temporary copy in " + QFile::encodeName(small.path()) +
+                                   ": no space left on device"});
+        QCOMPARE(p.exitCode(), 1);
+        QCOMPARE(QFileInfo(tmp->filePath(QStringLiteral("out.pdf"))).size(), 0);
+    }
+
     void pdfIgnoresTheDisplayItIsGiven()
     {
         // A shell that names a platform without a display to match.
