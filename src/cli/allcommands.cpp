@@ -17,7 +17,7 @@
 std::vector<std::string> sheetFor(const Configuration& config)
 {
     expectAlarmInputsInLists(config);
-    return BuildSheet(SetSwitches(config), config, sheetLabelsFor(config));
+    return sheetAfterOpening(config);
 }
 
 int runCommand(const Command& command, const Args& args)

@@ -50,8 +50,9 @@ std::optional<std::string> takeOption(Args& args, const std::string& option);
 // Removes "-o FILE" from args and returns FILE; throws when it is missing.
 std::string takeOutputOption(Args& args);
 void expectArgCount(const Args& args, std::size_t count, const char* what);
-// The sheet's lines as the program would print them right after opening the
-// file: the switches encoded from the record, the texts from its indexes.
+// The sheet's lines as the window prints them right after opening the file
+// (sheetAfterOpening: the record as the pages leave it). A file whose alarm
+// labels cannot be computed, which the window cannot print either, is refused.
 // Throws when an index the labels read is outside its list.
 std::vector<std::string> sheetFor(const Configuration& config);
 

@@ -80,6 +80,8 @@ enum class SettingId : std::uint8_t {
 };
 
 inline constexpr std::size_t kSettingCount = 54;
+// The settings file holds every setting at its fileOffset, in this many bytes.
+inline constexpr std::size_t kFileBytes = 76;
 static_assert(static_cast<std::size_t>(SettingId::MegaUnits) + 1 == kSettingCount);
 
 constexpr std::size_t indexOf(SettingId id)
@@ -392,13 +394,13 @@ constexpr bool rowsFollowTheirIds()
 }
 static_assert(rowsFollowTheirIds(), "a row stands where its SettingId says");
 
-// Every byte of the 76 belongs to exactly one field.
+// Every byte of the file belongs to exactly one field.
 constexpr bool offsetsTileTheFile()
 {
-    std::array<int, 76> owners{};
+    std::array<int, kFileBytes> owners{};
     for (const Setting& s : kSettings) {
         for (int b = s.fileOffset; b < s.fileOffset + s.fileWidth(); ++b) {
-            if (b < 0 || b >= 76)
+            if (b < 0 || b >= static_cast<int>(kFileBytes))
                 return false;
             ++owners[static_cast<std::size_t>(b)];
         }
@@ -409,6 +411,22 @@ constexpr bool offsetsTileTheFile()
     return true;
 }
 static_assert(offsetsTileTheFile(), "the file offsets cover bytes 0 to 75 once each");
+
+// The number of members of an aggregate: a field added to the record
+// without its row here does not compile.
+struct AnyMember {
+    template <class T> constexpr operator T() const;
+};
+template <class T, class... Members> constexpr std::size_t memberCount()
+{
+    if constexpr (requires { T{Members{}..., AnyMember{}}; })
+        return memberCount<T, Members..., AnyMember>();
+    else
+        return sizeof...(Members);
+}
+static_assert(memberCount<AlarmSettings>() == kAlarmFieldCount, "every field of an alarm has its AlarmField");
+static_assert(memberCount<Configuration>() == kSettingCount - 2 * kAlarmFieldCount + 2,
+              "every field of the record has its row");
 
 } // namespace catalogue
 

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "catalogue.h"
+#include "pageroundtrip.h"
 #include "tripreset.h"
 
 namespace {
@@ -130,6 +131,29 @@ constexpr ValueLine kInputOutput[] = {
     choice("      Restore Load:    ", Id::LSRestoreIndex, "%"),
 };
 
+// Every setting has its line, but Version104, which only decides whether the
+// units line is printed, and MegaUnits, which the sheet never reads.
+constexpr bool everySettingPrintedOnce()
+{
+    std::array<int, kSettingCount> lines{};
+    auto count = [&lines](std::span<const ValueLine> block) {
+        for (const ValueLine& line : block)
+            if (line.setting)
+                ++lines[indexOf(*line.setting)];
+    };
+    count(kMeteringAndConfiguration);
+    count(kAlarmBlocks[0]);
+    count(kAlarmBlocks[1]);
+    count(kInputOutput);
+    for (std::size_t i = 0; i < kSettingCount; ++i) {
+        const bool unprinted = i == indexOf(Id::Version104) || i == indexOf(Id::MegaUnits);
+        if (lines[i] != (unprinted ? 0 : 1))
+            return false;
+    }
+    return true;
+}
+static_assert(everySettingPrintedOnce(), "every setting the sheet shows has one line");
+
 const std::string_view kInstructions[] = {
     "  1:  Turn Select Switch to Position 1.",
     "",
@@ -243,4 +267,10 @@ std::vector<std::string> BuildSheet(const SwitchBank& switches, const Configurat
     appendValueLines(out, kInputOutput, config);
     out.push_back(kFormFeedLine);
     return out;
+}
+
+std::vector<std::string> sheetAfterOpening(const Configuration& config)
+{
+    const Configuration shown = throughThePages(config);
+    return BuildSheet(SetSwitches(shown), shown, sheetLabelsFor(shown));
 }

@@ -24,3 +24,8 @@ inline const std::string kFormFeedLine = "\f";
 // (each index as its item's text, empty outside its list) and `labels`. Each
 // of the three pages ends with a form-feed line.
 std::vector<std::string> BuildSheet(const SwitchBank& switches, const Configuration& config, const SheetLabels& labels);
+
+// The sheet the window prints right after opening a file that holds
+// `config`: built from the record as the pages leave it (throughThePages),
+// its switches and its labels. Throws as sheetLabelsFor does.
+std::vector<std::string> sheetAfterOpening(const Configuration& config);

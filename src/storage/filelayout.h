@@ -5,11 +5,12 @@
 #include <cstdint>
 #include <span>
 
+#include "catalogue.h"
 #include "configuration.h"
 
 // The settings file: 54 fields, 76 bytes, no header. Indexes are 16-bit
 // little-endian two's complement, Booleans one byte each.
-inline constexpr std::size_t kSettingsFileSize = 76;
+inline constexpr std::size_t kSettingsFileSize = kFileBytes;
 
 using SettingsBytes = std::array<std::uint8_t, kSettingsFileSize>;
 

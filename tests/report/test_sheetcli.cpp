@@ -6,7 +6,9 @@
 
 #include <functional>
 
+#include "oddsettings.h"
 #include "pdfpages.h"
+#include "sheet.h"
 #include "settingsfileqt.h"
 
 using Setup = std::function<void(Configuration&)>;
@@ -56,6 +58,56 @@ private Q_SLOTS:
         const Run r = tool({"sheet", file});
         QCOMPARE(r.status, 0);
         QVERIFY(r.out.contains("\n      Current Transformer Primary:  :5\n"));
+    }
+
+    // om7tool's sheet is the window's printout of the file just opened:
+    // the record as the pages leave it, also where that differs from the file.
+    void sheetFollowsThePages_data()
+    {
+        QTest::addColumn<Setup>("setup");
+        QTest::addColumn<QByteArray>("line");
+        // -1 from the empty drop-down: all eight switches of position 3 ON,
+        // the ninth bit OFF.
+        QTest::newRow("CTIndex 512") << Setup([](Configuration& c) { c.CTIndex = 512; })
+                                     << QByteArray("Switch #3:      ON   ON   ON   ON   ON   ON   ON   ON  ");
+        QTest::newRow("Kilo and Mega both true") << Setup([](Configuration& c) {
+            c.Version104 = 1;
+            c.KiloUnits = 1;
+            c.MegaUnits = 1;
+        }) << QByteArray("   Display Units:                Mega");
+    }
+
+    void sheetFollowsThePages()
+    {
+        QFETCH(Setup, setup);
+        QFETCH(QByteArray, line);
+        Configuration c;
+        LoadDefaults(c);
+        setup(c);
+        const Run r = tool({"sheet", settings(setup)});
+        QCOMPARE(r.status, 0);
+        QVERIFY2(r.out.split('\n').contains(line), r.out.constData());
+        QByteArray expected;
+        for (const std::string& l : sheetAfterOpening(c))
+            expected += QByteArray::fromStdString(l) + '\n';
+        QCOMPARE(r.out, expected.chopped(2));
+    }
+
+    // Random files with indexes outside their lists: om7tool prints what the
+    // window would.
+    void sheetOfOddFiles()
+    {
+        QRandomGenerator random(2026);
+        for (int i = 0; i < 50; ++i) {
+            const Configuration c = oddSettings(random, true);
+            const QString file = settings([&c](Configuration& to) { to = c; });
+            const Run r = tool({"sheet", file});
+            QCOMPARE(r.status, 0);
+            QByteArray expected;
+            for (const std::string& l : sheetAfterOpening(c))
+                expected += QByteArray::fromStdString(l) + '\n';
+            QCOMPARE(r.out, expected.chopped(2));
+        }
     }
 
     void uncomputableLabelWritesNothing_data()

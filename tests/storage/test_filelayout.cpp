@@ -2,6 +2,7 @@
 
 #include "catalogue.h"
 #include "filelayout.h"
+#include "oddsettings.h"
 #include "settingsfixture.h"
 #include "switchbank.h"
 
@@ -119,20 +120,6 @@ const char* const kDistinctFile = "01 02 03 04 05 06 07 08 09 0a 0b 0c 0d 0e 0f 
 const char* const kDistinctWritten = "01 02 03 04 05 06 01 08 09 0a 0b 01 01 01 01 01 01 01 01 01 01 01 01 01 19 "
                                      "1a 1b 1c 1d 1e 1f 20 21 22 23 24 01 01 01 01 01 01 01 01 01 2e 2f 30 31 32 "
                                      "33 34 35 36 37 38 39 01 01 01 01 01 3f 40 41 42 43 44 45 46 47 48 01 01 01 01";
-
-// The names of the fields in which two records differ, for a failure message.
-QByteArray differingFields(const Configuration& actual, const Configuration& expected)
-{
-    QByteArray names;
-    for (const Setting& s : settings()) {
-        const int a = s.list ? s.indexIn(actual) : s.flagIn(actual);
-        const int e = s.list ? s.indexIn(expected) : s.flagIn(expected);
-        if (a != e)
-            names += QByteArray(s.name.data(), qsizetype(s.name.size())) + " is 0x" + QByteArray::number(a, 16) +
-                     ", expected 0x" + QByteArray::number(e, 16) + "; ";
-    }
-    return names;
-}
 
 } // namespace
 

@@ -1,9 +1,17 @@
 // The window's side of the settings on the form as designed: the names the
-// switch picture gives each switch, read from the form's captions.
+// switch picture gives each switch, read from the form's captions, and what
+// the pages make of a record they cannot show as it is.
 #include <QFile>
 #include <QMainWindow>
 #include <QtTest>
 
+#include <utility>
+#include <vector>
+
+#include "bindings.h"
+#include "oddsettings.h"
+#include "pageroundtrip.h"
+#include "settingsfixture.h"
 #include "switchnames.h"
 #include "ui_xrom7km.h"
 
@@ -38,6 +46,44 @@ private Q_SLOTS:
         QCOMPARE(names.describe(SwitchBank{0, 2}, 1, 2),
                  QStringLiteral("Position 1, switch 2: Frequency Selection, ON"));
         QCOMPARE(names.describe(SwitchBank{}, 5, 4), QStringLiteral("Position 5, switch 4: no setting, off"));
+    }
+
+    // The window's own round trip (its binding table, VarToObj then ObjToVar,
+    // on the form) leaves what throughThePages says, for records that no page
+    // can show as they are.
+    void pagesLeaveWhatThroughThePagesSays()
+    {
+        Configuration config;
+        BindingTable table(config, designed);
+        table.fillChoiceLists();
+
+        std::vector<std::pair<QByteArray, Configuration>> cases;
+        Configuration c = defaultSettings();
+        c.CTIndex = 512;
+        cases.emplace_back("CTIndex 512", c);
+        c = defaultSettings();
+        c.KiloUnits = 1;
+        c.MegaUnits = 1;
+        c.Version104 = 1;
+        cases.emplace_back("Kilo and Mega both true", c);
+        c.KiloUnits = 0;
+        c.MegaUnits = 0;
+        cases.emplace_back("Kilo and Mega both false", c);
+        QRandomGenerator random(18);
+        for (int i = 0; i < 2000; ++i)
+            cases.emplace_back("random record " + QByteArray::number(i), oddSettings(random, false));
+
+        for (const auto& [name, record] : cases) {
+            config = record;
+            table.VarToObj();
+            config = Configuration{};
+            table.ObjToVar();
+            const Configuration expected = throughThePages(record);
+            QVERIFY2(config == expected, name + ": " + differingFields(config, expected));
+        }
+        QCOMPARE(throughThePages(cases[0].second).CTIndex, -1);
+        QCOMPARE(throughThePages(cases[1].second).KiloUnits, 0);
+        QCOMPARE(throughThePages(cases[1].second).MegaUnits, 1);
     }
 };
 

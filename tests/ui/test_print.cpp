@@ -18,6 +18,8 @@
 
 #include "formaccess.h"
 #include "bankgeometry.h"
+#include "oddsettings.h"
+#include "settingsfileqt.h"
 #include "settingsfixture.h"
 #include "helpviewer.h"
 #include "programlook.h"
@@ -38,13 +40,18 @@ const QString kChosen = QStringLiteral("print dialog -> printer");
 const QString kCompleted = QStringLiteral("information [OK] Switch settings printout completed.");
 const QString kFailed = QStringLiteral("error [Cancel] Error printing to Windows printer - printout aborted!");
 
+QStringList linesOf(const std::vector<std::string>& sheet)
+{
+    QStringList lines;
+    for (const std::string& line : sheet)
+        lines << QString::fromStdString(line);
+    return lines;
+}
+
 // The sheet of a record whose pages and switches agree.
 QStringList sheetOf(const Configuration& c)
 {
-    QStringList lines;
-    for (const std::string& line : BuildSheet(SetSwitches(c), c, sheetLabelsFor(c)))
-        lines << QString::fromStdString(line);
-    return lines;
+    return linesOf(BuildSheet(SetSwitches(c), c, sheetLabelsFor(c)));
 }
 
 QString rowOf(const QStringList& sheet, int position)
@@ -123,6 +130,39 @@ private Q_SLOTS:
         desktop->printed.clear();
         print();
         QCOMPARE(desktop->printed, sheetOf(defaultSettings()));
+    }
+
+    // A file opened and printed at once prints what om7tool's sheet says of
+    // that file (sheetAfterOpening), also for indexes outside their lists
+    // (CTIndex 512) and for KiloUnits and MegaUnits both true.
+    void openedFilePrintsAsOm7toolSheet()
+    {
+        std::vector<std::pair<QString, Configuration>> cases;
+        Configuration c = defaultSettings();
+        c.CTIndex = 512;
+        cases.emplace_back(QStringLiteral("CTIndex 512"), c);
+        c = defaultSettings();
+        c.Version104 = 1;
+        c.KiloUnits = 1;
+        c.MegaUnits = 1;
+        cases.emplace_back(QStringLiteral("Kilo and Mega both true"), c);
+        QRandomGenerator random(1812);
+        for (int i = 0; i < 40; ++i)
+            cases.emplace_back(QStringLiteral("random record %1").arg(i), oddSettings(random, true));
+
+        const QString path = dir->filePath(QStringLiteral("odd.om7"));
+        for (const auto& [name, record] : cases) {
+            QVERIFY(writeSettingsFile(path, record));
+            desktop->buttons = {QMessageBox::No};
+            desktop->openNames = {path};
+            form->findChild<QAction*>(QStringLiteral("Open1"))->trigger();
+            desktop->printed.clear();
+            print();
+            QVERIFY2(desktop->printed == linesOf(sheetAfterOpening(record)), qPrintable(name));
+        }
+        // The two cases the file alone would print otherwise.
+        QVERIFY(linesOf(sheetAfterOpening(cases[0].second)) != sheetOf(cases[0].second));
+        QVERIFY(linesOf(sheetAfterOpening(cases[1].second)) != sheetOf(cases[1].second));
     }
 
     // The user changes a choice on a page and prints without leaving it.
