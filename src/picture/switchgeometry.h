@@ -64,6 +64,18 @@ inline std::optional<SwitchSpot> switchAt(QPoint at)
     return std::nullopt;
 }
 
+// The keyboard's focus frame: two pixels wide around the slot, in the gaps
+// between slots (two pixels) and on the white bank body. Dark blue, at
+// least 3:1 against both the grey slot (3.9:1) and the white (15:1), which
+// no theme's highlight colour promises.
+inline constexpr int kFocusFrameWidth = 2;
+inline constexpr QRgb kFocusFrameColour = 0xFF00008B;
+constexpr QRect focusFrameRect(int position, int switchNumber)
+{
+    return slotRect(position, switchNumber)
+        .adjusted(-kFocusFrameWidth, -kFocusFrameWidth, kFocusFrameWidth, kFocusFrameWidth);
+}
+
 // The block whose one-pixel border is the bank's outline; its inside is
 // the white bank body.
 constexpr QRect outlineRect(int position)

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include <QAccessible>
+#include <QApplication>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -60,7 +61,9 @@ void SwitchPicture::toggle(int position, int switchNumber)
 {
     setCurrent(position, switchNumber);
     Q_EMIT switchToggled(position_, switch_);
-    if (hasFocus() && QAccessible::isActive()) {
+    // However it was flipped (a click, Space, the toggle action with the
+    // focus elsewhere): a reader that follows the switch says its new state.
+    if (QAccessible::isActive()) {
         QAccessible::State changed;
         changed.checked = true;
         QAccessibleStateChangeEvent event(this, changed);
@@ -71,7 +74,32 @@ void SwitchPicture::toggle(int position, int switchNumber)
 
 QRect SwitchPicture::currentFrame() const
 {
-    return slotRect(position_, switch_).adjusted(-1, -1, 1, 1);
+    return focusFrameRect(position_, switch_);
+}
+
+QString SwitchPicture::toolTipText(int position, int switchNumber) const
+{
+    const SwitchInfo info = describe(position, switchNumber);
+    // The state word as the sheet writes it; a screen reader hears it from
+    // the check box's state instead.
+    return info.name + (info.on ? QStringLiteral(", ON") : QStringLiteral(", off"));
+}
+
+void SwitchPicture::showCurrentToolTip()
+{
+    if (!describer_)
+        return;
+    const QRect slot = slotRect(position_, switch_);
+    QToolTip::showText(mapToGlobal(slot.bottomRight() + QPoint(2, 2)), toolTipText(position_, switch_), this,
+                       currentFrame());
+    // Qt tells a reader only the tip's new text, not that it appeared; the
+    // reader reads a tip asked for by F1 when it appears.
+    if (QAccessible::isActive())
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->windowType() == Qt::ToolTip && top->isVisible()) {
+                QAccessibleEvent shown(top, QAccessible::ObjectShow);
+                QAccessible::updateAccessibility(&shown);
+            }
 }
 
 void SwitchPicture::showKeyboardFocus()
@@ -100,7 +128,7 @@ bool SwitchPicture::event(QEvent* event)
             QToolTip::hideText();
             event->ignore();
         } else {
-            QToolTip::showText(help->globalPos(), describe(spot->position, spot->switchNumber).name, this,
+            QToolTip::showText(help->globalPos(), toolTipText(spot->position, spot->switchNumber), this,
                                slotRect(spot->position, spot->switchNumber));
         }
         return true;
@@ -137,6 +165,16 @@ void SwitchPicture::keyPressEvent(QKeyEvent* event)
         showKeyboardFocus();
         toggle(position_, switch_);
         return;
+    case Qt::Key_F1:
+        // Shift+F1, as "What's This" is asked: the tooltip of the current
+        // switch, which the mouse would show.
+        if (event->modifiers() != Qt::ShiftModifier) {
+            QWidget::keyPressEvent(event);
+            return;
+        }
+        showKeyboardFocus();
+        showCurrentToolTip();
+        return;
     default:
         QWidget::keyPressEvent(event);
         return;
@@ -148,11 +186,23 @@ void SwitchPicture::keyPressEvent(QKeyEvent* event)
 void SwitchPicture::focusInEvent(QFocusEvent* event)
 {
     QWidget::focusInEvent(event);
-    if (event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason)
+    // Reached by any key (Tab, Shift+Tab, a page change, a shortcut): the
+    // frame shows. A click, a menu or a window coming back keep the frame
+    // as it was.
+    switch (event->reason()) {
+    case Qt::MouseFocusReason:
+    case Qt::PopupFocusReason:
+    case Qt::ActiveWindowFocusReason:
+    case Qt::MenuBarFocusReason:
+        break;
+    default:
         keyboardUsed_ = true;
+    }
     if (focusFrameShown())
         update(currentFrame());
-    announceCurrent();
+    // After the picture's own focus event, which Qt sends once this handler
+    // has returned and which would otherwise replace the switch's.
+    QMetaObject::invokeMethod(this, &SwitchPicture::announceCurrent, Qt::QueuedConnection);
 }
 
 void SwitchPicture::focusOutEvent(QFocusEvent* event)
@@ -197,19 +247,31 @@ void SwitchPicture::paintEvent(QPaintEvent* event)
     // screen's scale, also when the widget is rendered into an image.)
     const qreal scale = painter.deviceTransform().m11();
     painter.setRenderHint(QPainter::SmoothPixmapTransform, scale != std::floor(scale));
+    // Qt rounds a pointer's screen position to whole logical pixels, half
+    // up: at scale 2 the screen pixels 2p - 1 and 2p both become p. Drawn
+    // from the widget's corner, picture pixel p would cover 2p and 2p + 1,
+    // and clicks would land one screen pixel beside the slots. So at whole
+    // scales the picture moves up and left by half a pixel's worth of screen
+    // pixels (rounded down); at 1.25 and 1.5 the rounding already matches
+    // the filtered drawing.
+    if (const qreal shift = scale == std::floor(scale) ? std::floor(scale / 2) / scale : 0.0; shift > 0) {
+        painter.fillRect(event->rect(), QColor::fromRgb(picture.pixel(picture.width() - 1, picture.height() - 1)));
+        painter.translate(-shift, -shift);
+    }
     // The whole picture, clipped to the update: a filtered part would blur
     // against its own edges.
     painter.drawImage(QPoint(0, 0), picture);
 
-    // The frame lies one pixel around the slot, in the gaps between slots
-    // and on the bank body, over the picture and never in it.
+    // The frame lies around the slot, in the gaps between slots and on the
+    // bank body, over the picture and never in it.
     if (focusFrameShown()) {
         const QRect frame = currentFrame();
-        const QColor colour = palette().color(QPalette::Highlight);
-        painter.fillRect(QRect(frame.left(), frame.top(), frame.width(), 1), colour);
-        painter.fillRect(QRect(frame.left(), frame.bottom(), frame.width(), 1), colour);
-        painter.fillRect(QRect(frame.left(), frame.top(), 1, frame.height()), colour);
-        painter.fillRect(QRect(frame.right(), frame.top(), 1, frame.height()), colour);
+        const QColor colour = QColor::fromRgb(kFocusFrameColour);
+        const int w = kFocusFrameWidth;
+        painter.fillRect(QRect(frame.left(), frame.top(), frame.width(), w), colour);
+        painter.fillRect(QRect(frame.left(), frame.bottom() - w + 1, frame.width(), w), colour);
+        painter.fillRect(QRect(frame.left(), frame.top(), w, frame.height()), colour);
+        painter.fillRect(QRect(frame.right() - w + 1, frame.top(), w, frame.height()), colour);
     }
 }
 
@@ -225,8 +287,9 @@ void SwitchPicture::mousePressEvent(QMouseEvent* event)
 
 void SwitchPicture::mouseReleaseEvent(QMouseEvent* event)
 {
-    // The pixel under the pointer, also for fractional positions on scaled
-    // screens.
+    // Qt hands over whole logical pixels (rounded from the screen's), and
+    // paintEvent places the picture so that each one is drawn where the
+    // screen pixels rounding to it are.
     const QPointF at = event->position();
     const QPoint pixel(static_cast<int>(std::floor(at.x())), static_cast<int>(std::floor(at.y())));
     // Every button and modifier flips alike; only the release point counts.

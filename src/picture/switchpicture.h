@@ -53,7 +53,8 @@ public:
     bool focusFrameShown() const;
     void setCurrent(int position, int switchNumber);
     // Flips a switch: makes it current and reports it (switchToggled). A
-    // click, Space and the accessible toggle action all come here.
+    // click, Space and the accessible toggle action all come here. Shift+F1
+    // shows the current switch's tooltip.
     void toggle(int position, int switchNumber);
 
 Q_SIGNALS:
@@ -73,8 +74,10 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
-    // The current switch's focus frame: one pixel around its slot.
     QRect currentFrame() const;
+    // The tooltip: the switch's name and its state word.
+    QString toolTipText(int position, int switchNumber) const;
+    void showCurrentToolTip();
     void showKeyboardFocus();
     void announceCurrent();
 

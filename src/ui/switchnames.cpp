@@ -107,13 +107,15 @@ QString SwitchNames::settingName(int position, int switchNumber) const
     return setting ? names_[indexOf(setting->id)] : QString();
 }
 
-QString SwitchNames::describe(const SwitchBank& switches, int position, int switchNumber) const
+QString SwitchNames::name(int position, int switchNumber) const
 {
-    const bool on = switchOn(switches, position, switchNumber);
     QString setting = settingName(position, switchNumber);
     if (setting.isEmpty())
         setting = u"no setting"_s;
-    return u"Position %1, switch %2: %3, %4"_s.arg(QChar(u"0123456789ABCDEF"[position]))
-        .arg(switchNumber)
-        .arg(setting, on ? u"ON"_s : u"off"_s);
+    return u"Position %1, switch %2: %3"_s.arg(QChar(u"0123456789ABCDEF"[position])).arg(switchNumber).arg(setting);
+}
+
+QString SwitchNames::describe(const SwitchBank& switches, int position, int switchNumber) const
+{
+    return name(position, switchNumber) + (switchOn(switches, position, switchNumber) ? u", ON"_s : u", off"_s);
 }

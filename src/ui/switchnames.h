@@ -20,10 +20,14 @@ public:
     // The empty text for a switch that carries no setting.
     QString settingName(int position, int switchNumber) const;
 
-    // What a switch of the picture says to a screen reader and in its
-    // tooltip: "Position 1, switch 2: Frequency Selection, ON", with the
-    // state word as the sheet writes it ("ON" or "off") and the position as
-    // the device's select switch names it (0 to F).
+    // A switch of the picture as a screen reader names it, the position as
+    // the device's select switch names it (0 to F): "Position 1, switch 2:
+    // Frequency Selection". Its state is the check box's, not part of the
+    // name.
+    QString name(int position, int switchNumber) const;
+
+    // The same with the state word as the sheet writes it ("ON" or "off"),
+    // as its tooltip reads: "Position 1, switch 2: Frequency Selection, ON".
     QString describe(const SwitchBank& switches, int position, int switchNumber) const;
 
 private:

@@ -79,10 +79,10 @@ TMainForm::TMainForm(Desktop& desktop, QWidget* parent)
     // The client area has a fixed size (the form's); the window follows it.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 
-    ui->MainImage->setDescriber([names = std::make_shared<const SwitchNames>(*this)](const SwitchBank& switches,
-                                                                                     int position, int switchNumber) {
-        return names->describe(switches, position, switchNumber);
-    });
+    ui->MainImage->setDescriber(
+        [names = std::make_shared<const SwitchNames>(*this)](const SwitchBank&, int position, int switchNumber) {
+            return names->name(position, switchNumber);
+        });
     bindings_ = std::make_unique<BindingTable>(Config, *this);
     bindings_->fillChoiceLists();
     for (std::size_t a = 0; a < alarms_.size(); ++a) {

@@ -1,6 +1,9 @@
 #include <QtTest>
 
+#include <cmath>
+
 #include "bankpicture.h"
+#include "switchgeometry.h"
 #include "switchbank.h"
 #include "switchpicture.h"
 
@@ -42,6 +45,75 @@ private Q_SLOTS:
         expected = loadSwitchPicture();
         paintBanks(expected, shown, shown);
         QCOMPARE(w.grab().toImage().convertToFormat(QImage::Format_RGB32), expected);
+    }
+
+    void hitAreaMatchesTheDrawnSlot_data()
+    {
+        QTest::addColumn<qreal>("scale");
+        for (const qreal scale : {1.0, 1.25, 1.5, 2.0, 3.0})
+            QTest::newRow(qPrintable(QStringLiteral("scale %1").arg(scale))) << scale;
+    }
+
+    // Across the edges of every slot, screen pixel by screen pixel: a pixel
+    // drawn as slot hits that switch, a pixel drawn as the white body around
+    // it hits none. The position a
+    // click reports is the screen pixel divided by the scale, rounded half
+    // up to a whole logical pixel, as Qt hands it over. Pixels the filter
+    // blends at fractional scales are not judged.
+    void hitAreaMatchesTheDrawnSlot()
+    {
+        QFETCH(qreal, scale);
+        using namespace SwitchGeometry;
+        SwitchPicture w;
+        w.setBanks(SwitchBank{}, SwitchBank{}); // every lever OFF, on the left
+        QImage screen(QSize(qCeil(kPictureWidth * scale), qCeil(kPictureHeight * scale)), QImage::Format_RGB32);
+        screen.setDevicePixelRatio(scale);
+        screen.fill(Qt::magenta);
+        w.render(&screen);
+        const auto hitBy = [&](int x, int y) {
+            const QPoint logical(int(std::floor(x / scale + 0.5)), int(std::floor(y / scale + 0.5)));
+            return switchAt(logical);
+        };
+        const QRgb grey = kSlotColour, white = 0xFFFFFFFF;
+        int judged = 0;
+        for (int p = 0; p < kBanks; ++p) {
+            for (int n = 1; n <= kSwitchesPerBank; ++n) {
+                const QRect slot = slotRect(p, n);
+                const int midY = int((slot.top() + slot.height() / 2) * scale);
+                const int greyX = int((slot.right() - 1) * scale); // right of the OFF lever
+                // A row across the right edge and columns across the top
+                // and bottom edges of the grey part; a row across the left
+                // edge, where the lever's white must not count as body.
+                QList<std::pair<QPoint, bool>> across;
+                for (int d = -3; d < 3; ++d) {
+                    across << std::pair(QPoint(int(slot.left() * scale) + d, midY), false)
+                           << std::pair(QPoint(int((slot.right() + 1) * scale) + d, midY), true)
+                           << std::pair(QPoint(greyX, int(slot.top() * scale) + d), true)
+                           << std::pair(QPoint(greyX, int((slot.bottom() + 1) * scale) + d), true);
+                }
+                for (const auto& [at, whiteIsBody] : std::as_const(across)) {
+                    const QRgb drawn = screen.pixel(at) | 0xFF000000;
+                    const std::optional<SwitchSpot> hit = hitBy(at.x(), at.y());
+                    const QString where =
+                        QStringLiteral("screen pixel %1,%2 by slot %3/%4").arg(at.x()).arg(at.y()).arg(p).arg(n);
+                    if (drawn == grey) {
+                        // This slot's grey, or a neighbour's across the gap:
+                        // the switch hit is the one drawn there, give or
+                        // take the one screen pixel the drawing may move.
+                        QVERIFY2(hit, qPrintable(where + QStringLiteral(" misses")));
+                        const QRectF hitSlot = QRectF(slotRect(hit->position, hit->switchNumber));
+                        const QRectF onScreen(hitSlot.topLeft() * scale, hitSlot.size() * scale);
+                        QVERIFY2(onScreen.adjusted(-1, -1, 1, 1).contains(QPointF(at) + QPointF(0.5, 0.5)),
+                                 qPrintable(where + QStringLiteral(" hits another switch")));
+                        ++judged;
+                    } else if (drawn == white && whiteIsBody) {
+                        QVERIFY2(!hit, qPrintable(where + QStringLiteral(" hits")));
+                        ++judged;
+                    }
+                }
+            }
+        }
+        QVERIFY(judged > 128 * 12);
     }
 
     void releaseReportsTheSwitchHit_data()

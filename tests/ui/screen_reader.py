@@ -239,6 +239,11 @@ def check(session, report):
     log.wait_spoken(r"^Alarm1 Overvoltage:? combo box", since)
     case("a level change on Alarm1", "Down", r"Trip: +[\d.]+V +Reset: +[\d.]+V")
     case("Ctrl+Page Down past the last page", "ctrl+Next ctrl+Next ctrl+Next", r"^Switches page tab")
+    case("Tab into the picture", "Tab", r"^Position 1, switch 1: System Wiring check box (not )?checked")
+    case("Down in the picture", "Down", r"^Position 1, switch 2: Frequency Selection check box checked")
+    case("Space on a switch", "space", r"^not checked")
+    case("Space again", "space", r"^checked")
+    case("Shift+F1 on a switch", "shift+F1", r"Position 1, switch 2: Frequency Selection, ON")
 
 
 def run_inside(program, keep):

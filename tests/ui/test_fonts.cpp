@@ -39,12 +39,20 @@ QList<Placed> layout(const TMainForm& form)
 }
 
 // The pixel of the picture that a screen pixel shows at a whole scale.
-bool isBlockCopy(const QImage& screen, const QImage& picture, int scale)
+// Every picture pixel a sharp block of scale x scale screen pixels. The
+// blocks start `shift` screen pixels up and left of the corner, where Qt's
+// rounded pointer positions put each picture pixel; the strip they leave at
+// the right and bottom edges has the picture's corner colour.
+bool isBlockCopy(const QImage& screen, const QImage& picture, int scale, int shift)
 {
+    const QRgb corner = picture.pixel(picture.width() - 1, picture.height() - 1);
     for (int y = 0; y < screen.height(); ++y)
-        for (int x = 0; x < screen.width(); ++x)
-            if (screen.pixel(x, y) != picture.pixel(x / scale, y / scale))
+        for (int x = 0; x < screen.width(); ++x) {
+            const int px = (x + shift) / scale, py = (y + shift) / scale;
+            const QRgb want = px < picture.width() && py < picture.height() ? picture.pixel(px, py) : corner;
+            if (screen.pixel(x, y) != want)
                 return false;
+        }
     return true;
 }
 
@@ -228,7 +236,7 @@ private Q_SLOTS:
         picture->render(&screen);
         screen.setDevicePixelRatio(1);
         if (scale == std::floor(scale)) {
-            QVERIFY(isBlockCopy(screen, source, int(scale)));
+            QVERIFY(isBlockCopy(screen, source, int(scale), int(scale) / 2));
         } else {
             // Filtering mixes neighbours into new shades; nothing is left unpainted.
             QVERIFY(colours(screen) > 2 * colours(source));

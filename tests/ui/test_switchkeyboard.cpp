@@ -1,6 +1,8 @@
 // The switch picture for keyboard and screen-reader users: the current
 // switch and its frame, the keys, the tooltips, and the switches as
 // accessible check boxes, each acting exactly as a click on it.
+#include <cmath>
+
 #include <QAccessible>
 #include <QComboBox>
 #include <QHelpEvent>
@@ -22,6 +24,8 @@ Q_DECLARE_METATYPE(Keys)
 
 namespace {
 
+using SwitchGeometry::kFocusFrameColour;
+using SwitchGeometry::kSlotColour;
 using SwitchGeometry::slotRect;
 
 // Everything a flip can change that a user sees or saves.
@@ -51,6 +55,21 @@ Outcome outcomeOf(TMainForm& form)
 QAccessibleInterface* switchChild(SwitchPicture* picture, int position, int switchNumber)
 {
     return QAccessible::queryAccessibleInterface(picture)->child(switchChildIndex(position, switchNumber));
+}
+
+} // namespace
+
+namespace {
+
+// The contrast ratio of two colours, as WCAG defines it.
+double contrast(const QColor& a, const QColor& b)
+{
+    auto luminance = [](const QColor& c) {
+        auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
 } // namespace
@@ -124,8 +143,7 @@ private Q_SLOTS:
         QCOMPARE(seam(*form).switches(), before);
         QAccessibleInterface* focused = QAccessible::queryAccessibleInterface(picture())->focusChild();
         QVERIFY(focused);
-        QCOMPARE(focused->text(QAccessible::Name),
-                 SwitchNames(*form).describe(seam(*form).switches(), position, switchNumber));
+        QCOMPARE(focused->text(QAccessible::Name), SwitchNames(*form).name(position, switchNumber));
         QVERIFY(focused->state().focused);
     }
 
@@ -193,14 +211,17 @@ private Q_SLOTS:
         QTest::addColumn<int>("position");
         QTest::addColumn<int>("switchNumber");
         QTest::addColumn<QString>("name");
-        QTest::newRow("frequency") << 1 << 2 << "Position 1, switch 2: Frequency Selection, ON";
-        QTest::newRow("CT ninth bit") << 1 << 8 << "Position 1, switch 8: Current Transformer Primary, off";
-        QTest::newRow("position 0") << 0 << 1 << "Position 0, switch 1: no setting, off";
-        QTest::newRow("settingless") << 5 << 4 << "Position 5, switch 4: no setting, off";
-        QTest::newRow("Alarm1 overvoltage") << 8 << 8 << "Position 8, switch 8: Alarm1 Overvoltage, off";
-        QTest::newRow("mode, in hex") << 12 << 8 << "Position C, switch 8: Mode, ON";
-        QTest::newRow("shared caption") << 15 << 1 << "Position F, switch 1: Load Shed Parameter, off";
-        QTest::newRow("pulse rate") << 15 << 5 << "Position F, switch 5: Rate, off";
+        QTest::addColumn<bool>("on");
+        // The name says which switch and setting; the state is the check
+        // box's, never repeated in the name.
+        QTest::newRow("frequency") << 1 << 2 << "Position 1, switch 2: Frequency Selection" << true;
+        QTest::newRow("CT ninth bit") << 1 << 8 << "Position 1, switch 8: Current Transformer Primary" << false;
+        QTest::newRow("position 0") << 0 << 1 << "Position 0, switch 1: no setting" << false;
+        QTest::newRow("settingless") << 5 << 4 << "Position 5, switch 4: no setting" << false;
+        QTest::newRow("Alarm1 overvoltage") << 8 << 8 << "Position 8, switch 8: Alarm1 Overvoltage" << false;
+        QTest::newRow("mode, in hex") << 12 << 8 << "Position C, switch 8: Mode" << true;
+        QTest::newRow("shared caption") << 15 << 1 << "Position F, switch 1: Load Shed Parameter" << false;
+        QTest::newRow("pulse rate") << 15 << 5 << "Position F, switch 5: Rate" << false;
     }
 
     void switchesAsAccessibleChildren()
@@ -208,13 +229,14 @@ private Q_SLOTS:
         QFETCH(int, position);
         QFETCH(int, switchNumber);
         QFETCH(QString, name);
+        QFETCH(bool, on);
         QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(picture());
         QCOMPARE(iface->text(QAccessible::Name), QStringLiteral("Switch banks"));
         QCOMPARE(iface->childCount(), 128);
         QAccessibleInterface* child = iface->child(switchChildIndex(position, switchNumber));
         QCOMPARE(child->text(QAccessible::Name), name);
         QCOMPARE(child->role(), QAccessible::CheckBox);
-        QCOMPARE(bool(child->state().checked), name.endsWith(QStringLiteral("ON")));
+        QCOMPARE(bool(child->state().checked), on);
         QVERIFY(child->state().checkable);
         QCOMPARE(child->parent(), iface);
         QCOMPARE(iface->indexOfChild(child), switchChildIndex(position, switchNumber));
@@ -248,21 +270,55 @@ private Q_SLOTS:
         QTRY_VERIFY(QToolTip::text().isEmpty());
     }
 
+    // The keyboard reaches the tooltip too: Shift+F1 shows the current
+    // switch's, with its state word.
+    void shiftF1ShowsTheCurrentSwitchsTooltip()
+    {
+        QVERIFY(tabIntoPicture());
+        press({Qt::Key_Down});
+        QTest::keyClick(picture(), Qt::Key_F1, Qt::ShiftModifier);
+        QTRY_COMPARE(QToolTip::text(), QStringLiteral("Position 1, switch 2: Frequency Selection, ON"));
+        QCOMPARE(seam(*form).switches(), seam(*form).shownSwitches());
+    }
+
+    // Reached by a key of any kind, the picture shows its frame; by a click
+    // it does not.
+    void frameWhenReachedByAnyKey_data()
+    {
+        QTest::addColumn<int>("reason");
+        QTest::addColumn<bool>("framed");
+        QTest::newRow("Tab") << int(Qt::TabFocusReason) << true;
+        QTest::newRow("Shift+Tab") << int(Qt::BacktabFocusReason) << true;
+        QTest::newRow("a shortcut") << int(Qt::ShortcutFocusReason) << true;
+        QTest::newRow("a page shown by the keyboard") << int(Qt::OtherFocusReason) << true;
+        QTest::newRow("a click") << int(Qt::MouseFocusReason) << false;
+    }
+
+    void frameWhenReachedByAnyKey()
+    {
+        QFETCH(int, reason);
+        QFETCH(bool, framed);
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        picture()->setFocus(Qt::FocusReason(reason));
+        QCOMPARE(picture()->focusFrameShown(), framed);
+    }
+
     // The frame is the widget's, over the bitmap: the bitmap stays as drawn,
     // and a mouse user never sees the frame.
     void focusFrameOnlyAfterTheKeyboard()
     {
         const QImage drawn = picture()->image();
-        const QRect frame = slotRect(1, 1).adjusted(-1, -1, 1, 1);
-        const QColor highlight = picture()->palette().color(QPalette::Highlight);
+        const int width = 2;
+        const QRect frame = slotRect(1, 1).adjusted(-width, -width, width, width);
+        const QColor highlight = QColor::fromRgb(kFocusFrameColour);
         auto shown = [&] { return picture()->grab().toImage().convertToFormat(QImage::Format_RGB32); };
+        const QRect inside = frame.adjusted(width, width, -width, -width);
         auto framed = [&](const QImage& image) {
-            for (int x = frame.left(); x <= frame.right(); ++x)
-                if (image.pixelColor(x, frame.top()) != highlight || image.pixelColor(x, frame.bottom()) != highlight)
-                    return false;
             for (int y = frame.top(); y <= frame.bottom(); ++y)
-                if (image.pixelColor(frame.left(), y) != highlight || image.pixelColor(frame.right(), y) != highlight)
-                    return false;
+                for (int x = frame.left(); x <= frame.right(); ++x)
+                    if (!inside.contains(x, y) && image.pixelColor(x, y) != highlight)
+                        return false;
             return true;
         };
 
@@ -283,8 +339,18 @@ private Q_SLOTS:
         // Only the frame's pixels differ from the bitmap.
         for (int y = 0; y < withFrame.height(); ++y)
             for (int x = 0; x < withFrame.width(); ++x)
-                if (!frame.contains(x, y) || frame.adjusted(1, 1, -1, -1).contains(x, y))
+                if (!frame.contains(x, y) || inside.contains(x, y))
                     QVERIFY(withFrame.pixel(x, y) == drawn.pixel(x, y));
+        // Seen against both what it borders: at least 3:1 against the slot
+        // it surrounds and the white bank body outside it.
+        const QColor slot = QColor::fromRgb(kSlotColour);
+        bool bordersSlot = false;
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            bordersSlot = bordersSlot || withFrame.pixelColor(x, inside.top()) == slot;
+        QVERIFY(bordersSlot);
+        QCOMPARE(withFrame.pixelColor(frame.center().x(), frame.top() - 1), QColor(Qt::white));
+        QVERIFY(contrast(highlight, slot) >= 3.0);
+        QVERIFY(contrast(highlight, Qt::white) >= 3.0);
 
         // The next click hides it again; a click on a switch makes it current.
         QTest::mouseClick(picture(), Qt::LeftButton, {}, slotRect(3, 5).center());
