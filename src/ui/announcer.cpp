@@ -12,12 +12,14 @@ constexpr char kAnnounced[] = "om7Announced";
 constexpr char kNotice[] = "om7Notice";
 
 // Before Qt's own announcements: what AT-SPI readers speak unasked is a
-// notification that appears (Orca reads it as it shows). The label's notice
+// notification that appears (Orca reads it as it shows). A widget's notice
 // is one, outside the tree, so that showing a page shows none of them; its
-// name is the label's text, its description what the label is.
+// name is the message, its description what the widget is.
 class NoticeAccessible : public QAccessibleInterface {
 public:
-    explicit NoticeAccessible(QLabel* label) : label_(label) {}
+    explicit NoticeAccessible(QWidget* source) : label_(source) {}
+
+    void setMessage(const QString& message) { message_ = message; }
 
     bool isValid() const override { return !label_.isNull(); }
     QObject* object() const override { return nullptr; }
@@ -32,7 +34,7 @@ public:
         if (!label_)
             return {};
         if (t == QAccessible::Name)
-            return label_->text();
+            return message_;
         if (t == QAccessible::Description)
             return label_->accessibleDescription();
         return {};
@@ -48,10 +50,11 @@ public:
     }
 
 private:
-    QPointer<QLabel> label_;
+    QPointer<QWidget> label_;
+    QString message_;
 };
 
-QAccessibleInterface* noticeFor(QLabel* label)
+NoticeAccessible* noticeFor(QWidget* label)
 {
     QAccessible::Id id = label->property(kNotice).value<QAccessible::Id>();
     if (!id) {
@@ -59,7 +62,7 @@ QAccessibleInterface* noticeFor(QLabel* label)
         label->setProperty(kNotice, QVariant::fromValue(id));
         QObject::connect(label, &QObject::destroyed, [id] { QAccessible::deleteAccessibleInterface(id); });
     }
-    return QAccessible::accessibleInterface(id);
+    return static_cast<NoticeAccessible*>(QAccessible::accessibleInterface(id));
 }
 #endif
 
@@ -72,14 +75,22 @@ void markAnnouncedLabel(QLabel* label)
 
 void announceLabel(QLabel* label)
 {
-    if (!QAccessible::isActive() || !label->property(kAnnounced).toBool())
+    if (label->property(kAnnounced).toBool())
+        announce(label, label->text());
+}
+
+void announce(QWidget* source, const QString& message)
+{
+    if (!QAccessible::isActive())
         return;
 #if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
-    QAccessibleAnnouncementEvent event(label, label->text());
+    QAccessibleAnnouncementEvent event(source, message);
     event.setPoliteness(QAccessible::AnnouncementPoliteness::Polite);
     QAccessible::updateAccessibility(&event);
 #else
-    QAccessibleEvent shown(noticeFor(label), QAccessible::ObjectShow);
+    NoticeAccessible* notice = noticeFor(source);
+    notice->setMessage(message);
+    QAccessibleEvent shown(notice, QAccessible::ObjectShow);
     QAccessible::updateAccessibility(&shown);
 #endif
 }

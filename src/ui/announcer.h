@@ -1,6 +1,8 @@
 #pragma once
 
 class QLabel;
+class QString;
+class QWidget;
 
 // Labels whose text a choice elsewhere recomputes (the trip and reset
 // voltages): a screen reader hears their new text when it changes, as a
@@ -8,3 +10,6 @@ class QLabel;
 // announceLabel() after its text changed.
 void markAnnouncedLabel(QLabel* label);
 void announceLabel(QLabel* label);
+
+// A polite live update from `source`: `message` is spoken, the focus stays.
+void announce(QWidget* source, const QString& message);

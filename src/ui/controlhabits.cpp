@@ -78,6 +78,52 @@ private:
     QTabWidget* notebook_;
 };
 
+// Every arrow moves within a group of radio buttons and checks the button
+// it lands on, whichever way the group is laid out: Qt moves only toward a
+// button lying in the arrow's direction, so Up and Down did nothing in a
+// pair side by side, Left and Right nothing in a stacked pair.
+class RadioArrows : public QObject {
+public:
+    RadioArrows(QList<QRadioButton*> group, QObject* parent) : QObject(parent), group_(std::move(group)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->modifiers() & ~Qt::KeypadModifier)
+            return false;
+        int step = 0;
+        switch (key->key()) {
+        case Qt::Key_Up:
+        case Qt::Key_Left:
+            step = -1;
+            break;
+        case Qt::Key_Down:
+        case Qt::Key_Right:
+            step = 1;
+            break;
+        default:
+            return false;
+        }
+        const qsizetype from = group_.indexOf(static_cast<QRadioButton*>(watched));
+        const qsizetype count = group_.size();
+        for (qsizetype i = 1; i < count; ++i) {
+            QRadioButton* next = group_[(from + step * i + count * i) % count];
+            if (next->isEnabled()) {
+                next->setFocus(Qt::TabFocusReason);
+                next->click();
+                break;
+            }
+        }
+        return true;
+    }
+
+private:
+    QList<QRadioButton*> group_;
+};
+
 // Only the checked button of a group takes focus by Tab; with none checked,
 // the first one does.
 void followCheckedButton(const QList<QRadioButton*>& group)
@@ -98,8 +144,11 @@ void applyControlHabits(QWidget* window)
         const QList<QRadioButton*> group = box->findChildren<QRadioButton*>(Qt::FindDirectChildrenOnly);
         if (group.size() < 2)
             continue;
-        for (QRadioButton* button : group)
+        auto* arrows = new RadioArrows(group, box);
+        for (QRadioButton* button : group) {
             QObject::connect(button, &QAbstractButton::toggled, box, [group] { followCheckedButton(group); });
+            button->installEventFilter(arrows);
+        }
         followCheckedButton(group);
     }
 

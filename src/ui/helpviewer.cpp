@@ -1,5 +1,6 @@
 #include "helpviewer.h"
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QVariant>
 
@@ -13,6 +14,7 @@
 #include <QTextBrowser>
 #include <QVBoxLayout>
 
+#include "announcer.h"
 #include "programlook.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -109,10 +111,38 @@ HelpViewer::HelpViewer(QWidget* parent)
     connect(browser_, &QTextBrowser::forwardAvailable, forward_, &QPushButton::setEnabled);
     connect(contents_, &QPushButton::clicked, this, &HelpViewer::goToContents);
     connect(helpOnHelp_, &QPushButton::clicked, this, &HelpViewer::showHelpOnHelp);
+    // Closed from the keyboard as other help windows are.
+    auto* closeAction = new QAction(this);
+    closeAction->setShortcuts({QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)});
+    closeAction->setShortcutContext(Qt::WindowShortcut);
+    connect(closeAction, &QAction::triggered, this, &QWidget::close);
+    addAction(closeAction);
+    // Tab moves from link to link by selecting it; a reader hears nothing of
+    // a selection in the text, so the link is announced.
+    connect(browser_, &QTextEdit::selectionChanged, this, [this] { announceLink(); });
     connect(browser_, &QTextBrowser::sourceChanged, this, [this] {
         const QString title = browser_->documentTitle();
         setWindowTitle(title.isEmpty() ? tr("Help") : title);
     });
+}
+
+QString HelpViewer::selectedLink() const
+{
+    const QTextCursor cursor = browser_->textCursor();
+    if (!cursor.hasSelection())
+        return {};
+    QTextCursor inside(browser_->document());
+    inside.setPosition(cursor.selectionStart() + 1);
+    const QTextCharFormat format = inside.charFormat();
+    return format.isAnchor() && !format.anchorHref().isEmpty() ? cursor.selectedText().simplified() : QString();
+}
+
+void HelpViewer::announceLink()
+{
+    if (!browser_->hasFocus())
+        return;
+    if (const QString link = selectedLink(); !link.isEmpty())
+        announce(browser_, link + tr(" link"));
 }
 
 QUrl HelpViewer::helpOnHelpUrl()

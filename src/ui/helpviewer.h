@@ -39,6 +39,9 @@ public:
     QString message() const;
     QTextBrowser* browser() const { return browser_; }
 
+    // The text of the link the keyboard has selected (Tab), if any.
+    QString selectedLink() const;
+
     // Topic names of the document shown, in document order.
     QStringList contexts() const;
 
@@ -48,6 +51,7 @@ private:
     void present();
     void showMessage(const QString& text);
     void goToContents();
+    void announceLink();
 
     QTextBrowser* browser_;
     QLabel* message_;

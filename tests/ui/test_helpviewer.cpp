@@ -51,6 +51,44 @@ private Q_SLOTS:
         QCOMPARE(viewer.browser()->verticalScrollBar()->value(), 0);
     }
 
+    void closesFromTheKeyboard_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::newRow("Escape") << int(Qt::Key_Escape) << 0;
+        QTest::newRow("Ctrl+W") << int(Qt::Key_W) << int(Qt::ControlModifier);
+    }
+
+    void closesFromTheKeyboard()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        HelpViewer viewer;
+        QVERIFY(viewer.showContents(helpFile));
+        QVERIFY(QTest::qWaitForWindowActive(&viewer));
+        viewer.browser()->setFocus();
+        QTest::keyClick(viewer.browser(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QVERIFY(!viewer.isVisible());
+    }
+
+    // Tab goes from link to link; the link it selects is the one the viewer
+    // announces, and plain selected text is no link.
+    void tabReachesLinks()
+    {
+        HelpViewer viewer;
+        QVERIFY(viewer.showContents(helpFile));
+        QVERIFY(QTest::qWaitForWindowActive(&viewer));
+        viewer.browser()->setFocus();
+        QTest::keyClick(viewer.browser(), Qt::Key_Tab);
+        QCOMPARE(viewer.selectedLink(), QStringLiteral("What the utility does"));
+        QTest::keyClick(viewer.browser(), Qt::Key_Tab);
+        QCOMPARE(viewer.selectedLink(), QStringLiteral("The main window"));
+        QTextCursor words(viewer.browser()->document());
+        words.movePosition(QTextCursor::NextWord, QTextCursor::KeepAnchor);
+        viewer.browser()->setTextCursor(words);
+        QCOMPARE(viewer.selectedLink(), QString());
+    }
+
     void shippedFileLinksReachTopics()
     {
         HelpViewer viewer;
