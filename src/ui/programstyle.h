@@ -4,18 +4,23 @@
 #include <QIcon>
 #include <QProxyStyle>
 
-// The application's style: the platform's, with two changes.
+// The application's style: the platform's, with these changes.
 // - Drop-downs open as a list of a fixed number of items (5, or 8 for
 //   UnderDetectCB); the platform style would show the whole list at once.
 // - Each standard icon (message boxes, dialog buttons, the print dialog) is
 //   looked up once per run and kept: every look-up searches the icon theme's
 //   folders, thousands of file checks for each message box. A kept icon
 //   draws the same on every use, as a new one would on its first.
+// - A tap on Alt shows the menu bar's current item highlighted, as an open
+//   menu shows it; Fusion draws it only while the menu is open, so the
+//   keyboard user could not see that the menu bar had the focus.
 class ProgramStyle : public QProxyStyle {
 public:
     int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
                   QStyleHintReturn* returnData) const override;
     QIcon standardIcon(StandardPixmap standardIcon, const QStyleOption* option, const QWidget* widget) const override;
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override;
 
 private:
     mutable QHash<int, QIcon> icons_;

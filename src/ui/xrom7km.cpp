@@ -182,6 +182,24 @@ QMessageBox::StandardButton TMainForm::tell(const QString& text, QMessageBox::Ic
     return desktop_.message(this, shortText(text), kind, buttons);
 }
 
+void TMainForm::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    // Each time the window is active again (at start-up, after a message box
+    // or a dialog) the focus is where it was, and framed.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        showFocusRing();
+}
+
+void TMainForm::showFocusRing()
+{
+    // Styles frame the focus only once a key has moved it; the window starts
+    // with the focus on the tab row and a keyboard user must see it there.
+    setAttribute(Qt::WA_KeyboardFocusChange);
+    if (QWidget* focused = focusWidget())
+        focused->update();
+}
+
 bool TMainForm::saveFirst(const QString& question)
 {
     switch (tell(question, QMessageBox::Warning, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel)) {

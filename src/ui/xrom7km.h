@@ -50,6 +50,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private Q_SLOTS:
     // The menu commands.
@@ -126,6 +127,7 @@ private:
     // Takes the pages into the record and the picture, then lays out the sheet.
     std::vector<std::string> currentSheet();
     void setTitle(const QString& name);
+    void showFocusRing();
     QMessageBox::StandardButton tell(const QString& text, QMessageBox::Icon kind, QMessageBox::StandardButtons buttons);
 
     std::unique_ptr<Ui::TMainForm> ui;

@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QRadioButton>
+#include <QStyleOption>
 #include <QWheelEvent>
 #include <QtTest>
 
@@ -268,6 +269,65 @@ private Q_SLOTS:
         QCOMPARE(QApplication::focusWidget()->objectName(), then);
         seam(*form).ObjToVar();
         QCOMPARE(seam(*form).config(), before);
+    }
+
+    // After start-up and after a message box the focus is on the tab row
+    // with its ring: what a style reads to draw the ring is set.
+    void focusRingOnTheTabRow()
+    {
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        QTabBar* tabs = controlNamed<QTabWidget>("TabbedNotebook1")->tabBar();
+        QTRY_COMPARE(QApplication::focusWidget(), tabs);
+        QStyleOption option;
+        option.initFrom(tabs);
+        QVERIFY(option.state & QStyle::State_HasFocus);
+        QVERIFY(option.state & QStyle::State_KeyboardFocusChange);
+    }
+
+    // Every arrow moves within a pair and checks the button it lands on,
+    // whether the pair lies side by side or one above the other.
+    void arrowsInRadioPairs_data()
+    {
+        QTest::addColumn<int>("page");
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("to");
+        const struct {
+            const char* row;
+            int page;
+            const char* from;
+            Qt::Key key;
+            const char* to;
+        } rows[] = {
+            {"side by side, Up", 1, "Hz60RB", Qt::Key_Up, "Hz50RB"},
+            {"side by side, Down", 1, "Hz50RB", Qt::Key_Down, "Hz60RB"},
+            {"side by side, Left", 1, "Hz60RB", Qt::Key_Left, "Hz50RB"},
+            {"side by side, Right", 1, "FixedRB", Qt::Key_Right, "SlidingRB"},
+            {"side by side, Down past the last", 1, "Hz60RB", Qt::Key_Down, "Hz50RB"},
+            {"stacked, Left", 2, "ZPDRB", Qt::Key_Left, "ZPERB"},
+            {"stacked, Right", 2, "ZPERB", Qt::Key_Right, "ZPDRB"},
+            {"stacked, Up", 2, "ZPDRB", Qt::Key_Up, "ZPERB"},
+            {"stacked, Down", 2, "ZPERB", Qt::Key_Down, "ZPDRB"},
+        };
+        for (const auto& r : rows)
+            QTest::newRow(r.row) << r.page << QString::fromLatin1(r.from) << int(r.key) << QString::fromLatin1(r.to);
+    }
+
+    void arrowsInRadioPairs()
+    {
+        QFETCH(int, page);
+        QFETCH(QString, from);
+        QFETCH(int, key);
+        QFETCH(QString, to);
+        showPage(page);
+        auto* start = controlNamed<QRadioButton>(from);
+        start->setChecked(true);
+        start->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(start, Qt::Key(key));
+        QCOMPARE(QApplication::focusWidget()->objectName(), to);
+        QVERIFY(controlNamed<QRadioButton>(to)->isChecked());
+        QVERIFY(!start->isChecked());
     }
 
     // An arrow moves within the pair and checks the other button; Tab then
