@@ -14,6 +14,27 @@
 
 using namespace Qt::Literals::StringLiterals;
 
+namespace {
+
+// Puts the forms' face back after a change of the application's face.
+class KeepFormFace : public QObject {
+public:
+    KeepFormFace(const QFont& formFace, QObject* parent) : QObject(parent), formFace_(formFace) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == qApp && event->type() == QEvent::ApplicationFontChange && QApplication::font() != formFace_)
+            QMetaObject::invokeMethod(qApp, &installProgramLook, Qt::QueuedConnection);
+        return false;
+    }
+
+private:
+    QFont formFace_;
+};
+
+} // namespace
+
 void installProgramLook()
 {
     if (!dynamic_cast<ProgramStyle*>(QApplication::style()))
@@ -24,6 +45,14 @@ void installProgramLook()
     // tooltips, the help viewer) keep the desktop's.
     static const QFont formFace = dialogFont(11, true);
     static QFont desktopFace = QApplication::font();
+    // A platform theme may set the desktop's face after the program start
+    // (qt6ct does, once the event loop runs): it becomes the desktop face,
+    // and the forms get theirs back before anything is laid out anew.
+    static const bool following = [] {
+        qApp->installEventFilter(new KeepFormFace(formFace, qApp));
+        return true;
+    }();
+    (void)following;
     if (QApplication::font() != formFace)
         desktopFace = QApplication::font();
     QApplication::setFont(formFace);

@@ -114,6 +114,23 @@ private Q_SLOTS:
         QCOMPARE(form->menuBar()->font().pixelSize(), 13);
     }
 
+    // A platform theme that sets the desktop's face once the program runs
+    // (qt6ct does) changes nothing on the pages either; the desktop face
+    // reaches the windows that follow it.
+    void desktopFontAfterStartChangesNothing()
+    {
+        QVERIFY(startWindow());
+        const QList<Placed> usual = layout(*form);
+        const QSize usualSize = form->size();
+        QFont desktop(QStringLiteral("DejaVu Sans"));
+        desktop.setPointSize(16);
+        QApplication::setFont(desktop);
+        QTRY_COMPARE(QApplication::font(), dialogFont(11, true));
+        QCOMPARE(layout(*form), usual);
+        QCOMPARE(form->size(), usualSize);
+        QCOMPARE(QToolTip::font().pointSize(), 16);
+    }
+
     // The forms' face is the application's while the program runs; the
     // windows it does not lay out in pixels keep the desktop's face.
     void otherWindowsKeepTheDesktopFace()
