@@ -68,8 +68,10 @@ protected:
         }
         const int count = notebook_->count();
         if (count > 1) {
-            notebook_->setCurrentIndex((notebook_->currentIndex() + step + count) % count);
+            // The tab row first, so that the page going away hands the
+            // focus to none of its neighbours on the way.
             notebook_->tabBar()->setFocus(Qt::TabFocusReason);
+            notebook_->setCurrentIndex((notebook_->currentIndex() + step + count) % count);
         }
         return true;
     }

@@ -172,13 +172,13 @@ class Session:
         orca_env = dict(self.env, PYTHONPATH=site, OM7_ORCA_LOG=self.log.path)
         orca = self.spawn("orca", ["orca", "--user-prefs", prefs, "--disable", "speech", "--disable", "braille",
                                    "--debug", "--debug-file=" + self.log.path], env=orca_env)
-        if not self.log.wait_line(r"ORCA: Starting registry", timeout=30, alive=lambda: orca.poll() is None):
+        if not self.log.wait_line(r"ORCA: Starting (registry|Atspi main event loop)", timeout=30, alive=lambda: orca.poll() is None):
             raise Skipped("Orca did not start: " + self.tail("orca"))
 
         app_env = dict(self.env, QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_ACCESSIBILITY="1")
         since = self.log.mark()
         self.app = self.spawn("xrom7k", [self.program], env=app_env)
-        if not self.log.wait_line(r"Changing locusOfFocus .* to \[page tab list", since, timeout=30,
+        if not self.log.wait_line(r"(?i)Changing locus ?of ?focus .* to \[page tab", since, timeout=30,
                                   alive=lambda: self.app.poll() is None):
             raise Failed("the window never had the focus: " + self.tail("xrom7k"))
 
@@ -216,8 +216,15 @@ class Session:
 def check(session, report):
     log = session.log
 
-    def case(name, keys, *patterns, absent=None):
+    def case(name, keys, *patterns, absent=None, also=None):
         since = session.press(keys) if keys else 0
+        if also:
+            # Either spoken, or the line that shows the reader was told.
+            line = log.wait_line("SPEECH OUTPUT: '.*(%s)|%s" % (patterns[0], also), since)
+            if not line:
+                raise Failed("%s: Orca neither said nor was told /%s/; it said %r"
+                             % (name, patterns[0], log.spoken(since)))
+            patterns = ()
         said = [log.wait_spoken(p, since) for p in patterns]
         # What else it says comes with the same events; a short grace for it.
         time.sleep(0.3)
@@ -228,16 +235,21 @@ def check(session, report):
         report.append((name, keys, [s for s in log.spoken(since) if not s.endswith(" ")]))
         return said
 
-    case("start-up", "", r"page tab list")
+    case("start-up", "", r"page tab")
     case("Ctrl+Tab to Metering", "ctrl+Tab", r"^Metering page tab")
-    case("Tab onto a drop-down", "Tab", r"^Current Transformer Primary: combo box", r"^5\.?$")
+    # Orca 43 says the value as a sentence of its own, Orca 48 after the role.
+    case("Tab onto a drop-down", "Tab", r"^Current Transformer Primary: combo box", r"(^|combo box )5\.?$")
     case("Down on a drop-down", "Down", r"^10\.?$")
     case("Ctrl+Tab from a drop-down", "ctrl+Tab", r"^Configuration page tab", absent=r"^15\.?$")
     case("Ctrl+Shift+Tab back", "ctrl+shift+Tab", r"^Metering page tab")
     case("Ctrl+Page Down twice to Alarm1", "ctrl+Next ctrl+Next", r"^Alarm1 page tab")
     since = session.press("Tab " * 10)
     log.wait_spoken(r"^Alarm1 Overvoltage:? combo box", since)
-    case("a level change on Alarm1", "Down", r"Trip: +[\d.]+V +Reset: +[\d.]+V")
+    # Orca 43 reads the voltages as a notification; Orca 48 takes Qt 6.8's
+    # announcement, which it speaks only with speech on: there its log line
+    # for the announcement carries the text.
+    case("a level change on Alarm1", "Down", r"Trip: +[\d.]+V +Reset: +[\d.]+V",
+         also=r"object:announcement for .*\(1, 0, Trip: +[\d.]+V +Reset: +[\d.]+V\)")
     case("Ctrl+Page Down past the last page", "ctrl+Next ctrl+Next ctrl+Next", r"^Switches page tab")
     case("Tab into the picture", "Tab", r"^Position 1, switch 1: System Wiring check box (not )?checked")
     case("Down in the picture", "Down", r"^Position 1, switch 2: Frequency Selection check box checked")
