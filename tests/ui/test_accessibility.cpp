@@ -69,6 +69,12 @@ private Q_SLOTS:
     {
         showPage(1);
         auto* ct = controlNamed<QComboBox>("CTCB");
+        // Qt 6.8 builds the popup list as soon as a drop-down has a current
+        // item; what matters is that reading it does not build one.
+        QAbstractItemView* const popupBefore = ct->findChild<QAbstractItemView*>();
+#if QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
+        QVERIFY(!popupBefore);
+#endif
         QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(ct);
         QCOMPARE(iface->role(), QAccessible::ComboBox);
         QCOMPARE(iface->text(QAccessible::Name), announcedName(ct));
@@ -81,7 +87,7 @@ private Q_SLOTS:
         QVERIFY(chosen->state().selected);
         QVERIFY(!iface->child(ct->currentIndex() + 1)->state().selected);
         QCOMPARE(iface->indexOfChild(chosen), ct->currentIndex());
-        QVERIFY(!ct->findChild<QAbstractItemView*>());
+        QCOMPARE(ct->findChild<QAbstractItemView*>(), popupBefore);
     }
 
     void pageKeysFromEveryControl_data()
