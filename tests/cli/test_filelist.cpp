@@ -209,10 +209,7 @@ private Q_SLOTS:
     }
 
 private:
-    QString path(const QString& name) const
-    {
-        return tmp->filePath(name);
-    }
+    QString path(const QString& name) const { return tmp->filePath(name); }
 
     void write(const QString& name, int lineAC)
     {
