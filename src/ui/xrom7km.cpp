@@ -15,6 +15,7 @@
 #include "pagecontrols.h"
 #include "controlhabits.h"
 #include "dropdownaccessible.h"
+#include "pageaccessible.h"
 #include "filedrop.h"
 #include "rawimage.h"
 #include "switchnames.h"
@@ -64,6 +65,7 @@ TMainForm::TMainForm(Desktop& desktop, QWidget* parent)
     // reach them only as a change, laid out once more. The menu, the version
     // box and the tabs then get their own faces.
     installDropDownAccessibility();
+    installPageAccessibility();
     ui->setupUi(this);
     // Fixed faces, whatever the desktop's font: the boxes are laid out in
     // pixels and would clip a larger face.

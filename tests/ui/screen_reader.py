@@ -238,7 +238,9 @@ def check(session, report):
     case("start-up", "", r"page tab")
     case("Ctrl+Tab to Metering", "ctrl+Tab", r"^Metering page tab")
     # Orca 43 says the value as a sentence of its own, Orca 48 after the role.
-    case("Tab onto a drop-down", "Tab", r"^Current Transformer Primary: combo box", r"(^|combo box )5\.?$")
+    # Entering a page names the page, not the stack that holds the pages.
+    case("Tab onto a drop-down", "Tab", r"^Metering panel", r"^Current Transformer Primary: combo box",
+         r"(^|combo box )5\.?$", absent=r"layered pane")
     case("Down on a drop-down", "Down", r"^10\.?$")
     case("Ctrl+Tab from a drop-down", "ctrl+Tab", r"^Configuration page tab", absent=r"^15\.?$")
     case("Ctrl+Shift+Tab back", "ctrl+shift+Tab", r"^Metering page tab")
@@ -251,7 +253,8 @@ def check(session, report):
     case("a level change on Alarm1", "Down", r"Trip: +[\d.]+V +Reset: +[\d.]+V",
          also=r"object:announcement for .*\(1, 0, Trip: +[\d.]+V +Reset: +[\d.]+V\)")
     case("Ctrl+Page Down past the last page", "ctrl+Next ctrl+Next ctrl+Next", r"^Switches page tab")
-    case("Tab into the picture", "Tab", r"^Position 1, switch 1: System Wiring check box (not )?checked")
+    case("Tab into the picture", "Tab", r"^Switches panel", r"^Position 1, switch 1: System Wiring check box (not )?checked",
+         absent=r"layered pane")
     case("Down in the picture", "Down", r"^Position 1, switch 2: Frequency Selection check box checked")
     case("Space on a switch", "space", r"^not checked")
     case("Space again", "space", r"^checked")

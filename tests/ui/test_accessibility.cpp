@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QRadioButton>
 #include <QStyleOption>
+#include <QTabWidget>
 #include <QWheelEvent>
 #include <QtTest>
 
@@ -178,6 +179,30 @@ private Q_SLOTS:
         QVERIFY2(caption->text().endsWith(u':'), qPrintable(caption->text()));
         // The value is still the selected item.
         QCOMPARE(QAccessible::queryAccessibleInterface(list)->text(QAccessible::Value), list->currentText());
+    }
+
+    // A reader entering a page hears the page's name, not the stack that
+    // holds the pages ("layered pane"); the page stays in the tree, between
+    // the notebook and its controls.
+    void pagesAreNamedByTheirTabs()
+    {
+        auto* notebook = form->findChild<QTabWidget*>();
+        QCOMPARE(notebook->count(), 6);
+        for (int i = 0; i < notebook->count(); ++i) {
+            QAccessibleInterface* page = QAccessible::queryAccessibleInterface(notebook->widget(i));
+            QCOMPARE(page->role(), QAccessible::Grouping);
+            QCOMPARE(page->text(QAccessible::Name), notebook->tabText(i).remove(u'&'));
+            QVERIFY(page->childCount() > 0);
+            QAccessibleInterface* holder = page->parent();
+            QCOMPARE_NE(holder->role(), QAccessible::LayeredPane);
+            QVERIFY(holder->indexOfChild(page) >= 0);
+            QCOMPARE(holder->parent()->object(), notebook);
+        }
+        showPage(1);
+        QAccessibleInterface* above = QAccessible::queryAccessibleInterface(controlNamed("CTCB"))->parent();
+        while (above && above->object() != notebook->widget(1))
+            above = above->parent();
+        QVERIFY(above);
     }
 
     void everyDropDownHasItsOwnCaption()
