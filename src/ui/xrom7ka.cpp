@@ -16,6 +16,9 @@ TAboutBox::TAboutBox(QWidget* parent)
 {
     ui->setupUi(this);
     setFont(dialogFont(11, true));
+    // Orca reads, when a dialog opens, only its labels of three words or
+    // more; "Version 1.03" has two, so screen readers get it in full.
+    ui->Version->setAccessibleName(u"Program "_s + ui->Version->text());
 
     ui->ProgramIcon->setPixmap(QPixmap::fromImage(loadRawImage(u":/xrom7k/icons/xrom7k-32.raw"_s)));
     connect(ui->OKButton, &QPushButton::clicked, this, &TAboutBox::OKButtonClick);

@@ -259,6 +259,10 @@ def check(session, report):
     case("Space on a switch", "space", r"^not checked")
     case("Space again", "space", r"^checked")
     case("Shift+F1 on a switch", "shift+F1", r"Position 1, switch 2: Frequency Selection, ON")
+    # The about box is read as it opens: its title, then its labels, the
+    # version among them.
+    case("Help/About", "alt+h a", r"^XR OM7000 Configuration Utility dialog", r"Version 1\.03",
+         r"Switch settings for the XR OM7000")
 
 
 def run_inside(program, keep):
