@@ -5,6 +5,9 @@
 #include <QIODevice>
 #include <QPointer>
 #include <QStyleOption>
+#include <QTabBar>
+
+#include <algorithm>
 
 #include "deferredicon.h"
 
@@ -38,6 +41,23 @@ QIcon settled(const QIcon& icon)
 }
 
 } // namespace
+
+QSize ProgramStyle::sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& contents,
+                                     const QWidget* widget) const
+{
+    QSize size = QProxyStyle::sizeFromContents(type, option, contents, widget);
+    const auto* tab = qstyleoption_cast<const QStyleOptionTab*>(option);
+    if (type == CT_TabBarTab && tab &&
+        (tab->shape == QTabBar::RoundedNorth || tab->shape == QTabBar::RoundedSouth ||
+         tab->shape == QTabBar::TriangularNorth || tab->shape == QTabBar::TriangularSouth)) {
+        // The style's padding alone, measured on contents wider than any
+        // minimum it sets.
+        const QSize roomy(contents.width() + 10000, contents.height());
+        const int padding = QProxyStyle::sizeFromContents(type, option, roomy, widget).width() - roomy.width();
+        size.setWidth(std::min(size.width(), contents.width() + std::max(padding, 0)));
+    }
+    return size;
+}
 
 void ProgramStyle::drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
                                const QWidget* widget) const

@@ -14,11 +14,17 @@
 // - A tap on Alt shows the menu bar's current item highlighted, as an open
 //   menu shows it; Fusion draws it only while the menu is open, so the
 //   keyboard user could not see that the menu bar had the focus.
+// - A tab is as wide as its text and the style's padding: a style's minimum
+//   tab width (80 px in the Adwaita styles) would push the last of the six
+//   tabs behind scroll arrows. Styles without one measure as they do.
 class ProgramStyle : public QProxyStyle {
 public:
+    using QProxyStyle::QProxyStyle;
     int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
                   QStyleHintReturn* returnData) const override;
     QIcon standardIcon(StandardPixmap standardIcon, const QStyleOption* option, const QWidget* widget) const override;
+    QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& contents,
+                           const QWidget* widget) const override;
     void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
                      const QWidget* widget) const override;
 

@@ -5,6 +5,8 @@
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QStyle>
+#include <QStyleFactory>
+#include <QToolButton>
 #include <QTreeView>
 #include <QGroupBox>
 #include <QLabel>
@@ -16,6 +18,7 @@
 #include <QtTest>
 
 #include "helpviewer.h"
+#include "programstyle.h"
 #include "qtdesktop.h"
 #include "switchpicture.h"
 #include "windowfixture.h"
@@ -84,6 +87,8 @@ private Q_SLOTS:
     {
         stopWindow();
         QApplication::setFont(QFont());
+        if (QApplication::style()->name() != u"fusion")
+            QApplication::setStyle(new ProgramStyle(QStyleFactory::create(QStringLiteral("Fusion"))));
     }
 
     void desktopFontChangesNothing_data()
@@ -229,6 +234,32 @@ private Q_SLOTS:
                 QVERIFY2(title.width() >= box->fontMetrics().horizontalAdvance(box->title()), qPrintable(name));
             }
         }
+    }
+
+    // All six tabs show, without scroll arrows, under each style a desktop
+    // may set (the Adwaita ones come with adwaita-qt6).
+    void everyTabShows_data()
+    {
+        QTest::addColumn<QString>("style");
+        for (const char* name :
+             {"Fusion", "Windows", "Adwaita", "Adwaita-Dark", "Adwaita-HighContrast", "Adwaita-HighContrastInverse"})
+            QTest::newRow(name) << QString::fromLatin1(name);
+    }
+
+    void everyTabShows()
+    {
+        QFETCH(QString, style);
+        QStyle* base = QStyleFactory::create(style);
+        if (!base)
+            QSKIP("style not installed");
+        QApplication::setStyle(new ProgramStyle(base));
+        QVERIFY(startWindow());
+        QTabBar* bar = form->findChild<QTabWidget*>()->tabBar();
+        QCOMPARE(bar->count(), 6);
+        for (int i = 0; i < bar->count(); ++i)
+            QVERIFY2(bar->rect().contains(bar->tabRect(i)), qPrintable(bar->tabText(i)));
+        for (QToolButton* arrow : bar->findChildren<QToolButton*>())
+            QVERIFY(!arrow->isVisible());
     }
 
     void pictureOnScaledScreens_data()

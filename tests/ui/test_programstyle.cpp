@@ -2,13 +2,50 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QStyleFactory>
 #include <QStyleOption>
+#include <QTabBar>
 
 #include "programlook.h"
 #include "programstyle.h"
 #include "qtdesktop.h"
 
 Q_DECLARE_METATYPE(QStyle::StandardPixmap)
+
+namespace {
+
+// A style as roomy as the Adwaita ones: 15 px of padding around a tab's
+// text, and no tab narrower than 80 px.
+class RoomyTabs : public QProxyStyle {
+public:
+    RoomyTabs() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
+    QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& contents,
+                           const QWidget* widget) const override
+    {
+        if (type == CT_TabBarTab)
+            return (contents + QSize(15, 5)).expandedTo(QSize(80, 36));
+        return QProxyStyle::sizeFromContents(type, option, contents, widget);
+    }
+};
+
+// A tab bar that tells how wide it would make each tab.
+struct TabBar : QTabBar {
+    using QTabBar::tabSizeHint;
+};
+
+QList<int> tabWidths(QStyle* style)
+{
+    TabBar bar;
+    bar.setStyle(style);
+    for (const char* name : {"Switches", "Metering", "Configuration", "Alarm1", "Alarm2", "I/O"})
+        bar.addTab(QString::fromLatin1(name));
+    QList<int> widths;
+    for (int i = 0; i < bar.count(); ++i)
+        widths << bar.tabSizeHint(i).width();
+    return widths;
+}
+
+} // namespace
 
 // Every message box and dialog button asks the style for its icon, and each
 // look-up searches the icon theme: the style looks each up once per run.
@@ -118,6 +155,28 @@ private Q_SLOTS:
                                     .arg(where.width())
                                     .arg(where.height())));
         }
+    }
+
+    // A tab is as wide as its text and the style's padding, never the
+    // style's minimum; a style without a minimum measures as before.
+    void tabsAsWideAsTheirText()
+    {
+        const std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
+        ProgramStyle overFusion(QStyleFactory::create(QStringLiteral("Fusion")));
+        QCOMPARE(tabWidths(&overFusion), tabWidths(fusion.get()));
+
+        RoomyTabs roomy;
+        ProgramStyle overRoomy(new RoomyTabs);
+        const QList<int> own = tabWidths(&roomy), ours = tabWidths(&overRoomy);
+        QCOMPARE(own.last(), 80);
+        TabBar bar;
+        bar.setStyle(fusion.get());
+        bar.addTab(QStringLiteral("I/O"));
+        bar.addTab(QStringLiteral("Configuration"));
+        // Fusion adds no padding of its own: its width is the text's room.
+        QCOMPARE(ours.last(), bar.tabSizeHint(0).width() + 15);
+        QCOMPARE(ours.at(2), own.at(2));
+        QCOMPARE(own.at(2), bar.tabSizeHint(1).width() + 15);
     }
 
     // The arrows point the way of the writing, looked up once for each way.
