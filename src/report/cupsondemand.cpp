@@ -5,6 +5,8 @@
 // <cups/cups.h> (the compiler checks it) and forwards to the real one; a
 // print path that calls a new libcups function adds it here.
 #include <dlfcn.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <cerrno>
 
 #include <cups/cups.h>
@@ -175,6 +177,41 @@ http_t* httpConnect2(const char* host, int port, http_addrlist_t* addrlist, int 
         httpSetTimeout(
             http, bound / 1000.0, [](http_t*, void*) { return 0; }, nullptr);
     return http;
+}
+
+// Also exported, for the same reason one level down: every connect libcups
+// makes, the reconnects inside a request (httpReconnect2) included, ends
+// here. Against a Unix socket whose backlog is full, the connect fails with
+// EAGAIN and the poll after it returns at once with a hang-up; libcups
+// 2.4.2 gives up there, but 2.4.10 asks the socket for its error, finds
+// none and takes it as connected. Each request then writes to a socket that
+// never connected, fails, reconnects the same way and tries again, without
+// end and without a wait that could time out. A socket without a peer is no
+// connection: here it fails as "try again", as with the older libcups.
+http_addrlist_t* httpAddrConnect2(http_addrlist_t* addrlist, int* sock, int msec, int* cancel)
+{
+    OM7_REAL(httpAddrConnect2);
+    if (!real) {
+        errno = ELIBACC;
+        return nullptr;
+    }
+    if (cupsThreadGaveUp()) {
+        errno = ETIMEDOUT;
+        return nullptr;
+    }
+    const int bound = cupsTimeoutMs();
+    http_addrlist_t* const connected = real(addrlist, sock, msec > 0 && msec < bound ? msec : bound, cancel);
+    if (connected && sock && *sock >= 0) {
+        sockaddr_storage peer{};
+        socklen_t size = sizeof(peer);
+        if (::getpeername(*sock, reinterpret_cast<sockaddr*>(&peer), &size) != 0 && errno == ENOTCONN) {
+            ::close(*sock);
+            *sock = -1;
+            errno = EAGAIN;
+            return nullptr;
+        }
+    }
+    return connected;
 }
 
 void httpSetTimeout(http_t* http, double timeout, http_timeout_cb_t cb, void* user_data)
