@@ -4,11 +4,15 @@
 
 #include <stdexcept>
 
+#include <functional>
+
 #include <QAbstractButton>
+#include <QAbstractListModel>
 #include <QComboBox>
+#include <QEvent>
 #include <QHash>
 #include <QRadioButton>
-#include <QAbstractListModel>
+#include <QTabWidget>
 
 namespace {
 
@@ -43,6 +47,26 @@ private:
     const std::vector<std::string>& items_;
 };
 
+// Calls back once for each watched object, at its first Show event, which
+// comes before the object is drawn or takes the focus.
+class FirstShowing : public QObject {
+public:
+    explicit FirstShowing(std::function<void(const QObject*)> shown) : shown_(std::move(shown)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show) {
+            watched->removeEventFilter(this);
+            shown_(watched);
+        }
+        return false;
+    }
+
+private:
+    std::function<void(const QObject*)> shown_;
+};
+
 } // namespace
 
 BindingTable::BindingTable(Configuration& config, QWidget& window) : config_(config)
@@ -70,6 +94,8 @@ BindingTable::BindingTable(Configuration& config, QWidget& window) : config_(con
     }
 }
 
+BindingTable::~BindingTable() = default;
+
 QComboBox* BindingTable::listFor(SettingId setting) const
 {
     for (const Binding& row : rows_) {
@@ -91,40 +117,82 @@ void setButtonChecked(QAbstractButton* button, bool checked)
     button->setAutoExclusive(true);
 }
 
-void BindingTable::fillChoiceLists() const
+void BindingTable::fill(Binding& row)
 {
     // The combo box's own model makes an item object per text; replacing it
     // costs as much as some hundred items, so the long lists (the
     // transformer ratios, 512 each) get a model over their texts and the
     // short ones keep the combo box's own.
     constexpr std::size_t kLongList = 128;
-    for (const Binding& row : rows_) {
-        if (row.kind != BindingKind::DropDown)
-            continue;
-        const std::vector<std::string>& texts = choiceItems(*row.setting->list);
-        if (texts.size() > kLongList) {
-            row.list->setModel(new ChoiceModel(texts, row.list));
-        } else {
-            QStringList items;
-            items.reserve(static_cast<qsizetype>(texts.size()));
-            for (const std::string& text : texts)
-                items << QString::fromStdString(text);
-            row.list->clear();
-            row.list->addItems(items);
-        }
-        row.list->setCurrentIndex(-1);
+    const std::vector<std::string>& texts = choiceItems(*row.setting->list);
+    if (texts.size() > kLongList) {
+        row.list->setModel(new ChoiceModel(texts, row.list));
+    } else {
+        QStringList items;
+        items.reserve(static_cast<qsizetype>(texts.size()));
+        for (const std::string& text : texts)
+            items << QString::fromStdString(text);
+        row.list->clear();
+        row.list->addItems(items);
+    }
+    row.list->setCurrentIndex(row.waiting ? row.pending : -1);
+    row.waiting = false;
+    row.pending = -1;
+}
+
+void BindingTable::fillChoiceLists()
+{
+    for (Binding& row : rows_) {
+        if (row.kind == BindingKind::DropDown && (row.waiting || row.list->count() == 0))
+            fill(row);
     }
 }
 
-void BindingTable::VarToObj() const
+void BindingTable::fillChoiceListsAsShown(QTabWidget& notebook)
+{
+    const QWidget* current = notebook.currentWidget();
+    auto watch = std::make_unique<FirstShowing>([this](const QObject* page) { fillPage(page); });
+    for (int i = 0; i < notebook.count(); ++i) {
+        if (notebook.widget(i) != current)
+            notebook.widget(i)->installEventFilter(watch.get());
+    }
+    for (Binding& row : rows_) {
+        if (row.kind != BindingKind::DropDown)
+            continue;
+        if (current && current->isAncestorOf(row.list)) {
+            fill(row);
+        } else {
+            row.list->clear();
+            row.waiting = true;
+            row.pending = -1;
+        }
+    }
+    pageWatch_ = std::move(watch);
+}
+
+void BindingTable::fillPage(const QObject* page)
+{
+    for (Binding& row : rows_) {
+        if (row.waiting && page->isWidgetType() && static_cast<const QWidget*>(page)->isAncestorOf(row.list))
+            fill(row);
+    }
+}
+
+void BindingTable::VarToObj()
 {
     // In the rows' order: KiloUnits before MegaUnits, so with both true Mega
     // shows checked.
-    for (const Binding& row : rows_) {
+    for (Binding& row : rows_) {
         switch (row.kind) {
         case BindingKind::DropDown:
             // An index outside the list leaves the list without a selection.
-            row.list->setCurrentIndex(row.setting->indexIn(config_));
+            if (row.waiting) {
+                const int index = row.setting->indexIn(config_);
+                const auto count = choiceItems(*row.setting->list).size();
+                row.pending = index >= 0 && static_cast<std::size_t>(index) < count ? index : -1;
+            } else {
+                row.list->setCurrentIndex(row.setting->indexIn(config_));
+            }
             break;
         case BindingKind::CheckBox:
         case BindingKind::OwnButton:
@@ -142,8 +210,22 @@ void BindingTable::ObjToVar() const
 {
     for (const Binding& row : rows_) {
         if (row.kind == BindingKind::DropDown)
-            row.setting->indexIn(config_) = static_cast<std::int16_t>(row.list->currentIndex());
+            row.setting->indexIn(config_) =
+                static_cast<std::int16_t>(row.waiting ? row.pending : row.list->currentIndex());
         else
             row.setting->flagIn(config_) = row.button->isChecked() ? 1 : 0;
     }
+}
+
+std::string BindingTable::selectedText(SettingId setting) const
+{
+    for (const Binding& row : rows_) {
+        if (row.setting->id != setting || row.kind != BindingKind::DropDown)
+            continue;
+        if (!row.waiting)
+            return row.list->currentText().toStdString();
+        return row.pending >= 0 ? choiceItems(*row.setting->list)[static_cast<std::size_t>(row.pending)]
+                                : std::string();
+    }
+    return {};
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "catalogue.h"
@@ -9,6 +11,8 @@
 
 class QAbstractButton;
 class QComboBox;
+class QObject;
+class QTabWidget;
 class QWidget;
 
 // How one field of the settings is shown on the pages.
@@ -25,6 +29,10 @@ struct Binding {
     QComboBox* list = nullptr;         // DropDown
     QAbstractButton* button = nullptr; // CheckBox, RadioPair (first), OwnButton
     QAbstractButton* second = nullptr; // RadioPair
+    // DropDown whose items wait for its page to be shown: the selection it
+    // stands for meanwhile, as the drop-down would give it.
+    bool waiting = false;
+    int pending = -1;
 };
 
 // The controls of the settings pages bound to the record, one row per
@@ -33,23 +41,37 @@ struct Binding {
 class BindingTable {
 public:
     BindingTable(Configuration& config, QWidget& window);
+    ~BindingTable();
 
-    // Gives every drop-down its items, with none selected.
-    void fillChoiceLists() const;
+    // Gives every drop-down without items its items, with none selected; one
+    // still waiting for its page gets the selection it stands for.
+    void fillChoiceLists();
+    // Gives items at once only to the drop-downs of the notebook's current
+    // page, and to those of every other page when it is first shown. From
+    // Qt 6.8 on a drop-down with a selection has built its popup list, which
+    // for all the pages is a good part of the start-up. Until a page is shown
+    // its drop-downs are empty: read the settings through this table.
+    void fillChoiceListsAsShown(QTabWidget& notebook);
 
     // Record into the controls. Program changes of a selection run no handler;
     // a change of VerCB's state runs its handler as a click would.
-    void VarToObj() const;
+    void VarToObj();
     // Controls into the record; the controls are left as they are.
     void ObjToVar() const;
+    // The text of the item selected for an index setting, empty for none.
+    std::string selectedText(SettingId setting) const;
 
     const std::vector<Binding>& rows() const { return rows_; }
     // The drop-down bound to `setting`; every index setting has one.
     QComboBox* listFor(SettingId setting) const;
 
 private:
+    void fill(Binding& row);
+    void fillPage(const QObject* page);
+
     Configuration& config_;
     std::vector<Binding> rows_;
+    std::unique_ptr<QObject> pageWatch_; // fills a page's drop-downs at its first showing
 };
 
 // Sets a radio button or check box to `checked`, also where an auto-exclusive

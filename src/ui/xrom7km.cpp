@@ -40,11 +40,6 @@ QString shortText(const QString& text)
     return text.left(255);
 }
 
-std::string selectedText(const QComboBox* list)
-{
-    return list->currentText().toStdString();
-}
-
 } // namespace
 
 const QStringList& settingsFileFilters()
@@ -86,7 +81,7 @@ TMainForm::TMainForm(Desktop& desktop, QWidget* parent)
             return names->name(position, switchNumber);
         });
     bindings_ = std::make_unique<BindingTable>(Config, *this);
-    bindings_->fillChoiceLists();
+    bindings_->fillChoiceListsAsShown(*ui->TabbedNotebook1);
     for (std::size_t a = 0; a < alarms_.size(); ++a) {
         alarms_[a] = alarmPageFor(static_cast<int>(a));
         for (QLabel* label : alarms_[a].labels)
@@ -106,6 +101,7 @@ TMainForm::AlarmPage TMainForm::alarmPageFor(int alarm) const
 {
     AlarmPage page;
     const std::array<SettingId, 6> inputs = tripResetSettings(alarm);
+    page.settings = inputs;
     for (std::size_t i = 0; i < inputs.size(); ++i)
         page.inputs[i] = bindings_->listFor(inputs[i]);
     const AlarmLabelNames& names = alarmLabelNames()[static_cast<std::size_t>(alarm)];
@@ -379,9 +375,9 @@ void TMainForm::VerCBClick()
 
 bool TMainForm::refreshAlarm(const AlarmPage& page)
 {
-    const auto& in = page.inputs;
-    const TripResetInputs inputs{selectedText(in[0]), selectedText(in[1]), selectedText(in[2]),
-                                 selectedText(in[3]), selectedText(in[4]), selectedText(in[5])};
+    // Through the table: a page not yet shown has empty drop-downs.
+    const auto text = [this, &page](std::size_t i) { return bindings_->selectedText(page.settings[i]); };
+    const TripResetInputs inputs{text(0), text(1), text(2), text(3), text(4), text(5)};
     TripResetLabels labels;
     try {
         labels = formatTripResetLabels(ComputeTripReset(inputs));

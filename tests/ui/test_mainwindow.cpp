@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -22,6 +23,7 @@
 #include <QtTest>
 
 #include "formaccess.h"
+#include "pagecontrols.h"
 #include "settingsfixture.h"
 #include "helpviewer.h"
 #include "programlook.h"
@@ -975,6 +977,53 @@ private Q_SLOTS:
         desktop->log.clear();
         action("Save1")->trigger();
         QCOMPARE(desktop->log, Rows{message});
+    }
+
+    // The window starts with only the shown page's drop-downs filled (no
+    // popup list built for the rest): a file opened and saved again without
+    // a look at the pages keeps every setting, the alarm labels are those of
+    // a window with every list filled, and a page shows its settings when
+    // first shown.
+    void pagesNotYetShownKeepTheFile()
+    {
+        Configuration file = defaultSettings();
+        file.CTIndex = 7;
+        file.LineACIndex = 4;
+        file.Alarm1.OverIndex = 3;
+        file.Alarm2.UnderIndex = 2;
+        const QString path = pathFor(QStringLiteral("A.OM7"));
+        writeConfig(path, file);
+        auto labelTexts = [](const TMainForm& window) {
+            Rows texts;
+            for (const AlarmLabelNames& names : alarmLabelNames()) {
+                for (std::string_view name : {names.over, names.under, names.unbalance})
+                    texts << window.findChild<QLabel*>(QString::fromUtf8(name))->text();
+            }
+            return texts;
+        };
+        form->openFile(path);
+        const Rows filledLabels = labelTexts(*form);
+
+        // A window as it starts, not the fixture's.
+        form.reset();
+        form = std::make_unique<TMainForm>(*desktop);
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        QCOMPARE(form->findChildren<QAbstractItemView*>().size(), 0);
+        form->openFile(path);
+        QCOMPARE(labelTexts(*form), filledLabels);
+        const QString copy = pathFor(QStringLiteral("B.OM7"));
+        desktop->saveNames = {copy};
+        action("SaveAs1")->trigger();
+        QVERIFY(firstDifference(readConfig(copy), file).isEmpty());
+        QCOMPARE(list("CTCB")->count(), 0);
+
+        clickTab(3);
+        QCOMPARE(list("OverDetectCB1")->currentIndex(), 3);
+        QCOMPARE(list("CTCB")->count(), 0);
+        clickTab(1);
+        QCOMPARE(list("CTCB")->currentIndex(), 7);
+        QCOMPARE(list("LineACCB")->currentIndex(), 4);
     }
 
     void untitledNameInAFolderIsAName()

@@ -1,8 +1,11 @@
 // The window's side of the settings on the form as designed: the names the
 // switch picture gives each switch, read from the form's captions, and what
 // the pages make of a record they cannot show as it is.
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QFile>
 #include <QMainWindow>
+#include <QTabWidget>
 #include <QtTest>
 
 #include <utility>
@@ -48,14 +51,25 @@ private Q_SLOTS:
         QCOMPARE(names.describe(SwitchBank{}, 5, 4), QStringLiteral("Position 5, switch 4: no setting, off"));
     }
 
+    void pagesLeaveWhatThroughThePagesSays_data()
+    {
+        QTest::addColumn<bool>("asShown");
+        QTest::newRow("every list filled") << false;
+        QTest::newRow("hidden pages' lists waiting") << true;
+    }
+
     // The window's own round trip (its binding table, VarToObj then ObjToVar,
     // on the form) leaves what throughThePages says, for records that no page
-    // can show as they are.
+    // can show as they are, also while the hidden pages' lists are empty.
     void pagesLeaveWhatThroughThePagesSays()
     {
+        QFETCH(bool, asShown);
         Configuration config;
         BindingTable table(config, designed);
-        table.fillChoiceLists();
+        if (asShown)
+            table.fillChoiceListsAsShown(*ui.TabbedNotebook1);
+        else
+            table.fillChoiceLists();
 
         std::vector<std::pair<QByteArray, Configuration>> cases;
         Configuration c = defaultSettings();
@@ -84,6 +98,75 @@ private Q_SLOTS:
         QCOMPARE(throughThePages(cases[0].second).CTIndex, -1);
         QCOMPARE(throughThePages(cases[1].second).KiloUnits, 0);
         QCOMPARE(throughThePages(cases[1].second).MegaUnits, 1);
+    }
+
+    // Only the current page's lists are filled (and have built a popup) at
+    // first; each other page's lists get their items when the page is first
+    // shown, with the selection the table held for them, also one no list
+    // can show.
+    void hiddenPagesFillWhenFirstShown()
+    {
+        QMainWindow window;
+        Ui::TMainForm form;
+        form.setupUi(&window);
+        QTabWidget& notebook = *form.TabbedNotebook1;
+        notebook.setCurrentIndex(0);
+        Configuration config;
+        BindingTable table(config, window);
+        table.fillChoiceListsAsShown(notebook);
+
+        QRandomGenerator random(21);
+        config = oddSettings(random, false);
+        config.CTIndex = 512; // on the first page: outside its list
+        config.Alarm2.OverIndex = 3;
+        const Configuration expected = throughThePages(config);
+        table.VarToObj();
+        QVERIFY(!table.selectedText(SettingId::Alarm2OverIndex).empty());
+        std::vector<std::string> textsBefore;
+        for (const Binding& row : table.rows())
+            textsBefore.push_back(row.kind == BindingKind::DropDown ? table.selectedText(row.setting->id) : "");
+
+        auto pageOf = [&notebook](const QWidget* control) {
+            for (int i = 0; i < notebook.count(); ++i) {
+                if (notebook.widget(i)->isAncestorOf(control))
+                    return i;
+            }
+            return -1;
+        };
+        int waiting = 0;
+        for (const Binding& row : table.rows()) {
+            if (row.kind != BindingKind::DropDown)
+                continue;
+            const bool onFirst = pageOf(row.list) == 0;
+            QCOMPARE(row.waiting, !onFirst);
+            if (!onFirst) {
+                QCOMPARE(row.list->count(), 0);
+                QVERIFY2(!row.list->findChild<QAbstractItemView*>(), row.setting->name.data());
+                ++waiting;
+            }
+        }
+        QVERIFY(waiting > 0);
+
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        for (int page = 1; page < notebook.count(); ++page) {
+            notebook.setCurrentIndex(page);
+            for (const Binding& row : table.rows()) {
+                if (row.kind != BindingKind::DropDown || pageOf(row.list) != page)
+                    continue;
+                QVERIFY(!row.waiting);
+                QVERIFY(row.list->count() > 0);
+            }
+        }
+        for (std::size_t i = 0; i < table.rows().size(); ++i) {
+            const Binding& row = table.rows()[i];
+            QVERIFY(!row.waiting);
+            if (row.kind == BindingKind::DropDown)
+                QCOMPARE(row.list->currentText().toStdString(), textsBefore[i]);
+        }
+        config = Configuration{};
+        table.ObjToVar();
+        QVERIFY2(config == expected, qPrintable(differingFields(config, expected)));
     }
 };
 

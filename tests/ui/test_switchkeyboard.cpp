@@ -175,6 +175,7 @@ private Q_SLOTS:
 
         ScriptedDesktop clickDesktop;
         TMainForm clicked(clickDesktop);
+        seam(clicked).fillEveryList();
         clicked.show();
         QVERIFY(QTest::qWaitForWindowExposed(&clicked));
         QTest::mouseClick(clicked.findChild<SwitchPicture*>(QStringLiteral("MainImage")), Qt::LeftButton, {},

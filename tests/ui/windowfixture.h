@@ -10,6 +10,7 @@
 
 #include <memory>
 
+#include "formaccess.h"
 #include "programlook.h"
 #include "scripteddesktop.h"
 #include "switchpicture.h"
@@ -20,13 +21,18 @@ struct WindowFixture {
     std::unique_ptr<ScriptedDesktop> desktop;
     std::unique_ptr<TMainForm> form;
 
-    // Call from init(): QVERIFY(startWindow()).
-    bool startWindow()
+    // Call from init(): QVERIFY(startWindow()). The window fills a page's
+    // drop-downs when the page is first shown; tests that read or set them
+    // directly get them all filled, unless they ask for the window as it
+    // starts.
+    bool startWindow(bool everyListFilled = true)
     {
         dir = std::make_unique<QTemporaryDir>();
         desktop = std::make_unique<ScriptedDesktop>();
         installProgramLook();
         form = std::make_unique<TMainForm>(*desktop);
+        if (everyListFilled)
+            seam(*form).fillEveryList();
         form->show();
         return dir->isValid() && QTest::qWaitForWindowExposed(form.get());
     }
