@@ -1,6 +1,7 @@
 #include "pageaccessible.h"
 
 #include <QAccessibleWidget>
+#include <QPointer>
 #include <QStackedWidget>
 #include <QTabWidget>
 
