@@ -3,6 +3,7 @@
 #include <QFontDatabase>
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QToolTip>
 #include <QCoreApplication>
 #include <QEvent>
@@ -16,32 +17,53 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-// Puts the forms' face back after a change of the application's face.
+TitleBars followedTitleBars = TitleBars::Desktop;
+
+// The application's face as this file last set it.
+QFont& ownApplicationFace()
+{
+    static QFont face = dialogFont(11, true);
+    return face;
+}
+
+// Puts the program's faces back after a change of the application's face.
 class KeepFormFace : public QObject {
 public:
-    KeepFormFace(const QFont& formFace, QObject* parent) : QObject(parent), formFace_(formFace) {}
+    using QObject::QObject;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched == qApp && event->type() == QEvent::ApplicationFontChange && QApplication::font() != formFace_)
-            QMetaObject::invokeMethod(qApp, &installProgramLook, Qt::QueuedConnection);
+        if (watched == qApp && event->type() == QEvent::ApplicationFontChange &&
+            QApplication::font() != ownApplicationFace())
+            QMetaObject::invokeMethod(
+                qApp, [] { installProgramLook(followedTitleBars); }, Qt::QueuedConnection);
         return false;
     }
-
-private:
-    QFont formFace_;
 };
 
 } // namespace
 
+QFont titleBarFace(const QFont& desktopFace)
+{
+    QFont face(desktopFace.family());
+    face.setStyleHint(QFont::SansSerif);
+    face.setPixelSize(14);
+    return face;
+}
+
 void installProgramLook()
+{
+    installProgramLook(QGuiApplication::platformName().startsWith(u"wayland"_s) ? TitleBars::Qt : TitleBars::Desktop);
+}
+
+void installProgramLook(TitleBars titleBars)
 {
     if (!dynamic_cast<ProgramStyle*>(QApplication::style()))
         QApplication::setStyle(new ProgramStyle);
 
-    // The forms' face is the application's; the windows the program does
-    // not lay out in pixels (message boxes and the other dialogs, menus,
+    // The forms have their face; the windows the program does not lay out
+    // in pixels (message boxes and the other dialogs, menus,
     // tooltips, the help viewer) keep the desktop's.
     static const QFont formFace = dialogFont(11, true);
     static QFont desktopFace = QApplication::font();
@@ -49,13 +71,27 @@ void installProgramLook()
     // (qt6ct does, once the event loop runs): it becomes the desktop face,
     // and the forms get theirs back before anything is laid out anew.
     static const bool following = [] {
-        qApp->installEventFilter(new KeepFormFace(formFace, qApp));
+        qApp->installEventFilter(new KeepFormFace(qApp));
         return true;
     }();
     (void)following;
-    if (QApplication::font() != formFace)
+    followedTitleBars = titleBars;
+    if (QApplication::font() != ownApplicationFace())
         desktopFace = QApplication::font();
-    QApplication::setFont(formFace);
+
+    // Qt's own title bar measures the title in the application's face and
+    // draws it 14 pixels high, centred by that measure and cut off before
+    // the buttons: the forms' small bold face put the title too far right
+    // and drew it too wide. There the application gets the title bar's
+    // face, and what took the forms' face from the application gets it as
+    // its class's: the main window (its pages are made on their own, in the
+    // title bar's face, and take the forms' when they join it) and the
+    // title measure that widens a message box.
+    ownApplicationFace() = titleBars == TitleBars::Qt ? titleBarFace(desktopFace) : formFace;
+    QApplication::setFont(ownApplicationFace());
+    if (titleBars == TitleBars::Qt)
+        for (const char* tookTheFormFace : {"QMainWindow", "QMdiSubWindowTitleBar"})
+            QApplication::setFont(formFace, tookTheFormFace);
     for (const char* keepsDesktopFace : {"QDialog", "QMenu", "HelpViewer"})
         QApplication::setFont(desktopFace, keepsDesktopFace);
     QToolTip::setFont(desktopFace);

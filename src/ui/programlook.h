@@ -15,13 +15,24 @@ QFont dialogFont(int pixelSize, bool bold);
 // The window's own face, "System" 13 pixels high, with the same stand-in.
 QFont windowFont();
 
+// Who draws the windows' title bars: the desktop (the window manager or the
+// compositor), or Qt itself, as under a Wayland compositor that draws none.
+enum class TitleBars { Desktop, Qt };
+
 // The program's style (ProgramStyle): the platform's, with short drop-down
 // lists and standard icons looked up once; and the forms' face (bold, 11
-// pixels) as the application's, the desktop's kept for dialogs, menus,
-// tooltips and the help viewer. Set before any control exists: restyling or
+// pixels) for the main window and its controls, the desktop's kept for
+// dialogs, menus, tooltips and the help viewer. The application's face is
+// the forms' where the desktop draws the title bars, and the title bar's
+// (titleBarFace) where Qt does. Set before any control exists: restyling or
 // refacing finished controls one by one costs more than the rest of the
-// start. Idempotent.
+// start. Idempotent. Without an argument: Qt's title bars on Wayland.
 void installProgramLook();
+void installProgramLook(TitleBars titleBars);
+
+// The face Qt's own title bars (Wayland) measure a title in and draw it in:
+// the desktop's family, regular, 14 pixels high.
+QFont titleBarFace(const QFont& desktopFace);
 
 // Places a top-level window in the middle of its screen, by its final size:
 // a window not shown yet is placed when it is first shown.

@@ -57,8 +57,9 @@ TMainForm::TMainForm(Desktop& desktop, QWidget* parent)
     // which the program start has made the application's (installProgramLook),
     // so that every control is made with it: the form builds each page on its
     // own before it joins the notebook, and a face set on the window would
-    // reach them only as a change, laid out once more. The menu, the version
-    // box and the tabs then get their own faces.
+    // reach them only as a change, laid out once more (as where Qt draws the
+    // title bars: there the face is the main window's class's). The menu,
+    // the version box and the tabs then get their own faces.
     installDropDownAccessibility();
     installPageAccessibility();
     ui->setupUi(this);

@@ -14,6 +14,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QToolTip>
+#include <QStaticText>
 #include <QStyleOptionGroupBox>
 #include <QtTest>
 
@@ -22,6 +23,7 @@
 #include "qtdesktop.h"
 #include "switchpicture.h"
 #include "windowfixture.h"
+#include "xrom7ka.h"
 
 namespace {
 
@@ -82,10 +84,56 @@ int colours(const QImage& image)
 class TestFonts : public QObject, WindowFixture {
     Q_OBJECT
 
+    // The pages, an open drop-down list, the File menu, a message box, the
+    // about box and the help viewer as shown.
+    QList<QImage> windowPictures(TitleBars bars)
+    {
+        titleBars = bars;
+        QList<QImage> pictures;
+        if (!startWindow())
+            return pictures;
+        auto* notebook = form->findChild<QTabWidget*>(QStringLiteral("TabbedNotebook1"));
+        for (int page = 0; page < notebook->count(); ++page) {
+            notebook->setCurrentIndex(page);
+            pictures << form->grab().toImage();
+            for (QComboBox* list : notebook->currentWidget()->findChildren<QComboBox*>()) {
+                list->showPopup();
+                QWidget* popup = list->view()->window();
+                if (QTest::qWaitForWindowExposed(popup))
+                    pictures << popup->grab().toImage();
+                list->hidePopup();
+                break;
+            }
+        }
+        QMenu* file = form->menuBar()->actions().constFirst()->menu();
+        file->popup(form->mapToGlobal(QPoint(10, 10)));
+        if (QTest::qWaitForWindowExposed(file))
+            pictures << file->grab().toImage();
+        file->hide();
+        auto shown = [&](QWidget& window) {
+            window.show();
+            if (QTest::qWaitForWindowExposed(&window))
+                pictures << window.grab().toImage();
+            window.close();
+        };
+        {
+            QMessageBox box(QMessageBox::Warning, form->windowTitle(), QStringLiteral("Error reading file"),
+                            QMessageBox::Ok, form.get());
+            shown(box);
+            TAboutBox about(form.get());
+            shown(about);
+            HelpViewer viewer(form.get());
+            shown(viewer);
+        }
+        stopWindow();
+        return pictures;
+    }
+
 private Q_SLOTS:
     void cleanup()
     {
         stopWindow();
+        titleBars.reset();
         QApplication::setFont(QFont());
         if (QApplication::style()->name() != u"fusion")
             QApplication::setStyle(new ProgramStyle(QStyleFactory::create(QStringLiteral("Fusion"))));
@@ -156,6 +204,65 @@ private Q_SLOTS:
             QVERIFY(!w->font().bold());
         }
         QCOMPARE(QToolTip::font().pointSize(), 13);
+    }
+
+    // Qt's own title bar (under Wayland, when the compositor draws none)
+    // centres the title over the window by its measure in the application's
+    // face, draws it in that face 14 pixels high and cuts it off 5 pixels
+    // before the minimize button; its 22 pixel icon ends 35 pixels in. In
+    // the forms' bold face the title came out too far right and too wide:
+    // "...UNTITLE".
+    void titleFitsQtsTitleBar_data()
+    {
+        QTest::addColumn<int>("points");
+        QTest::newRow("desktop 10 pt") << 10;
+        QTest::newRow("desktop 16 pt") << 16;
+        QTest::newRow("desktop 7 pt") << 7;
+    }
+
+    void titleFitsQtsTitleBar()
+    {
+        QFETCH(int, points);
+        QFont desktop(QStringLiteral("DejaVu Sans"));
+        desktop.setPointSize(points);
+        QApplication::setFont(desktop);
+        titleBars = TitleBars::Qt;
+        QVERIFY(startWindow());
+        const QString title = form->windowTitle();
+        QVERIFY(title.endsWith(QStringLiteral("UNTITLED.OM7")));
+
+        // As the title bar does it: QStaticText prepared in the default face.
+        QStaticText text(title);
+        text.prepare();
+        const qreal measured = text.size().width();
+        QFont drawnFace;
+        drawnFace.setPixelSize(14);
+        const qreal drawn = QFontMetricsF(drawnFace).horizontalAdvance(title);
+        const int frameWidth = form->width() + 2 * 3;
+        const int left = (frameWidth - int(measured)) / 2;
+        const int minimizeLeft = frameWidth - 3 * 18 - 2 * 5 - 8;
+        QVERIFY2(left >= 35 && left + drawn <= minimizeLeft - 5,
+                 qPrintable(QStringLiteral("title at %1 to %2, room from 35 to %3")
+                                .arg(left)
+                                .arg(left + drawn)
+                                .arg(minimizeLeft - 5)));
+    }
+
+    // There the application's face is the title bar's; every window the
+    // program shows looks as it does under any other desktop.
+    void titleBarFaceChangesNoWindow()
+    {
+        QFont desktop(QStringLiteral("DejaVu Sans"));
+        desktop.setPointSize(10);
+        QApplication::setFont(desktop);
+        const QList<QImage> usual = windowPictures(TitleBars::Desktop);
+        QCOMPARE(QApplication::font(), dialogFont(11, true));
+        const QList<QImage> underQtsTitleBars = windowPictures(TitleBars::Qt);
+        QCOMPARE(QApplication::font(), titleBarFace(desktop));
+        QCOMPARE(QToolTip::font(), desktop);
+        QCOMPARE(underQtsTitleBars.size(), usual.size());
+        for (qsizetype i = 0; i < usual.size(); ++i)
+            QVERIFY2(underQtsTitleBars.at(i) == usual.at(i), qPrintable(QStringLiteral("picture %1").arg(i)));
     }
 
     // The Open and Save As dialogs show every column of the detail view

@@ -9,6 +9,7 @@
 #include <QtTest>
 
 #include <memory>
+#include <optional>
 
 #include "formaccess.h"
 #include "programlook.h"
@@ -20,6 +21,8 @@ struct WindowFixture {
     std::unique_ptr<QTemporaryDir> dir;
     std::unique_ptr<ScriptedDesktop> desktop;
     std::unique_ptr<TMainForm> form;
+    // Who draws the title bars; unset: as the platform has it.
+    std::optional<TitleBars> titleBars;
 
     // Call from init(): QVERIFY(startWindow()). The window fills a page's
     // drop-downs when the page is first shown; tests that read or set them
@@ -29,7 +32,10 @@ struct WindowFixture {
     {
         dir = std::make_unique<QTemporaryDir>();
         desktop = std::make_unique<ScriptedDesktop>();
-        installProgramLook();
+        if (titleBars)
+            installProgramLook(*titleBars);
+        else
+            installProgramLook();
         form = std::make_unique<TMainForm>(*desktop);
         if (everyListFilled)
             seam(*form).fillEveryList();
