@@ -2,6 +2,9 @@
 // headless Weston (tests/wayland/under-weston), natively, not through
 // XWayland.
 #include <QApplication>
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -16,6 +19,22 @@ class TestWayland : public QObject {
     Q_OBJECT
 
     WindowFixture w;
+
+    // The compositor's output, by Weston's screenshooter (its debug
+    // protocol: under-weston --screenshots).
+    static QImage screenshot()
+    {
+        QTemporaryDir dir;
+        QProcess shooter;
+        shooter.setWorkingDirectory(dir.path());
+        shooter.start(QStringLiteral("weston-screenshooter"), {});
+        if (!shooter.waitForFinished(10000) || shooter.exitCode() != 0)
+            return {};
+        const QStringList shots = QDir(dir.path()).entryList({QStringLiteral("*.png")}, QDir::Files);
+        if (shots.isEmpty())
+            return {};
+        return QImage(dir.filePath(shots.constFirst())).convertToFormat(QImage::Format_RGB32);
+    }
 
 private slots:
     void initTestCase()
@@ -45,6 +64,65 @@ private slots:
         const QImage drawn = picture->image().convertToFormat(QImage::Format_RGB32);
         QCOMPARE(shown.size(), drawn.size());
         QCOMPARE(shown, drawn);
+    }
+
+    // Weston draws no title bars: Qt draws them, and the whole title shows,
+    // centred over the window and clear of the buttons (it was cut off at
+    // the minimize button: "...UNTITLE").
+    void titleShowsWhole()
+    {
+        const int width = w.form->frameGeometry().width();
+        QCOMPARE(width, w.form->width() + 2 * 3); // Qt's title bar: a 3 pixel frame
+        // The title's room: after the 22 pixel icon, up to 5 pixels before
+        // the minimize button (three 18 pixel buttons, 5 apart, 8 from the
+        // right edge).
+        const int roomLeft = 35;
+        const int roomRight = width - 3 * 18 - 2 * 5 - 8 - 5;
+        const QRgb background = QGuiApplication::palette().color(QPalette::Active, QPalette::Window).rgb();
+        int inkLeft = -1;
+        int inkRight = -1;
+        for (int attempt = 0; attempt < 30 && inkLeft < 0; ++attempt) {
+            QTest::qWait(100);
+            const QImage screen = screenshot();
+            QVERIFY(!screen.isNull());
+            // The title bar's top rows: a run of its colour as wide as the
+            // window, less the rounded corners.
+            for (int y = 0; y < screen.height() - 30 && inkLeft < 0; ++y) {
+                const QRgb* row = reinterpret_cast<const QRgb*>(screen.constScanLine(y));
+                int left = -1;
+                for (int x = 0; x <= screen.width(); ++x) {
+                    if (x < screen.width() && row[x] == background) {
+                        if (left < 0)
+                            left = x;
+                        continue;
+                    }
+                    if (left >= 0 && x - left >= width - 8 && x - left <= width) {
+                        const int windowLeft = left - (width - (x - left)) / 2;
+                        for (int ty = y; ty < y + 26; ++ty)
+                            for (int tx = windowLeft + roomLeft; tx <= windowLeft + roomRight; ++tx) {
+                                const QColor c = screen.pixelColor(tx, ty);
+                                const QColor b = QColor::fromRgb(background);
+                                if (std::abs(c.red() - b.red()) + std::abs(c.green() - b.green()) +
+                                        std::abs(c.blue() - b.blue()) >
+                                    60) {
+                                    inkLeft = inkLeft < 0 ? tx - windowLeft : std::min(inkLeft, tx - windowLeft);
+                                    inkRight = std::max(inkRight, tx - windowLeft);
+                                }
+                            }
+                        break;
+                    }
+                    left = -1;
+                }
+            }
+        }
+        QVERIFY2(inkLeft >= 0, "no title bar with a title found");
+        const QString where = QStringLiteral("title from %1 to %2 of %3, room up to %4")
+                                  .arg(inkLeft)
+                                  .arg(inkRight)
+                                  .arg(width)
+                                  .arg(roomRight);
+        QVERIFY2(inkRight <= roomRight - 3, qPrintable(where));
+        QVERIFY2(std::abs(inkLeft - (width - 1 - inkRight)) <= 6, qPrintable(where));
     }
 
     void dialogsComeUpOverTheWindow()
