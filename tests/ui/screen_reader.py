@@ -213,6 +213,12 @@ class Session:
                 proc.wait()
 
 
+def orca_major():
+    out = subprocess.run(["orca", "--version"], capture_output=True, text=True).stdout
+    found = re.search(r"(\d+)\.\d+", out)
+    return int(found.group(1)) if found else 0
+
+
 def check(session, report):
     log = session.log
 
@@ -238,8 +244,11 @@ def check(session, report):
     case("start-up", "", r"page tab")
     case("Ctrl+Tab to Metering", "ctrl+Tab", r"^Metering page tab")
     # Orca 43 says the value as a sentence of its own, Orca 48 after the role.
-    # Entering a page names the page, not the stack that holds the pages.
-    case("Tab onto a drop-down", "Tab", r"^Metering panel", r"^Current Transformer Primary: combo box",
+    # Entering a page names the page, not the stack that holds the pages;
+    # Orca 48 says no container for a drop-down it enters (only its label,
+    # role and value), so there the picture below shows the page's name.
+    page = [r"^Metering panel"] if orca_major() < 48 else []
+    case("Tab onto a drop-down", "Tab", *page, r"^Current Transformer Primary: combo box",
          r"(^|combo box )5\.?$", absent=r"layered pane")
     case("Down on a drop-down", "Down", r"^10\.?$")
     case("Ctrl+Tab from a drop-down", "ctrl+Tab", r"^Configuration page tab", absent=r"^15\.?$")
