@@ -13,7 +13,9 @@ namespace {
 constexpr int kQuietMs = 400;
 
 // Runs the event loop until `done`, or `untilMs` has passed (-1: no limit).
-void turn(const std::function<bool()>& done, QEventLoop::ProcessEventsFlags flags, int untilMs = -1)
+// `prepare`, when given, gets the loop before it runs, to end it early.
+void turn(const std::function<bool()>& done, QEventLoop::ProcessEventsFlags flags, int untilMs = -1,
+          const std::function<void(QEventLoop&)>& prepare = {})
 {
     QEventLoop loop;
     QTimer poll;
@@ -25,6 +27,8 @@ void turn(const std::function<bool()>& done, QEventLoop::ProcessEventsFlags flag
     poll.start();
     if (untilMs >= 0)
         QTimer::singleShot(untilMs, &loop, &QEventLoop::quit);
+    if (prepare)
+        prepare(loop);
     if (!done())
         loop.exec(flags);
 }
@@ -45,28 +49,20 @@ void waitForPrintService(QWidget* parent, const QString& text, const std::functi
     box.setAutoReset(false);
     box.setAutoClose(false);
     box.setMinimumDuration(0);
-    QEventLoop loop;
     bool stopped = false;
-    // The Cancel button, and Escape, which closes the box.
-    auto cancel = [&] {
-        if (stopped)
-            return;
-        stopped = true;
-        stop();
-        loop.quit();
-    };
-    QObject::connect(&box, &QProgressDialog::canceled, &loop, cancel);
-    QObject::connect(&box, &QDialog::rejected, &loop, cancel);
-    QTimer poll;
-    poll.setInterval(10);
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (done())
+    turn(done, QEventLoop::AllEvents, -1, [&](QEventLoop& loop) {
+        // The Cancel button, and Escape, which closes the box.
+        auto cancel = [&] {
+            if (stopped)
+                return;
+            stopped = true;
+            stop();
             loop.quit();
+        };
+        QObject::connect(&box, &QProgressDialog::canceled, &loop, cancel);
+        QObject::connect(&box, &QDialog::rejected, &loop, cancel);
+        box.show();
     });
-    poll.start();
-    box.show();
-    if (!done())
-        loop.exec();
     // The job ends within a moment of the stop; no input meanwhile.
     if (stopped)
         turn(done, QEventLoop::ExcludeUserInputEvents);
