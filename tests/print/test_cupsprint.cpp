@@ -161,6 +161,18 @@ private:
         };
     }
 
+    // The window prints onto q through `real`'s own sink, and the service
+    // wedges (is paused) as the print dialog closes.
+    void wedgeOnceChosen(QtDesktop& real)
+    {
+        desktop->onPrinterChosen = [this](QPrinter& printer) {
+            printer.setOutputFormat(QPrinter::NativeFormat);
+            printer.setPrinterName(QStringLiteral("q"));
+            cups.pause();
+        };
+        desktop->makeSink = [&real](QPrinter& printer) { return real.printerSinkFor(printer); };
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -440,12 +452,7 @@ private Q_SLOTS:
     {
         qputenv("OM7_CUPS_TIMEOUT_MS", "1500");
         QtDesktop real;
-        desktop->onPrinterChosen = [this](QPrinter& printer) {
-            printer.setOutputFormat(QPrinter::NativeFormat);
-            printer.setPrinterName(QStringLiteral("q"));
-            cups.pause();
-        };
-        desktop->makeSink = [&real](QPrinter& printer) { return real.printerSinkFor(printer); };
+        wedgeOnceChosen(real);
         LoopWatch watch;
         print();
         const qint64 gap = watch.longestGap();
@@ -512,12 +519,7 @@ private Q_SLOTS:
     {
         qputenv("OM7_CUPS_TIMEOUT_MS", "30000");
         QtDesktop real;
-        desktop->onPrinterChosen = [this](QPrinter& printer) {
-            printer.setOutputFormat(QPrinter::NativeFormat);
-            printer.setPrinterName(QStringLiteral("q"));
-            cups.pause();
-        };
-        desktop->makeSink = [&real](QPrinter& printer) { return real.printerSinkFor(printer); };
+        wedgeOnceChosen(real);
         QString shown;
         QTimer press;
         press.setInterval(100);
