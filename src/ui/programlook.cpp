@@ -3,6 +3,8 @@
 #include <QFontDatabase>
 
 #include <QApplication>
+
+#include <algorithm>
 #include <QGuiApplication>
 #include <QToolTip>
 #include <QCoreApplication>
@@ -18,6 +20,8 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 TitleBars followedTitleBars = TitleBars::Desktop;
+// The title bar's face waits for the first window to be shown (see below).
+bool titleBarFacePending = false;
 
 // The application's face as this file last set it.
 QFont& ownApplicationFace()
@@ -26,7 +30,23 @@ QFont& ownApplicationFace()
     return face;
 }
 
-// Puts the program's faces back after a change of the application's face.
+QFont& desktopFace()
+{
+    static QFont face = QApplication::font();
+    return face;
+}
+
+// The application gets the title bar's face; the class faces stay, and so
+// the windows made so far keep theirs.
+void useTitleBarFace()
+{
+    titleBarFacePending = false;
+    ownApplicationFace() = titleBarFace(desktopFace());
+    QGuiApplication::setFont(ownApplicationFace());
+}
+
+// Puts the program's faces back after a change of the application's face,
+// and gives the title bars theirs before a window first shows.
 class KeepFormFace : public QObject {
 public:
     using QObject::QObject;
@@ -34,6 +54,9 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
+        if (event->type() == QEvent::Show && titleBarFacePending && watched->isWidgetType() &&
+            static_cast<QWidget*>(watched)->isWindow())
+            useTitleBarFace();
         if (watched == qApp && event->type() == QEvent::ApplicationFontChange &&
             QApplication::font() != ownApplicationFace())
             QMetaObject::invokeMethod(
@@ -62,11 +85,10 @@ void installProgramLook(TitleBars titleBars)
     if (!dynamic_cast<ProgramStyle*>(QApplication::style()))
         QApplication::setStyle(new ProgramStyle);
 
-    // The forms have their face; the windows the program does not lay out
-    // in pixels (message boxes and the other dialogs, menus,
+    // The forms' face is the application's; the windows the program does
+    // not lay out in pixels (message boxes and the other dialogs, menus,
     // tooltips, the help viewer) keep the desktop's.
     static const QFont formFace = dialogFont(11, true);
-    static QFont desktopFace = QApplication::font();
     // A platform theme may set the desktop's face after the program start
     // (qt6ct does, once the event loop runs): it becomes the desktop face,
     // and the forms get theirs back before anything is laid out anew.
@@ -77,24 +99,34 @@ void installProgramLook(TitleBars titleBars)
     (void)following;
     followedTitleBars = titleBars;
     if (QApplication::font() != ownApplicationFace())
-        desktopFace = QApplication::font();
+        desktopFace() = QApplication::font();
+
+    ownApplicationFace() = formFace;
+    QApplication::setFont(formFace);
+    for (const char* keepsDesktopFace : {"QDialog", "QMenu", "HelpViewer"})
+        QApplication::setFont(desktopFace(), keepsDesktopFace);
+    QToolTip::setFont(desktopFace());
 
     // Qt's own title bar measures the title in the application's face and
     // draws it 14 pixels high, centred by that measure and cut off before
     // the buttons: the forms' small bold face put the title too far right
     // and drew it too wide. There the application gets the title bar's
-    // face, and what took the forms' face from the application gets it as
-    // its class's: the main window (its pages are made on their own, in the
-    // title bar's face, and take the forms' when they join it) and the
-    // title measure that widens a message box.
-    ownApplicationFace() = titleBars == TitleBars::Qt ? titleBarFace(desktopFace) : formFace;
-    QApplication::setFont(ownApplicationFace());
-    if (titleBars == TitleBars::Qt)
+    // face, and what took the forms' face from the application keeps it
+    // as its class's: the main window and the title measure that widens a
+    // message box. The switch waits for the first window to be shown, as
+    // the form builds each page on its own before it joins the notebook:
+    // made in another face than the window's, every page would be refaced
+    // and laid out once more.
+    if (titleBars == TitleBars::Qt) {
         for (const char* tookTheFormFace : {"QMainWindow", "QMdiSubWindowTitleBar"})
             QApplication::setFont(formFace, tookTheFormFace);
-    for (const char* keepsDesktopFace : {"QDialog", "QMenu", "HelpViewer"})
-        QApplication::setFont(desktopFace, keepsDesktopFace);
-    QToolTip::setFont(desktopFace);
+        titleBarFacePending = true;
+        const QWidgetList windows = QApplication::topLevelWidgets();
+        if (std::any_of(windows.begin(), windows.end(), [](const QWidget* w) { return w->isVisible(); }))
+            useTitleBarFace();
+    } else {
+        titleBarFacePending = false;
+    }
 }
 
 namespace {

@@ -170,15 +170,24 @@ private Q_SLOTS:
     // A platform theme that sets the desktop's face once the program runs
     // (qt6ct does) changes nothing on the pages either; the desktop face
     // reaches the windows that follow it.
+    void desktopFontAfterStartChangesNothing_data()
+    {
+        QTest::addColumn<TitleBars>("bars");
+        QTest::newRow("the desktop's title bars") << TitleBars::Desktop;
+        QTest::newRow("Qt's title bars") << TitleBars::Qt;
+    }
+
     void desktopFontAfterStartChangesNothing()
     {
+        QFETCH(TitleBars, bars);
+        titleBars = bars;
         QVERIFY(startWindow());
         const QList<Placed> usual = layout(*form);
         const QSize usualSize = form->size();
         QFont desktop(QStringLiteral("DejaVu Sans"));
         desktop.setPointSize(16);
         QApplication::setFont(desktop);
-        QTRY_COMPARE(QApplication::font(), dialogFont(11, true));
+        QTRY_COMPARE(QApplication::font(), bars == TitleBars::Qt ? titleBarFace(desktop) : dialogFont(11, true));
         QCOMPARE(layout(*form), usual);
         QCOMPARE(form->size(), usualSize);
         QCOMPARE(QToolTip::font().pointSize(), 16);
