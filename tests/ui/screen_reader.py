@@ -73,6 +73,21 @@ class Log:
         self.poll()
         return len(self.lines)
 
+    def settle(self, quiet=0.4, timeout=3.0):
+        """Waits until Orca has logged nothing for `quiet` seconds. Orca 48
+        handles focus events before selection events, so a selection event
+        of a page change long past can otherwise come after the next key
+        and move its focus back to the tab."""
+        end = time.monotonic() + timeout
+        count, still = self.mark(), time.monotonic()
+        while time.monotonic() < end:
+            time.sleep(0.05)
+            now = self.mark()
+            if now != count:
+                count, still = now, time.monotonic()
+            elif time.monotonic() - still >= quiet:
+                return
+
     def spoken(self, since=0):
         self.poll()
         return [m.group(1) for line in self.lines[since:] for m in [SPOKEN.search(line)] if m]
@@ -190,7 +205,9 @@ class Session:
             return ""
 
     def press(self, keys):
-        """Presses keys (xdotool names) and returns the log's mark before them."""
+        """Presses keys (xdotool names), once Orca is idle, and returns the
+        log's mark before them."""
+        self.log.settle()
         since = self.log.mark()
         result = subprocess.run(["xdotool", "key", "--delay", "80"] + keys.split(), env=self.env,
                                 capture_output=True, text=True)
