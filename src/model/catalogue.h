@@ -436,14 +436,17 @@ constexpr std::span<const Setting, kSettingCount> settings()
     return catalogue::kSettings;
 }
 
-// Calls `f` with every setting in the order of SettingId, each row known
-// when compiled: the encoder, the decoder and the file layout walk the table
-// this way and compile to straight code, as if written out field by field.
+// Calls `f.operator()<I>()` for every setting's index I in the order of
+// SettingId, so that `settings()[I]` is known when compiled: the encoder, the
+// decoder and the file layout walk the table this way and compile to
+// straight code, as if written out field by field. (The index, not the row
+// itself, is the template argument: clang before 16 takes no reference to an
+// array element as one.)
 template <class F> constexpr void forEachSetting(F&& f)
 {
     [&]<std::size_t... I>(std::index_sequence<I...>)
     {
-        (f.template operator()<catalogue::kSettings[I]>(), ...);
+        (f.template operator()<I>(), ...);
     }
     (std::make_index_sequence<kSettingCount>{});
 }

@@ -43,7 +43,8 @@ unsigned indexBits(std::int16_t index, const SwitchRun& run)
 SwitchBank SetSwitches(const Configuration& c)
 {
     SwitchBank bank{};
-    forEachSetting([&]<const Setting & s>() {
+    forEachSetting([&]<std::size_t I>() {
+        constexpr const Setting& s = settings()[I];
         for (const SwitchRun& run : s.runs) {
             if (s.list)
                 putRun(bank, run, indexBits(s.indexIn(c), run));
@@ -56,7 +57,8 @@ SwitchBank SetSwitches(const Configuration& c)
 
 void ReadSwitches(const SwitchBank& bank, Configuration& c)
 {
-    forEachSetting([&]<const Setting & s>() {
+    forEachSetting([&]<std::size_t I>() {
+        constexpr const Setting& s = settings()[I];
         if (s.decoded != Decoded::FromSwitches)
             return;
         if (s.list) {
@@ -70,7 +72,8 @@ void ReadSwitches(const SwitchBank& bank, Configuration& c)
         }
     });
     // The settings without switches of their own, after the ones they follow.
-    forEachSetting([&]<const Setting & s>() {
+    forEachSetting([&]<std::size_t I>() {
+        constexpr const Setting& s = settings()[I];
         if (s.decoded == Decoded::NotKiloUnits)
             s.flagIn(c) = c.KiloUnits ? 0 : 1;
     });

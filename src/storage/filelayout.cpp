@@ -6,7 +6,8 @@ SettingsBytes encodeSettingsFile(const Configuration& config)
 {
     // Indexes as two bytes, low byte first; Booleans as one, 0 or 1.
     SettingsBytes bytes{};
-    forEachSetting([&]<const Setting & s>() {
+    forEachSetting([&]<std::size_t I>() {
+        constexpr const Setting& s = settings()[I];
         const auto at = static_cast<std::size_t>(s.fileOffset);
         if (s.list) {
             const auto raw = static_cast<std::uint16_t>(s.indexIn(config));
@@ -23,7 +24,8 @@ void overlaySettingsFile(std::span<const std::uint8_t> bytes, Configuration& con
 {
     // A byte beyond the end of a short file leaves its part of the field alone.
     const auto byteAt = [&](std::size_t at) -> int { return at < bytes.size() ? bytes[at] : -1; };
-    forEachSetting([&]<const Setting & s>() {
+    forEachSetting([&]<std::size_t I>() {
+        constexpr const Setting& s = settings()[I];
         const auto at = static_cast<std::size_t>(s.fileOffset);
         if (s.list) {
             std::int16_t& field = s.indexIn(config);
