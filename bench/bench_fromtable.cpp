@@ -3,7 +3,10 @@
 // empty folder, each run a whole process, with its peak memory. Budgets at
 // 10,000 rows: at most 0.4 times the reference that syncs each file, at most
 // 2 times the one that syncs once; at 100,000 rows at most 64 MiB.
-//   bench_fromtable OM7TOOL REFERENCE
+//   bench_fromtable OM7TOOL REFERENCE [DIR]
+// The files go into a new folder in DIR (default /tmp). In memory (tmpfs,
+// which /tmp is on Debian 13) a sync costs nothing, so there the budgets
+// cannot be judged.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -12,7 +15,9 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/resource.h>
+#include <sys/vfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -73,16 +78,18 @@ Outcome measure(int runs, const fs::path& folder, const std::vector<std::string>
 
 int main(int argc, char** argv)
 {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: bench_fromtable OM7TOOL REFERENCE\n");
+    if (argc != 3 && argc != 4) {
+        std::fprintf(stderr, "usage: bench_fromtable OM7TOOL REFERENCE [DIR]\n");
         return 2;
     }
     const std::string tool = fs::absolute(argv[1]);
     const std::string reference = fs::absolute(argv[2]);
-    char pattern[] = "/tmp/om7-fromtable-XXXXXX";
-    if (!::mkdtemp(pattern))
+    std::string pattern = (fs::absolute(argc == 4 ? argv[3] : "/tmp") / "om7-fromtable-XXXXXX").string();
+    if (!::mkdtemp(pattern.data()))
         return 1;
     const fs::path scratch = pattern;
+    struct statfs where {};
+    const bool inMemory = ::statfs(scratch.c_str(), &where) == 0 && where.f_type == TMPFS_MAGIC;
     const fs::path out = scratch / "out";
 
     // A row of every setting, as om7tool table writes it, under many names.
@@ -133,8 +140,17 @@ int main(int argc, char** argv)
             std::printf(" %8s", "-");
         std::printf(" %8.2f %8.1f MiB\n", program.ms / once.ms, static_cast<double>(program.peakKiB) / 1024);
         if (rows == 10000) {
-            ok &= pairs::verdict("from-table 10,000 rows / sync each", program.ms, each.ms, "ms", 0.4, loadBefore);
-            ok &= pairs::verdict("from-table 10,000 rows / sync once", program.ms, once.ms, "ms", 2.0, loadBefore);
+            // Both budgets were set where a sync costs what a disk takes.
+            const auto judge = [&](const char* what, double reference, double budget) {
+                if (!inMemory)
+                    return pairs::verdict(what, program.ms, reference, "ms", budget, loadBefore);
+                std::printf("  %-34s program %.1f ms, reference %.1f ms, ratio %.2f (budget %.2f): UNJUDGED (folder "
+                            "in memory, where a sync costs nothing) [%s]\n",
+                            what, program.ms, reference, program.ms / reference, budget, scratch.parent_path().c_str());
+                return true;
+            };
+            ok &= judge("from-table 10,000 rows / sync each", each.ms, 0.4);
+            ok &= judge("from-table 10,000 rows / sync once", once.ms, 2.0);
         }
         if (rows == 100000) {
             const double mib = static_cast<double>(program.peakKiB) / 1024;
