@@ -287,13 +287,10 @@ int fromTable(const Args& argsIn)
 
     // The folder is opened once: every file is written through this
     // descriptor, whatever the path to it becomes meanwhile.
-    const int dirFd = ::open(dirArg.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int dirFd = ::open(dirArg.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd < 0)
         throw CliError("cannot use folder " + dirArg + ": " + (errno == ENOTDIR ? "not a folder" : causeOf(errno)));
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closeDir{dirFd};
+    const FdCloser closeDir(dirFd);
     std::error_code error;
     const fs::path dir = fs::canonical(dirArg, error);
     if (error)
@@ -316,15 +313,8 @@ int fromTable(const Args& argsIn)
         if (tableFd < 0)
             throw CliError("cannot read " + source + ": " + opened.cause);
     }
-    struct TableCloser {
-        int fd;
-        bool own;
-        ~TableCloser()
-        {
-            if (own)
-                ::close(fd);
-        }
-    } closeTable{tableFd, !fromStdin};
+    int ownTableFd = fromStdin ? -1 : tableFd;
+    const FdCloser closeTable(ownTableFd);
     CsvReader reader(tableFd, source, kLimit);
 
     CsvRecord header;

@@ -50,21 +50,6 @@ FileStatus refusedFor(mode_t mode)
     return FileStatus::failed(S_ISDIR(mode) ? "is a folder" : "is not a regular file");
 }
 
-class Closer {
-public:
-    explicit Closer(int& fd) : fd_(fd) {}
-    ~Closer()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    Closer(const Closer&) = delete;
-    Closer& operator=(const Closer&) = delete;
-
-private:
-    int& fd_;
-};
-
 } // namespace
 
 struct FolderBatch::State {
@@ -191,7 +176,7 @@ FileStatus FolderBatch::stage(std::string_view path, const void* data, std::size
     // following one.
     struct stat st {};
     int oldFd = -1;
-    const Closer closeOld(oldFd);
+    const FdCloser closeOld(oldFd);
     bool readable = false;
     if (::fstatat(folderFd, name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
         if (S_ISREG(st.st_mode)) {

@@ -490,6 +490,12 @@ FileStatus copyTail(int from, int to, std::int64_t offset)
     return FileStatus::ok();
 }
 
+FdCloser::~FdCloser()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
 FileStatus syncFolder(int folderFd)
 {
     if (::fsync(folderFd) != 0 && errno != EINVAL)

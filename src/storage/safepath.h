@@ -134,6 +134,19 @@ FileStatus copyTail(int from, int to, std::int64_t offset);
 // that cannot sync folders is no failure.
 FileStatus syncFolder(int folderFd);
 
+// Closes the descriptor `fd` holds when the scope ends, if it holds one
+// (>= 0) then: one set later, or given up by setting it to -1, counts.
+class FdCloser {
+public:
+    explicit FdCloser(int& fd) : fd_(fd) {}
+    ~FdCloser();
+    FdCloser(const FdCloser&) = delete;
+    FdCloser& operator=(const FdCloser&) = delete;
+
+private:
+    int& fd_;
+};
+
 // Writes `size` bytes over the start of the open file `fd`, every write
 // checked, cuts the file to them unless `keepTail`, and syncs it.
 FileStatus writeInPlace(int fd, const void* data, std::size_t size, bool keepTail);

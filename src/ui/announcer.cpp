@@ -17,50 +17,53 @@ constexpr char kNotice[] = "om7Notice";
 // name is the message, its description what the widget is.
 class NoticeAccessible : public QAccessibleInterface {
 public:
-    explicit NoticeAccessible(QWidget* source) : label_(source) {}
+    explicit NoticeAccessible(QWidget* source) : source_(source) {}
 
     void setMessage(const QString& message) { message_ = message; }
 
-    bool isValid() const override { return !label_.isNull(); }
+    bool isValid() const override { return !source_.isNull(); }
     QObject* object() const override { return nullptr; }
-    QWindow* window() const override { return label_ ? label_->window()->windowHandle() : nullptr; }
-    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(label_.data()); }
+    QWindow* window() const override { return source_ ? source_->window()->windowHandle() : nullptr; }
+    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(source_.data()); }
     QAccessibleInterface* child(int) const override { return nullptr; }
     int childCount() const override { return 0; }
     int indexOfChild(const QAccessibleInterface*) const override { return -1; }
     QAccessibleInterface* childAt(int, int) const override { return nullptr; }
     QString text(QAccessible::Text t) const override
     {
-        if (!label_)
+        if (!source_)
             return {};
         if (t == QAccessible::Name)
             return message_;
         if (t == QAccessible::Description)
-            return label_->accessibleDescription();
+            return source_->accessibleDescription();
         return {};
     }
     void setText(QAccessible::Text, const QString&) override {}
-    QRect rect() const override { return label_ ? QRect(label_->mapToGlobal(QPoint(0, 0)), label_->size()) : QRect(); }
+    QRect rect() const override
+    {
+        return source_ ? QRect(source_->mapToGlobal(QPoint(0, 0)), source_->size()) : QRect();
+    }
     QAccessible::Role role() const override { return QAccessible::Notification; }
     QAccessible::State state() const override
     {
         QAccessible::State s;
-        s.invisible = !label_ || !label_->isVisible();
+        s.invisible = !source_ || !source_->isVisible();
         return s;
     }
 
 private:
-    QPointer<QWidget> label_;
+    QPointer<QWidget> source_;
     QString message_;
 };
 
-NoticeAccessible* noticeFor(QWidget* label)
+NoticeAccessible* noticeFor(QWidget* source)
 {
-    QAccessible::Id id = label->property(kNotice).value<QAccessible::Id>();
+    QAccessible::Id id = source->property(kNotice).value<QAccessible::Id>();
     if (!id) {
-        id = QAccessible::registerAccessibleInterface(new NoticeAccessible(label));
-        label->setProperty(kNotice, QVariant::fromValue(id));
-        QObject::connect(label, &QObject::destroyed, [id] { QAccessible::deleteAccessibleInterface(id); });
+        id = QAccessible::registerAccessibleInterface(new NoticeAccessible(source));
+        source->setProperty(kNotice, QVariant::fromValue(id));
+        QObject::connect(source, &QObject::destroyed, [id] { QAccessible::deleteAccessibleInterface(id); });
     }
     return static_cast<NoticeAccessible*>(QAccessible::accessibleInterface(id));
 }

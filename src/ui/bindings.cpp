@@ -96,13 +96,19 @@ BindingTable::BindingTable(Configuration& config, QWidget& window) : config_(con
 
 BindingTable::~BindingTable() = default;
 
-QComboBox* BindingTable::listFor(SettingId setting) const
+const Binding* BindingTable::rowFor(SettingId setting) const
 {
     for (const Binding& row : rows_) {
         if (row.setting->id == setting)
-            return row.list;
+            return &row;
     }
     return nullptr;
+}
+
+QComboBox* BindingTable::listFor(SettingId setting) const
+{
+    const Binding* row = rowFor(setting);
+    return row ? row->list : nullptr;
 }
 
 void setButtonChecked(QAbstractButton* button, bool checked)
@@ -188,8 +194,7 @@ void BindingTable::VarToObj()
             // An index outside the list leaves the list without a selection.
             if (row.waiting) {
                 const int index = row.setting->indexIn(config_);
-                const auto count = choiceItems(*row.setting->list).size();
-                row.pending = index >= 0 && static_cast<std::size_t>(index) < count ? index : -1;
+                row.pending = index >= 0 && index < choiceCount(*row.setting->list) ? index : -1;
             } else {
                 row.list->setCurrentIndex(row.setting->indexIn(config_));
             }
@@ -219,13 +224,8 @@ void BindingTable::ObjToVar() const
 
 std::string BindingTable::selectedText(SettingId setting) const
 {
-    for (const Binding& row : rows_) {
-        if (row.setting->id != setting || row.kind != BindingKind::DropDown)
-            continue;
-        if (!row.waiting)
-            return row.list->currentText().toStdString();
-        return row.pending >= 0 ? choiceItems(*row.setting->list)[static_cast<std::size_t>(row.pending)]
-                                : std::string();
-    }
-    return {};
+    const Binding* row = rowFor(setting);
+    if (!row || row->kind != BindingKind::DropDown)
+        return {};
+    return row->waiting ? choiceText(*row->setting->list, row->pending) : row->list->currentText().toStdString();
 }

@@ -66,6 +66,7 @@ public:
     QComboBox* listFor(SettingId setting) const;
 
 private:
+    const Binding* rowFor(SettingId setting) const;
     void fill(Binding& row);
     void fillPage(const QObject* page);
 

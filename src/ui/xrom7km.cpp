@@ -101,10 +101,7 @@ TMainForm::~TMainForm() = default;
 TMainForm::AlarmPage TMainForm::alarmPageFor(int alarm) const
 {
     AlarmPage page;
-    const std::array<SettingId, 6> inputs = tripResetSettings(alarm);
-    page.settings = inputs;
-    for (std::size_t i = 0; i < inputs.size(); ++i)
-        page.inputs[i] = bindings_->listFor(inputs[i]);
+    page.settings = tripResetSettings(alarm);
     const AlarmLabelNames& names = alarmLabelNames()[static_cast<std::size_t>(alarm)];
     auto label = [this](std::string_view name) { return findChild<QLabel*>(QString::fromUtf8(name)); };
     page.labels = {label(names.over), label(names.under), label(names.unbalance)};
@@ -116,11 +113,14 @@ void TMainForm::wire()
     // Only the user's picks recompute labels: the program's own selections
     // raise currentIndexChanged, never activated. The line voltage and the
     // ratio feed both alarms; the rest of the inputs their own alarm only.
+    const auto list = [this](std::size_t alarm, std::size_t i) {
+        return bindings_->listFor(alarms_[alarm].settings[i]);
+    };
     for (std::size_t i = 0; i < 2; ++i)
-        connect(alarms_[0].inputs[i], &QComboBox::activated, this, &TMainForm::LineACCBChange);
-    for (std::size_t i = 2; i < alarms_[0].inputs.size(); ++i) {
-        connect(alarms_[0].inputs[i], &QComboBox::activated, this, &TMainForm::OverDetectCB1Change);
-        connect(alarms_[1].inputs[i], &QComboBox::activated, this, &TMainForm::OverDetectCBChange);
+        connect(list(0, i), &QComboBox::activated, this, &TMainForm::LineACCBChange);
+    for (std::size_t i = 2; i < alarms_[0].settings.size(); ++i) {
+        connect(list(0, i), &QComboBox::activated, this, &TMainForm::OverDetectCB1Change);
+        connect(list(1, i), &QComboBox::activated, this, &TMainForm::OverDetectCBChange);
     }
     // toggled also fires when VarToObj changes the box, as it should.
     connect(ui->VerCB, &QCheckBox::toggled, this, &TMainForm::VerCBClick);

@@ -109,11 +109,10 @@ private:
     void ReadSwitches();
     void Paint();
 
-    // The settings an alarm's labels are computed from and their drop-downs,
-    // in the order of the inputs, and its three labels: over, under, unbalance.
+    // The settings an alarm's labels are computed from, in the order of the
+    // inputs, and its three labels: over, under, unbalance.
     struct AlarmPage {
         std::array<SettingId, 6> settings{};
-        std::array<QComboBox*, 6> inputs{};
         std::array<QLabel*, 3> labels{};
     };
     AlarmPage alarmPageFor(int alarm) const;
