@@ -18,7 +18,7 @@
 // list behind an index, where the settings file keeps it and which switches
 // hold it. The switch encoding, the file layout, the sheet, the trip/reset
 // inputs and om7tool take these facts from here; how the window shows a
-// setting is the window's own table (src/ui/pagecontrols).
+// setting is the window's own table (src/ui/pages/pagecontrols).
 
 // Every field of the record, alarm fields once per alarm, in declaration
 // order. Each alarm's fifteen fields follow the order of AlarmField.
