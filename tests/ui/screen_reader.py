@@ -8,7 +8,8 @@ session bus of its own and the accessibility bus under it, Orca with speech
 and braille off and its debug log on, a window manager, and PROGRAM (the
 window). Presses keys with xdotool and checks the sentences Orca would speak,
 read from its log. Exit status 0 when every case holds, 1 when one does not,
-77 (a skip) only when Orca cannot start here. --keep leaves the folder.
+77 (a skip) only when Orca cannot start here or no PID namespace of its own
+can be made for it. --keep leaves the folder.
 """
 import os
 import re
@@ -326,21 +327,29 @@ def main(argv):
     program = os.path.abspath(argv[1])
     keep = "--keep" in argv
     if "--inside" in argv:
+        # Only as the first process of a namespace of its own: Orca ends, or
+        # will not start beside, any other Orca of its user, and other runs
+        # of this test may be going on at the same time.
+        if os.getpid() != 1:
+            print("SKIP: --inside runs only as the first process of its own PID namespace")
+            return SKIP
         return run_inside(program, keep)
-    for tool in ("orca", "Xvfb", "dbus-daemon", "xdotool", "openbox"):
+    for tool in ("orca", "Xvfb", "dbus-daemon", "xdotool", "openbox", "unshare"):
         if not shutil.which(tool):
             print("SKIP: no %s (scripts/install-deps --test installs it)" % tool)
             return SKIP
-    # In a PID namespace of its own: Orca refuses to start beside another
-    # Orca of the same user (tests running at once), and whatever the session
-    # started ends with it.
+    # In a PID namespace of its own, with its own /proc, so that Orca sees no
+    # other Orca, and whatever the session started ends with it. The test
+    # becomes unshare itself: when it is killed (a time limit), --kill-child
+    # ends the namespace and everything in it.
     own = [sys.executable, os.path.abspath(__file__), program, "--inside"] + (["--keep"] if keep else [])
     for unshare in (["unshare", "--pid", "--fork", "--mount-proc", "--kill-child"],
                     ["unshare", "--user", "--map-root-user", "--pid", "--fork", "--mount-proc", "--kill-child"]):
-        if shutil.which("unshare") and subprocess.run(unshare + ["true"], capture_output=True).returncode == 0:
-            return subprocess.run(unshare + own).returncode
-    return run_inside(program, keep)
-
+        if subprocess.run(unshare + ["true"], capture_output=True).returncode == 0:
+            sys.stdout.flush()
+            os.execvp(unshare[0], unshare + own)
+    print("SKIP: no PID namespace can be made here (unshare --pid --fork --mount-proc)")
+    return SKIP
 
 if __name__ == "__main__":
     sys.exit(main(sys.argv))
