@@ -4,13 +4,14 @@
 usage: screen_reader.py PROGRAM [--keep]
 
 Starts, all in a temporary folder and gone at the end: an X server, a
-session bus of its own and the accessibility bus under it, Orca with speech
-and braille off and its debug log on, a window manager, and PROGRAM (the
-window). Presses keys with xdotool and checks the sentences Orca would speak,
+session bus of its own and the accessibility bus under it, Orca with its
+debug log on, speaking through a speech server that makes no sound (braille
+off), a window manager, and PROGRAM (the window). Presses keys with xdotool and checks the sentences Orca would speak,
 read from its log. Exit status 0 when every case holds, 1 when one does not,
 77 (a skip) only when Orca cannot start here or no PID namespace of its own
 can be made for it. --keep leaves the folder.
 """
+import json
 import os
 import re
 import shutil
@@ -36,6 +37,64 @@ def _open_log_by_line(file, mode="r", buffering=-1, *args, **kwargs):
     return _open(file, mode, buffering, *args, **kwargs)
 builtins.open = _open_log_by_line
 '''
+
+# A speech server that makes no sound. Orca logs every sentence it gives its
+# speech server, but with speech disabled it returns from most of its
+# presentation calls (messages, announcements, flat review) before it logs
+# them; with this server speech stays on, so the log holds what a user hears.
+SILENT_SPEECH = '''
+from orca import speechserver
+
+
+class SpeechServer(speechserver.SpeechServer):
+    _active = None
+
+    @staticmethod
+    def getFactoryName():
+        return "Silent"
+
+    @staticmethod
+    def getSpeechServers():
+        return [SpeechServer.getSpeechServer()]
+
+    @staticmethod
+    def getSpeechServer(info=None):
+        if SpeechServer._active is None:
+            SpeechServer._active = SpeechServer()
+        return SpeechServer._active
+
+    @staticmethod
+    def shutdownActiveServers():
+        SpeechServer._active = None
+
+    def getInfo(self):
+        return ["Silent", "silent"]
+
+    def getVoiceFamilies(self):
+        return []
+
+    def sayAll(self, utteranceIterator, progressCallback):
+        for context, _acss in utteranceIterator:
+            progressCallback(context, speechserver.SayAllContext.PROGRESS)
+            progressCallback(context, speechserver.SayAllContext.COMPLETED)
+'''
+
+# Orca's own settings file: speech on, through the silent server. Whatever
+# it leaves out keeps Orca's default.
+ORCA_SETTINGS = {
+    "general": {
+        "enableSpeech": True,
+        "speechServerFactory": "om7silentspeech",
+        "speechServerInfo": None,
+        "enableBraille": False,
+        "profile": ["Default", "default"],
+        "activeProfile": ["Default", "default"],
+        "startingProfile": ["Default", "default"],
+    },
+    "profiles": {"default": {"profile": ["Default", "default"], "pronunciations": {}, "keybindings": {}}},
+    "pronunciations": {},
+    "keybindings": {},
+}
 
 SPOKEN = re.compile(r"SPEECH OUTPUT: '(.*?)' ?\{")
 
@@ -183,13 +242,19 @@ class Session:
         os.makedirs(site)
         with open(os.path.join(site, "sitecustomize.py"), "w") as f:
             f.write(SITECUSTOMIZE)
+        with open(os.path.join(site, "om7silentspeech.py"), "w") as f:
+            f.write(SILENT_SPEECH)
         prefs = os.path.join(self.folder, "orca-prefs")
         os.makedirs(prefs)
+        with open(os.path.join(prefs, "user-settings.conf"), "w") as f:
+            json.dump(ORCA_SETTINGS, f)
         orca_env = dict(self.env, PYTHONPATH=site, OM7_ORCA_LOG=self.log.path)
-        orca = self.spawn("orca", ["orca", "--user-prefs", prefs, "--disable", "speech", "--disable", "braille",
+        orca = self.spawn("orca", ["orca", "--user-prefs", prefs, "--disable", "braille",
                                    "--debug", "--debug-file=" + self.log.path], env=orca_env)
         if not self.log.wait_line(r"ORCA: Starting (registry|Atspi main event loop)", timeout=30, alive=lambda: orca.poll() is None):
             raise Skipped("Orca did not start: " + self.tail("orca"))
+        if not self.log.wait_line(r"SPEECH: Using speech server factory: om7silentspeech", timeout=1):
+            raise Failed("Orca did not take the silent speech server")
 
         app_env = dict(self.env, QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_ACCESSIBILITY="1")
         since = self.log.mark()
