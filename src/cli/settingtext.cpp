@@ -12,30 +12,38 @@
 
 namespace {
 
-// Per list: the first index of every text, and whether an index is the first
-// of its text; built once, since a table may hold thousands of values. The
-// texts are the lists' own (static), not copies: every command that shows
-// values builds this, and copying 1,700 texts was a third of show's work.
-struct ListTexts {
-    std::unordered_map<std::string_view, int> firstIndex;
-    std::vector<bool> isFirst;
-};
-
-const ListTexts& textsOf(ChoiceList list)
+// Whether item `index` of `list` is the first with its text (a later one
+// is shown as #N). Found by looking back along the list, once per item
+// asked for: building a map of every list's texts was most of what show cost,
+// and a table of many files asks again and again for the same few items.
+bool firstOfItsText(ChoiceList list, int index)
 {
-    static const std::array<ListTexts, kChoiceListCount> all = [] {
-        std::array<ListTexts, kChoiceListCount> lists;
-        for (int l = 0; l < kChoiceListCount; ++l) {
-            const auto& items = choiceItems(static_cast<ChoiceList>(l));
-            ListTexts& texts = lists[static_cast<std::size_t>(l)];
-            texts.isFirst.resize(items.size());
-            texts.firstIndex.reserve(items.size());
-            for (std::size_t i = 0; i < items.size(); ++i)
-                texts.isFirst[i] = texts.firstIndex.emplace(items[i], static_cast<int>(i)).second;
-        }
-        return lists;
-    }();
-    return all[static_cast<std::size_t>(list)];
+    static std::array<std::vector<signed char>, kChoiceListCount> known; // 0 not yet known, 1 first, -1 not
+    const auto& items = choiceItems(list);
+    std::vector<signed char>& states = known[static_cast<std::size_t>(list)];
+    if (states.empty())
+        states.resize(items.size());
+    signed char& state = states[static_cast<std::size_t>(index)];
+    if (state == 0) {
+        const std::string& text = items[static_cast<std::size_t>(index)];
+        state = std::find(items.begin(), items.begin() + index, text) == items.begin() + index ? 1 : -1;
+    }
+    return state > 0;
+}
+
+// The first index of every text of one list, made when a value of that
+// list is first read from text.
+const std::unordered_map<std::string_view, int>& firstIndexes(ChoiceList list)
+{
+    static std::array<std::unordered_map<std::string_view, int>, kChoiceListCount> all;
+    auto& firstIndex = all[static_cast<std::size_t>(list)];
+    if (firstIndex.empty()) {
+        const auto& items = choiceItems(list);
+        firstIndex.reserve(items.size());
+        for (std::size_t i = 0; i < items.size(); ++i)
+            firstIndex.emplace(items[i], static_cast<int>(i));
+    }
+    return firstIndex;
 }
 
 std::string listSummary(ChoiceList list)
@@ -73,34 +81,45 @@ std::size_t editDistance(std::string_view a, std::string_view b)
 }
 
 // Case aside; a part of a name ("LineAC", or an alarm's field without its
-// alarm, "OverIndex") is as close as can be.
+// alarm, "OverIndex") is as close as can be, and so is a name followed by
+// more ("Hz50Setting", a cell run on past its name).
 std::size_t distance(const std::string& name, const std::string& candidate)
 {
-    if (candidate.find(name) != std::string::npos)
+    const std::size_t dot = candidate.find('.');
+    const std::string_view field =
+        dot == std::string::npos ? std::string_view() : std::string_view(candidate).substr(dot + 1);
+    if (candidate.find(name) != std::string::npos || name.starts_with(candidate) ||
+        (!field.empty() && name.starts_with(field)))
         return 0;
     std::size_t best = editDistance(name, candidate);
-    if (const std::size_t dot = candidate.find('.'); dot != std::string::npos)
-        best = std::min(best, editDistance(name, std::string_view(candidate).substr(dot + 1)));
+    if (!field.empty())
+        best = std::min(best, editDistance(name, field));
     return best;
 }
 
-// Names longer than this are no setting's, and are not scored: the cost of
-// edit distance grows with the square of the length.
+// Names longer than this are no setting's; messages show as much of a text.
 constexpr std::size_t kLongestShownName = 64;
+
+// The first `count` characters of `text`, cut at a character's start
+// (counted in UTF-8).
+std::string_view firstCharacters(std::string_view text, std::size_t count)
+{
+    std::size_t characters = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80)
+            continue;
+        if (characters++ == count)
+            return text.substr(0, i);
+    }
+    return text;
+}
 
 } // namespace
 
 std::string inQuotes(std::string_view text)
 {
-    // Cut at a character's start, counted in UTF-8.
-    std::size_t characters = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80)
-            continue;
-        if (characters++ == kLongestShownName)
-            return "'" + std::string(text.substr(0, i)) + "\u2026'";
-    }
-    return "'" + std::string(text) + "'";
+    const std::string_view shown = firstCharacters(text, kLongestShownName);
+    return "'" + std::string(shown) + (shown.size() < text.size() ? "\u2026'" : "'");
 }
 
 std::string valueText(const Setting& setting, const Configuration& config)
@@ -108,9 +127,8 @@ std::string valueText(const Setting& setting, const Configuration& config)
     if (!setting.list)
         return setting.flagIn(config) ? "true" : "false";
     const int index = setting.indexIn(config);
-    const ListTexts& texts = textsOf(*setting.list);
-    if (index >= 0 && index < static_cast<int>(texts.isFirst.size()) && texts.isFirst[static_cast<std::size_t>(index)])
-        return setting.textIn(config);
+    if (index >= 0 && index < choiceCount(*setting.list) && firstOfItsText(*setting.list, index))
+        return choiceItems(*setting.list)[static_cast<std::size_t>(index)];
     return "#" + std::to_string(index);
 }
 
@@ -123,9 +141,9 @@ std::string setValueText(const Setting& setting, std::string_view text, Configur
         setting.flagIn(config) = lower == "true" ? 1 : 0;
         return {};
     }
-    const ListTexts& texts = textsOf(*setting.list);
-    const int count = static_cast<int>(texts.isFirst.size());
-    if (const auto found = texts.firstIndex.find(text); found != texts.firstIndex.end()) {
+    const int count = choiceCount(*setting.list);
+    const auto& firstIndex = firstIndexes(*setting.list);
+    if (const auto found = firstIndex.find(text); found != firstIndex.end()) {
         setting.indexIn(config) = static_cast<std::int16_t>(found->second);
         return {};
     }
@@ -151,9 +169,9 @@ const Setting& settingNamed(std::string_view name, std::initializer_list<std::st
         return *s;
     if (name.empty())
         throw CliError("a setting name is missing");
-    if (name.size() > kLongestShownName)
-        throw CliError("unknown setting " + inQuotes(name));
-    const std::string lower = toLower(name);
+    // A long name is scored by its first characters: no setting's name is
+    // longer, and the cost of edit distance grows with the square.
+    const std::string lower = toLower(firstCharacters(name, kLongestShownName));
     std::vector<std::pair<std::size_t, std::string>> scored;
     for (const Setting& s : settings())
         scored.emplace_back(distance(lower, toLower(s.name)), std::string(s.name));

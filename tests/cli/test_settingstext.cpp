@@ -492,13 +492,14 @@ private Q_SLOTS:
         QTest::newRow("file column capitalised")
             << QByteArray("File,Hz50\r\na,true\r\n")
             << QByteArray("row 1, column A: unknown setting 'File' (closest: file)");
-        // Not scored (edit distance grows with the square of the length) and
-        // not echoed whole.
-        QTest::newRow("a megabyte of a name") << "file," + QByteArray(1 << 20, 'x') + "\r\na,true\r\n"
-                                              << "row 1, column B: unknown setting '" + QByteArray(64, 'x') + "\u2026'";
+        // Scored by its first characters (edit distance grows with the square
+        // of the length) and not echoed whole.
+        QTest::newRow("a megabyte of a name") << "file,Alarm2.UnderIndex" + QByteArray(1 << 20, 'x') + "\r\na,true\r\n"
+                                              << "row 1, column B: unknown setting 'Alarm2.UnderIndex" +
+                                                     QByteArray(47, 'x') + "\u2026' (closest: Alarm2.UnderIndex)";
         QTest::newRow("a long name cut at a character, not a byte")
-            << "file,a" + QString(70, QChar(0xE9)).toUtf8() + "\r\na,true\r\n"
-            << "row 1, column B: unknown setting 'a" + QString(63, QChar(0xE9)).toUtf8() + "\u2026'";
+            << "file,Hz50" + QString(70, QChar(0xE9)).toUtf8() + "\r\na,true\r\n"
+            << "row 1, column B: unknown setting 'Hz50" + QString(60, QChar(0xE9)).toUtf8() + "\u2026' (closest: Hz50)";
         QTest::newRow("semicolons") << QByteArray("file;Hz50\r\na;true\r\n")
                                     << QByteArray(
                                            "row 1: the columns are separated by ';': save the table with commas");
