@@ -29,7 +29,7 @@ Configuration readConfigurationArg(const std::string& path)
         return config;
     }
     if (const FileStatus read = readSettingsFile(path, config); !read)
-        throw CliError("cannot read " + path + ": " + read.cause);
+        throw CliError("cannot read " + shownName(path) + ": " + read.cause);
     return config;
 }
 
@@ -41,7 +41,7 @@ void writeConfigurationArg(const std::string& path, const Configuration& config)
         return;
     }
     if (const FileStatus written = writeSettingsFile(path, config); !written)
-        throw CliError("cannot write " + path + ": " + written.cause);
+        throw CliError("cannot write " + shownName(path) + ": " + written.cause);
 }
 
 std::optional<std::string> takeOption(Args& args, const std::string& option)

@@ -75,7 +75,7 @@ void FileList::addFolder(const std::string& folder)
 {
     DIR* dir = ::opendir(folder.c_str());
     if (!dir)
-        throw CliError("cannot read folder " + folder + ": " + causeOf(errno));
+        throw CliError("cannot read folder " + shownName(folder) + ": " + causeOf(errno));
     // The names packed as they come (each ended by a NUL), then sorted by
     // their offsets: no string object a name.
     std::string found;
@@ -100,9 +100,9 @@ void FileList::addFolder(const std::string& folder)
     const int error = errno;
     ::closedir(dir);
     if (error)
-        throw CliError("cannot read folder " + folder + ": " + causeOf(error));
+        throw CliError("cannot read folder " + shownName(folder) + ": " + causeOf(error));
     if (starts.empty())
-        throw CliError("no .OM7 or .OM2 files in " + folder);
+        throw CliError("no .OM7 or .OM2 files in " + shownName(folder));
     const char* packed = found.c_str();
     std::sort(starts.begin(), starts.end(),
               [packed](std::size_t a, std::size_t b) { return std::strcmp(packed + a, packed + b) < 0; });
@@ -122,7 +122,7 @@ void FileList::addFolder(const std::string& folder)
 void FileList::addList(const std::string& list)
 {
     const bool fromStandardInput = list == "-";
-    const std::string source = fromStandardInput ? "standard input" : list;
+    const std::string source = fromStandardInput ? "standard input" : shownName(list);
     if (fromStandardInput) {
         if (standardInputTaken_)
             throw CliError("standard input can be read only once");
@@ -143,8 +143,11 @@ void FileList::addList(const std::string& list)
     for (std::size_t start = 0; start < text.size();) {
         ++line;
         const std::size_t end = std::min(text.find('\n', start), text.size());
-        const std::string_view name = text.substr(start, end - start);
+        std::string_view name = text.substr(start, end - start);
         start = end + 1;
+        // A list saved on Windows ends its lines in CRLF.
+        if (name.ends_with('\r'))
+            name.remove_suffix(1);
         if (name.empty())
             continue;
         // A list made with find -print0 is one line of names run together:
@@ -178,7 +181,7 @@ void FileList::checkAll(void (*check)(const Configuration&))
         try {
             check(config);
         } catch (const CliError& e) {
-            throw CliError(std::string(name(i)) + ": " + e.what());
+            throw CliError(shownName(name(i)) + ": " + e.what());
         }
     }
 }

@@ -119,7 +119,7 @@ std::string_view firstCharacters(std::string_view text, std::size_t count)
 std::string inQuotes(std::string_view text)
 {
     const std::string_view shown = firstCharacters(text, kLongestShownName);
-    return "'" + std::string(shown) + (shown.size() < text.size() ? "\u2026'" : "'");
+    return "'" + shownName(shown) + (shown.size() < text.size() ? "\u2026'" : "'");
 }
 
 std::string valueText(const Setting& setting, const Configuration& config)

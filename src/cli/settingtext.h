@@ -23,8 +23,9 @@ std::string setValueText(const Setting& setting, std::string_view text, Configur
 // the settings and `otherNames`, such as a table's "file" column).
 const Setting& settingNamed(std::string_view name, std::initializer_list<std::string_view> otherNames = {});
 
-// 'TEXT' for a message, cut at 64 characters with "…": a name or value from
-// outside may be any length.
+// 'TEXT' for a message, cut at 64 characters with "…" (a name or value from
+// outside may be any length), its control characters spelled out as
+// shownName has them.
 std::string inQuotes(std::string_view text);
 
 // Whether two values of `setting` are the same setting (any non-zero byte is true).

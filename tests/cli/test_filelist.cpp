@@ -79,6 +79,9 @@ private Q_SLOTS:
         QTest::newRow("list on standard input, no last line end")
             << QStringList{"--files-from", "-"} << QByteArray("@/fleet/C.Om2\n@/other.OM7")
             << QStringList{"@/fleet/C.Om2", "@/other.OM7"};
+        QTest::newRow("list saved on Windows (CRLF)")
+            << QStringList{"--files-from", "-"} << QByteArray("@/fleet/C.Om2\r\n@/other.OM7\r\n\r\n")
+            << QStringList{"@/fleet/C.Om2", "@/other.OM7"};
         QTest::newRow("files, lists and a folder mixed")
             << QStringList{"@/other.OM7", "--files-from",     "-", "@/fleet", "--files-from",
                            "@/list.txt",  "@/fleet/sub/x.OM7"}
@@ -182,6 +185,9 @@ private Q_SLOTS:
         QTest::newRow("a listed file missing")
             << QStringList{"table", "--files-from", "-"} << QByteArray("@/fleet/a.om7\n@/fleet/gone.OM7\n")
             << QByteArray("om7tool table: cannot read @/fleet/gone.OM7: no such file or directory");
+        QTest::newRow("control characters spelled out")
+            << QStringList{"table", "--files-from", "-"} << QByteArray("@/fleet/a.om7\n@/fleet/\x1b[2Jgone\t.OM7\r\r\n")
+            << QByteArray("om7tool table: cannot read @/fleet/\\x1B[2Jgone\\t.OM7\\r: no such file or directory");
         QTest::newRow("names run together by NULs")
             << QStringList{"table", "--files-from", "-"} << QByteArray("@/fleet/a.om7\0@/fleet/b.OM7\0", 28)
             << QByteArray("om7tool table: list standard input line 1: a NUL byte in a name (one name a line)");
