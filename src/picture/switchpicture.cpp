@@ -39,7 +39,9 @@ SwitchPicture::SwitchInfo SwitchPicture::describe(int position, int switchNumber
 
 bool SwitchPicture::focusFrameShown() const
 {
-    return keyboardUsed_ && hasFocus();
+    // The window's own mark of keyboard use, which styles frame the focus by:
+    // the picture's frame shows and goes with every other control's ring.
+    return hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange);
 }
 
 void SwitchPicture::setCurrent(int position, int switchNumber)
@@ -102,11 +104,11 @@ void SwitchPicture::showCurrentToolTip()
             }
 }
 
-void SwitchPicture::showKeyboardFocus()
+void SwitchPicture::showKeyboardFocus(bool shown)
 {
-    if (keyboardUsed_)
+    if (window()->testAttribute(Qt::WA_KeyboardFocusChange) == shown)
         return;
-    keyboardUsed_ = true;
+    window()->setAttribute(Qt::WA_KeyboardFocusChange, shown);
     update(currentFrame());
 }
 
@@ -162,7 +164,7 @@ void SwitchPicture::keyPressEvent(QKeyEvent* event)
     case Qt::Key_Space:
         if (event->isAutoRepeat())
             break;
-        showKeyboardFocus();
+        showKeyboardFocus(true);
         toggle(position_, switch_);
         return;
     case Qt::Key_F1:
@@ -172,32 +174,20 @@ void SwitchPicture::keyPressEvent(QKeyEvent* event)
             QWidget::keyPressEvent(event);
             return;
         }
-        showKeyboardFocus();
+        showKeyboardFocus(true);
         showCurrentToolTip();
         return;
     default:
         QWidget::keyPressEvent(event);
         return;
     }
-    showKeyboardFocus();
+    showKeyboardFocus(true);
     setCurrent(position, switchNumber);
 }
 
 void SwitchPicture::focusInEvent(QFocusEvent* event)
 {
     QWidget::focusInEvent(event);
-    // Reached by any key (Tab, Shift+Tab, a page change, a shortcut): the
-    // frame shows. A click, a menu or a window coming back keep the frame
-    // as it was.
-    switch (event->reason()) {
-    case Qt::MouseFocusReason:
-    case Qt::PopupFocusReason:
-    case Qt::ActiveWindowFocusReason:
-    case Qt::MenuBarFocusReason:
-        break;
-    default:
-        keyboardUsed_ = true;
-    }
     if (focusFrameShown())
         update(currentFrame());
     // After the picture's own focus event, which Qt sends once this handler
@@ -278,10 +268,7 @@ void SwitchPicture::paintEvent(QPaintEvent* event)
 void SwitchPicture::mousePressEvent(QMouseEvent* event)
 {
     // A mouse user sees the picture as drawn, without the keyboard's frame.
-    if (keyboardUsed_) {
-        keyboardUsed_ = false;
-        update(currentFrame());
-    }
+    showKeyboardFocus(false);
     QWidget::mousePressEvent(event);
 }
 

@@ -19,8 +19,8 @@
 //
 // From the keyboard one switch is current: the arrows, Home and End move it,
 // Space flips it through toggle(), as a click and the accessible toggle
-// action do. Its focus frame is drawn on top of the picture, and only once
-// the keyboard has been used on it. Each switch has a tooltip and an
+// action do. Its focus frame is drawn on top of the picture while the window
+// frames its focus: after a key, until the next mouse press. Each switch has a tooltip and an
 // accessible child (a check box with a toggle action) named by describer().
 class SwitchPicture : public QWidget {
     Q_OBJECT
@@ -78,7 +78,8 @@ private:
     // The tooltip: the switch's name and its state word.
     QString toolTipText(int position, int switchNumber) const;
     void showCurrentToolTip();
-    void showKeyboardFocus();
+    // Marks the window as used by the keyboard, or by the mouse.
+    void showKeyboardFocus(bool shown);
     void announceCurrent();
 
     Describer describer_;
@@ -86,7 +87,6 @@ private:
     SwitchBank shown_{};
     int position_ = 1;
     int switch_ = 1;
-    bool keyboardUsed_ = false;
     mutable QImage image_;
     mutable bool stale_ = true;
 };

@@ -5,6 +5,8 @@
 #include <QAccessible>
 #include <QComboBox>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QRadioButton>
 #include <QStyleOption>
 #include <QTabWidget>
@@ -314,6 +316,37 @@ private Q_SLOTS:
         option.initFrom(tabs);
         QVERIFY(option.state & QStyle::State_HasFocus);
         QVERIFY(option.state & QStyle::State_KeyboardFocusChange);
+    }
+
+    // Escape from a menu of the menu bar, opened by a click or by Alt+F,
+    // closes it and leaves the menu bar: no item stays highlighted and the
+    // focus is back on the tab row.
+    void escapeFromAMenuLeavesTheMenuBar_data()
+    {
+        QTest::addColumn<bool>("byMouse");
+        QTest::newRow("opened by a click") << true;
+        QTest::newRow("opened by Alt+F") << false;
+    }
+
+    void escapeFromAMenuLeavesTheMenuBar()
+    {
+        QFETCH(bool, byMouse);
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        QTabBar* tabs = controlNamed<QTabWidget>("TabbedNotebook1")->tabBar();
+        QTRY_COMPARE(QApplication::focusWidget(), tabs);
+        QMenuBar* bar = form->menuBar();
+        QMenu* file = bar->actions().constFirst()->menu();
+        if (byMouse)
+            QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(bar->actions().constFirst()).center());
+        else
+            QTest::keyClick(tabs, Qt::Key_F, Qt::AltModifier);
+        QTRY_VERIFY(file->isVisible());
+        QTest::keyClick(file, Qt::Key_Escape);
+        QTRY_VERIFY(!file->isVisible());
+        // The window's own focus: offscreen, the closed menu stays the
+        // active window.
+        QTRY_COMPARE(form->focusWidget(), tabs);
     }
 
     // Every arrow moves within a pair and checks the button it lands on,

@@ -8,6 +8,7 @@
 #include <QHelpEvent>
 #include <QLabel>
 #include <QTabBar>
+#include <QStyleOption>
 #include <QToolTip>
 #include <QtTest>
 
@@ -282,27 +283,55 @@ private Q_SLOTS:
         QCOMPARE(seam(*form).switches(), seam(*form).shownSwitches());
     }
 
-    // Reached by a key of any kind, the picture shows its frame; by a click
-    // it does not.
-    void frameWhenReachedByAnyKey_data()
+    // The focus is framed after a key and until the next mouse press, the
+    // picture's frame as every control's ring: a click on a tab leaves no
+    // ring on the page's first control, nor a frame back on Switches.
+    void framedOnlyAfterTheKeyboard_data()
     {
-        QTest::addColumn<int>("reason");
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QString>("focused");
         QTest::addColumn<bool>("framed");
-        QTest::newRow("Tab") << int(Qt::TabFocusReason) << true;
-        QTest::newRow("Shift+Tab") << int(Qt::BacktabFocusReason) << true;
-        QTest::newRow("a shortcut") << int(Qt::ShortcutFocusReason) << true;
-        QTest::newRow("a page shown by the keyboard") << int(Qt::OtherFocusReason) << true;
-        QTest::newRow("a click") << int(Qt::MouseFocusReason) << false;
+        const QString tabs = QStringLiteral("qt_tabwidget_tabbar");
+        QTest::newRow("Tab into the picture") << QStringList{"Tab"} << "MainImage" << true;
+        QTest::newRow("a page by Ctrl+Tab") << QStringList{"Tab", "Ctrl+Tab"} << tabs << true;
+        QTest::newRow("a click on the picture") << QStringList{"Tab", "click picture"} << "MainImage" << false;
+        QTest::newRow("a key after the click") << QStringList{"Tab", "click picture", "Down"} << "MainImage" << true;
+        QTest::newRow("a click on a tab") << QStringList{"Tab", "click tab 1"} << "CTCB" << false;
+        QTest::newRow("back on Switches by clicks")
+            << QStringList{"Tab", "click tab 1", "click tab 0"} << "MainImage" << false;
+        QTest::newRow("back on Switches by Tab after clicks")
+            << QStringList{"click tab 1", "click tab 0", "Tab"} << "MainImage" << true;
     }
 
-    void frameWhenReachedByAnyKey()
+    void framedOnlyAfterTheKeyboard()
     {
-        QFETCH(int, reason);
+        QFETCH(QStringList, steps);
+        QFETCH(QString, focused);
         QFETCH(bool, framed);
         form->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(form.get()));
-        picture()->setFocus(Qt::FocusReason(reason));
-        QCOMPARE(picture()->focusFrameShown(), framed);
+        QTabBar* tabs = form->findChild<QTabWidget*>(QStringLiteral("TabbedNotebook1"))->tabBar();
+        QTRY_COMPARE(QApplication::focusWidget(), tabs);
+        for (const QString& step : steps) {
+            QWidget* at = QApplication::focusWidget();
+            if (step == u"Tab")
+                QTest::keyClick(at, Qt::Key_Tab);
+            else if (step == u"Down")
+                QTest::keyClick(at, Qt::Key_Down);
+            else if (step == u"Ctrl+Tab")
+                QTest::keyClick(at, Qt::Key_Tab, Qt::ControlModifier);
+            else if (step == u"click picture")
+                QTest::mouseClick(picture(), Qt::LeftButton, {}, QPoint(5, 5));
+            else if (step.startsWith(u"click tab "))
+                QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(step.back().digitValue()).center());
+        }
+        QWidget* at = QApplication::focusWidget();
+        QVERIFY(at);
+        QCOMPARE(at->objectName(), focused);
+        QStyleOption option;
+        option.initFrom(at);
+        QCOMPARE(bool(option.state & QStyle::State_KeyboardFocusChange), framed);
+        QCOMPARE(picture()->focusFrameShown(), framed && at == picture());
     }
 
     // The frame is the widget's, over the bitmap: the bitmap stays as drawn,

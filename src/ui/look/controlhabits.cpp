@@ -3,12 +3,99 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QGroupBox>
+#include <QApplication>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
 #include <QRadioButton>
 #include <QTabBar>
 #include <QTabWidget>
 
 namespace {
+
+bool keyboardWasLast = true;
+
+// The window whose focus an input on `widget` concerns: a popup's (a
+// drop-down's list, a menu) is the window it opened from.
+QWidget* focusWindowOf(QWidget* widget)
+{
+    QWidget* window = widget->window();
+    while (window->windowType() == Qt::Popup && window->parentWidget())
+        window = window->parentWidget()->window();
+    return window;
+}
+
+void showFocusFrames(QWidget* window, bool shown)
+{
+    if (window->testAttribute(Qt::WA_KeyboardFocusChange) == shown)
+        return;
+    window->setAttribute(Qt::WA_KeyboardFocusChange, shown);
+    if (QWidget* focused = window->focusWidget())
+        focused->update();
+}
+
+// Styles frame the focus while the window's WA_KeyboardFocusChange is set,
+// which Qt sets on a Tab and never clears: after the first key every click
+// left a ring behind, on the tab row and on the control a page hands the
+// focus to. Here a key sets it and a mouse press clears it, window by window.
+class FocusFramesFollowInput : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::ShortcutOverride:
+            if (watched->isWidgetType()) {
+                keyboardWasLast = true;
+                showFocusFrames(focusWindowOf(static_cast<QWidget*>(watched)), true);
+            }
+            break;
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+            if (watched->isWidgetType()) {
+                keyboardWasLast = false;
+                showFocusFrames(focusWindowOf(static_cast<QWidget*>(watched)), false);
+            }
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+};
+
+// Qt's menu bar stays in its keyboard mode when Escape closes one of its
+// menus, its item highlighted until another key or click: the menu and the
+// menu bar's highlight go together, and the focus goes back where it was.
+class EscapeLeavesTheMenuBar : public QObject {
+public:
+    explicit EscapeLeavesTheMenuBar(QMenuBar* bar) : QObject(bar), bar_(bar) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
+            static_cast<QKeyEvent*>(event)->modifiers() == Qt::NoModifier)
+            QMetaObject::invokeMethod(
+                bar_,
+                [bar = bar_] {
+                    // A second Escape is how the menu bar itself leaves.
+                    const QAction* item = bar->activeAction();
+                    if (bar->window()->focusWidget() == bar && !(item && item->menu() && item->menu()->isVisible())) {
+                        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+                        QCoreApplication::sendEvent(bar, &escape);
+                    }
+                },
+                Qt::QueuedConnection);
+        return false;
+    }
+
+private:
+    QMenuBar* bar_;
+};
 
 class WheelOnlyWithFocus : public QObject {
 public:
@@ -140,8 +227,28 @@ void followCheckedButton(const QList<QRadioButton*>& group)
 
 } // namespace
 
+bool keyboardLastUsed()
+{
+    return keyboardWasLast;
+}
+
 void applyControlHabits(QWidget* window)
 {
+    static const bool following = [] {
+        qApp->installEventFilter(new FocusFramesFollowInput(qApp));
+        return true;
+    }();
+    (void)following;
+    // A new window is framed as at the program's start, before any input.
+    keyboardWasLast = true;
+    for (QMenuBar* bar : window->findChildren<QMenuBar*>()) {
+        auto* escape = new EscapeLeavesTheMenuBar(bar);
+        // The menus of the bar itself; a submenu's Escape goes back to its menu.
+        for (QAction* item : bar->actions())
+            if (item->menu())
+                item->menu()->installEventFilter(escape);
+    }
+
     for (QGroupBox* box : window->findChildren<QGroupBox*>()) {
         const QList<QRadioButton*> group = box->findChildren<QRadioButton*>(Qt::FindDirectChildrenOnly);
         if (group.size() < 2)

@@ -6,4 +6,11 @@ class QWidget;
 // Tab into a pair of radio buttons lands on the checked one (the arrows move
 // within the pair), and the wheel changes a drop-down only when it has the
 // focus, so scrolling past one changes no setting.
+// The focus is framed once a key has been used in a window and until the
+// next mouse press there (also in one of its popups); Escape from a menu of
+// the menu bar closes the menu and leaves the menu bar.
 void applyControlHabits(QWidget* window);
+
+// Whether the last key or mouse press of the run was a key (also before
+// any): a window that becomes active again frames its focus only then.
+bool keyboardLastUsed();

@@ -185,8 +185,9 @@ void TMainForm::changeEvent(QEvent* event)
 {
     QMainWindow::changeEvent(event);
     // Each time the window is active again (at start-up, after a message box
-    // or a dialog) the focus is where it was, and framed.
-    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+    // or a dialog) the focus is where it was, and framed unless the mouse
+    // was used last.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && keyboardLastUsed())
         showFocusRing();
 }
 
