@@ -55,10 +55,10 @@ class SpeechServer(speechserver.SpeechServer):
 
     @staticmethod
     def getSpeechServers():
-        return [SpeechServer.getSpeechServer()]
+        return [SpeechServer.get_speech_server()]
 
     @staticmethod
-    def getSpeechServer(info=None):
+    def get_speech_server(info=None):
         if SpeechServer._active is None:
             SpeechServer._active = SpeechServer()
         return SpeechServer._active
@@ -67,16 +67,27 @@ class SpeechServer(speechserver.SpeechServer):
     def shutdownActiveServers():
         SpeechServer._active = None
 
-    def getInfo(self):
+    def get_info(self):
         return ["Silent", "silent"]
 
     def getVoiceFamilies(self):
         return []
 
-    def sayAll(self, utteranceIterator, progressCallback):
-        for context, _acss in utteranceIterator:
-            progressCallback(context, speechserver.SayAllContext.PROGRESS)
-            progressCallback(context, speechserver.SayAllContext.COMPLETED)
+    def list_output_modules(self):
+        return []
+
+    def getOutputModule(self):
+        return ""
+
+    def say_all(self, utterance_iterator, progress_callback):
+        for context, _acss in utterance_iterator:
+            progress_callback(context, speechserver.SayAllContext.PROGRESS)
+            progress_callback(context, speechserver.SayAllContext.COMPLETED)
+
+    # Orca 43 names them in camel case.
+    getSpeechServer = get_speech_server
+    getInfo = get_info
+    sayAll = say_all
 '''
 
 # Orca's own settings file: speech on, through the silent server. Whatever
@@ -96,7 +107,7 @@ ORCA_SETTINGS = {
     "keybindings": {},
 }
 
-SPOKEN = re.compile(r"SPEECH OUTPUT: '(.*?)' ?\{")
+SPOKEN = re.compile(r"SPEECH OUTPUT: '(.*?)' ?(voice=\w+)?\[?\{")
 
 
 class Failed(Exception):
@@ -406,12 +417,21 @@ def main(argv):
     # In a PID namespace of its own, with its own /proc, so that Orca sees no
     # other Orca, and whatever the session started ends with it. The test
     # becomes unshare itself: when it is killed (a time limit), --kill-child
-    # ends the namespace and everything in it.
+    # ends the namespace and everything in it. In a chroot, whose root is no
+    # mount point, unshare cannot make the mounts private; there the new
+    # /proc goes on a /proc made private first, so that nothing reaches the
+    # machine's own mounts.
     own = [sys.executable, os.path.abspath(__file__), program, "--inside"] + (["--keep"] if keep else [])
-    for unshare in (["unshare", "--pid", "--fork", "--mount-proc", "--kill-child"],
-                    ["unshare", "--user", "--map-root-user", "--pid", "--fork", "--mount-proc", "--kill-child"]):
-        if subprocess.run(unshare + ["true"], capture_output=True).returncode == 0:
+    own_proc = "mount --make-private /proc && mount -t proc -o nosuid,nodev,noexec proc /proc"
+    for unshare, then in (
+            (["unshare", "--pid", "--fork", "--mount-proc", "--kill-child"], None),
+            (["unshare", "--user", "--map-root-user", "--pid", "--fork", "--mount-proc", "--kill-child"], None),
+            (["unshare", "--pid", "--fork", "--mount", "--propagation", "unchanged", "--kill-child"], own_proc)):
+        probe = unshare + (["sh", "-c", then] if then else ["true"])
+        if subprocess.run(probe, capture_output=True).returncode == 0:
             sys.stdout.flush()
+            if then:
+                os.execvp(unshare[0], unshare + ["sh", "-c", then + ' && exec "$@"', "sh"] + own)
             os.execvp(unshare[0], unshare + own)
     print("SKIP: no PID namespace can be made here (unshare --pid --fork --mount-proc)")
     return SKIP
