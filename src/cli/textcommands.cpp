@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <iostream>
 #include <map>
+#include <optional>
 #include <unordered_map>
 
 #include <cerrno>
@@ -83,14 +84,6 @@ int show(const Args& argsIn)
     return 0;
 }
 
-// A dangling symlink is missing too: the new file is made where it points,
-// as defaults -o makes it.
-bool missing(const std::string& path)
-{
-    struct stat st;
-    return ::stat(path.c_str(), &st) != 0 && errno == ENOENT;
-}
-
 int set(const Args& argsIn)
 {
     Args args = argsIn;
@@ -102,9 +95,19 @@ int set(const Args& argsIn)
         out = file;
     Configuration config;
     LoadDefaults(config);
-    // "-" reads standard input and, without -o, writes standard output.
-    if (file == "-" || !missing(file))
+    // A file changed in place is one update, locked from the read to the
+    // rename; "-" reads standard input and, without -o, writes standard
+    // output.
+    std::optional<SettingsUpdate> update;
+    if (file == out && file != "-") {
+        update.emplace(file);
+        if (!update->status())
+            throw CliError("cannot write " + file + ": " + update->status().cause);
+        if (const FileStatus read = update->read(config); !read)
+            throw CliError("cannot read " + file + ": " + read.cause);
+    } else {
         config = readConfigurationArg(file);
+    }
     for (std::size_t i = 1; i < args.size(); ++i) {
         const std::string& assignment = args[i];
         const std::size_t equals = assignment.find('=');
@@ -115,7 +118,12 @@ int set(const Args& argsIn)
             !why.empty())
             throw CliError(std::string(s.name) + ": " + why);
     }
-    writeConfigurationArg(out, config);
+    if (!update) {
+        writeConfigurationArg(out, config);
+        return 0;
+    }
+    if (const FileStatus written = update->write(config); !written)
+        throw CliError("cannot write " + out + ": " + written.cause);
     return 0;
 }
 
@@ -290,7 +298,7 @@ int fromTable(const Args& argsIn)
     int dirFd = ::open(dirArg.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd < 0)
         throw CliError("cannot use folder " + dirArg + ": " + (errno == ENOTDIR ? "not a folder" : causeOf(errno)));
-    const FdCloser closeDir(dirFd);
+    const Descriptor closeDir(dirFd);
     std::error_code error;
     const fs::path dir = fs::canonical(dirArg, error);
     if (error)
@@ -314,7 +322,7 @@ int fromTable(const Args& argsIn)
             throw CliError("cannot read " + source + ": " + opened.cause);
     }
     int ownTableFd = fromStdin ? -1 : tableFd;
-    const FdCloser closeTable(ownTableFd);
+    const Descriptor closeTable(ownTableFd);
     CsvReader reader(tableFd, source, kLimit);
 
     CsvRecord header;

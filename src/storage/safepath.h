@@ -1,34 +1,21 @@
 #pragma once
 
 // The one way the program and om7tool open a path. Reading takes only a
-// regular file and never waits on the open (a FIFO, a device or a folder is
-// refused); writing goes to a new name or over an existing regular file we may
-// write, through a symlink to its target, via a temporary file beside it.
+// regular file and never waits on the open (a FIFO, a device, a folder or a
+// file of the kernel's is refused); writing goes to a new name or over an
+// existing regular file, through the symlinks the kernel's protection of
+// shared folders would follow, via a temporary file beside it (replace.h).
 // Plain POSIX, so that every part can use it, Qt or not.
 
-#include <atomic>
-#include <csignal>
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <utility>
 #include <vector>
 
-// The outcome of a file operation: success, or the cause as one line in the
-// system's words ("is a folder", "permission denied", "no space left on
-// device").
-struct FileStatus {
-    std::string cause;
-
-    static FileStatus ok() { return {}; }
-    static FileStatus failed(std::string why) { return {why.empty() ? std::string("failed") : std::move(why)}; }
-    static FileStatus fromErrno(int error);
-    explicit operator bool() const { return cause.empty(); }
-};
-
-// The system's text for an errno value, in English and starting lower-case;
-// a folder is "is a folder".
-std::string causeOf(int error);
+#include "descriptor.h"
+#include "filestatus.h"
+#include "replace.h"
+#include "signalcleanup.h"
 
 // Reads at most `limit` bytes of the regular file at `path` into `bytes`.
 FileStatus readRegularFile(const std::string& path, std::size_t limit, std::vector<std::uint8_t>& bytes);
@@ -40,53 +27,42 @@ int openRegularFile(const std::string& path, FileStatus& status);
 // Reads at most `limit` bytes from an open descriptor (standard input, say).
 FileStatus readDescriptor(int fd, std::size_t limit, std::vector<std::uint8_t>& bytes);
 
-// Writes every byte to `fd`, through short writes and interruptions.
-FileStatus writeDescriptor(int fd, const void* data, std::size_t size);
-
-// Closes `fd`; some systems report a failed write only here.
-FileStatus closeDescriptor(int fd);
+// Where a path leads for writing: the path itself, or where its symlinks
+// lead, following each only where the kernel's protected_symlinks rule
+// would (in a world-writable sticky folder such as /tmp, a link is followed
+// only if it is the writer's own or the folder owner's), whatever the
+// machine's setting. A symlink that leads nowhere is refused, as cp
+// refuses it: writing would make a file where someone else pointed.
+FileStatus resolveForWriting(const std::string& path, std::string& target);
 
 // A new version of the file at a path, written beside it and renamed into
-// place only when complete, so a failure never damages the old file. The
-// replacement keeps the old file's mode, owner and group; a new file gets the
-// mode the umask allows. Once renamed, the folder is synced too, so that a
-// crash leaves the old file or the complete new one under the name.
-//
-// Where a replacement cannot be made safely, the existing file is written in
-// place instead, as a plain save would: when the folder takes no new file
-// (a file we may write in a folder we may not), when the new file could not
-// be given the old one's owner or group, or when the old file's kept bytes
-// cannot be read. Then only the bytes written change, and a failure part-way
-// may leave them half written.
+// place only when complete, so a failure never damages the old file: the
+// path resolved as above, then the name staged over and committed by the
+// rules of replace.h.
 //
 //   ReplacementFile out(path);
 //   if (!out.status()) ... out.status().cause
-//   out.write(data, size);          // or let another writer fill tempPath()
+//   out.write(data, size);
 //   FileStatus done = out.commit();
 //
-// The temporary file (".NAME.XXXXXX", hidden) goes away when the object does,
-// unless committed, and on SIGINT, SIGTERM and SIGHUP once
-// removeTemporaryFilesOnSignals() ran.
+// The temporary file (".NAME.RUN.XXXXXX", hidden) goes away when the object
+// does, unless committed, and on SIGINT, SIGTERM and SIGHUP once
+// removeTemporaryFilesOnSignals() ran; one that a killed run left is removed
+// by the next run into the folder.
 class ReplacementFile {
 public:
-    // KeepTail::Yes: the old file's bytes beyond those written stay, holes
-    // and all, copied from descriptor to descriptor (a settings file keeps
-    // whatever follows its 76 bytes, however large).
-    enum class KeepTail { No, Yes };
-    explicit ReplacementFile(const std::string& path, KeepTail keepTail = KeepTail::No);
+    explicit ReplacementFile(const std::string& path, const ReplaceRules& rules = {});
     ~ReplacementFile();
     ReplacementFile(const ReplacementFile&) = delete;
     ReplacementFile& operator=(const ReplacementFile&) = delete;
 
     // Refused or failed so far? Every later call keeps the first cause.
-    const FileStatus& status() const { return status_; }
+    const FileStatus& status() const;
     // The file that will be replaced: the path, or where its symlinks lead.
     const std::string& target() const { return target_; }
-    bool targetExists() const { return oldFd_ >= 0; }
-    // Whether the existing file will be written in place (see above).
-    bool inPlace() const { return inPlace_; }
-    // Empty when writing in place.
-    const std::string& tempPath() const { return temp_; }
+    // The old file, open for reading (locked with ReplaceRules::sameFile);
+    // -1 when there is none or it cannot be read.
+    int oldFile() const { return staged_.oldFile(); }
 
     FileStatus write(const void* data, std::size_t size);
     // Flushes the new file to disk, renames it over the target and syncs the
@@ -96,119 +72,12 @@ public:
     void discard();
 
 private:
-    FileStatus commitInPlace();
+    void unregister();
 
-    FileStatus status_;
+    FileStatus refused_;
     std::string target_;
-    std::string name_; // the target's last name, in its folder
-    std::string temp_; // the temporary file's path, for another writer
-    std::string tempName_;
-    int folderFd_ = -1;
-    int fd_ = -1;
-    int oldFd_ = -1; // the existing file, open for writing
-    bool oldReadable_ = false;
-    bool keepTail_ = false;
-    bool inPlace_ = false;
-    std::string inPlaceBytes_;
-    unsigned oldMode_ = 0;
-    long oldUid_ = -1;
-    long oldGid_ = -1;
+    Descriptor folder_;
+    StagedFile staged_;
+    std::string temp_; // the temporary file's path, for the signal cleanup
     int slot_ = -1;
 };
-
-// The pieces of a replacement, for writers that work relative to a folder's
-// descriptor (from-table). All plain POSIX.
-
-// Creates a new hidden file ".NAME.XXXXXX" (or ".save-XXXXXX" where that name
-// would be too long) in the folder `folderFd` with O_EXCL, never through a
-// symlink, with the given mode (the umask applies). Returns the descriptor
-// and sets `tempName`, or -1 with errno set.
-int createTemporaryFileAt(int folderFd, const std::string& name, unsigned mode, std::string& tempName);
-
-// Copies the bytes of `from` at and after `offset` to the same offsets of
-// `to` (in the kernel where it can), leaving holes as holes; `to` ends as
-// long as `from`.
-FileStatus copyTail(int from, int to, std::int64_t offset);
-
-// fsync of a folder, so that the names renamed in it last; a file system
-// that cannot sync folders is no failure.
-FileStatus syncFolder(int folderFd);
-
-// Closes the descriptor `fd` holds when the scope ends, if it holds one
-// (>= 0) then: one set later, or given up by setting it to -1, counts.
-class FdCloser {
-public:
-    explicit FdCloser(int& fd) : fd_(fd) {}
-    ~FdCloser();
-    FdCloser(const FdCloser&) = delete;
-    FdCloser& operator=(const FdCloser&) = delete;
-
-private:
-    int& fd_;
-};
-
-// Writes `size` bytes over the start of the open file `fd`, every write
-// checked, cuts the file to them unless `keepTail`, and syncs it.
-FileStatus writeInPlace(int fd, const void* data, std::size_t size, bool keepTail);
-
-// Gives the new file `fd` the owner and group `uid`/`gid` where they differ
-// from its own; false when the system does not let us.
-bool keepOwner(int fd, long uid, long gid);
-
-// Has SIGINT, SIGTERM and SIGHUP remove every temporary file or folder still
-// registered, then end the process as the signal would. For command-line
-// programs; idempotent.
-void removeTemporaryFilesOnSignals();
-
-// Registers a temporary path (file or empty folder) for removal on those
-// signals; returns a slot for unregisterTemporaryPath, or -1 when full. The
-// string must stay alive and unchanged until it is unregistered.
-int registerTemporaryPath(const std::string& path);
-void unregisterTemporaryPath(int slot);
-
-// Temporary files made relative to folder descriptors (a batch of many), for
-// the signal cleanup: the entries [first, count) are removed. The list and
-// its entries change only while signals are held (SignalsHeld); threads that
-// run meanwhile must block the signals.
-struct TemporaryFileList {
-    struct Entry {
-        int folderFd;
-        const char* name;
-    };
-    const Entry* entries = nullptr;
-    std::atomic<std::size_t> first{0};
-    std::atomic<std::size_t> count{0};
-};
-// One list at a time; nullptr drops it.
-void registerTemporaryFileList(const TemporaryFileList* list);
-
-// Holds SIGINT, SIGTERM and SIGHUP for the life of the object, so that none
-// strikes while a temporary file is made and registered. Threads started
-// meanwhile keep them blocked.
-class SignalsHeld {
-public:
-    SignalsHeld();
-    ~SignalsHeld();
-    SignalsHeld(const SignalsHeld&) = delete;
-    SignalsHeld& operator=(const SignalsHeld&) = delete;
-
-private:
-    sigset_t old_;
-};
-
-// Registers a path made elsewhere for the life of the object.
-class RemovedOnSignal {
-public:
-    explicit RemovedOnSignal(std::string path) : path_(std::move(path)), slot_(registerTemporaryPath(path_)) {}
-    ~RemovedOnSignal() { unregisterTemporaryPath(slot_); }
-    RemovedOnSignal(const RemovedOnSignal&) = delete;
-    RemovedOnSignal& operator=(const RemovedOnSignal&) = delete;
-
-private:
-    std::string path_;
-    int slot_;
-};
-
-// mkdtemp, registered as above with no gap for a signal to strike; returns
-// the slot, or -1 with errno set when the folder could not be made.
-int makeTemporaryFolder(std::string& pathTemplate);

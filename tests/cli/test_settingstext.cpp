@@ -232,16 +232,20 @@ private Q_SLOTS:
         QCOMPARE(fileBytes(path("new.OM7")), rawFile(expected));
     }
 
-    // As defaults -o does: the file is made where the link points.
-    void setWritesThroughADanglingSymlink()
+    // As cp refuses: a file made where someone else's link points could be
+    // anywhere. defaults -o refuses it too.
+    void setAndDefaultsRefuseADanglingSymlink()
     {
         QVERIFY(QFile::link(QStringLiteral("target.OM7"), path("link.OM7")));
-        const Run r = tool({"set", path("link.OM7"), "Hz50=true"});
-        QVERIFY2(r.status == 0, r.err.constData());
-        Configuration c = defaultSettings();
-        c.Hz50 = 1;
-        QCOMPARE(fileBytes(path("target.OM7")), rawFile(c));
-        QVERIFY(QFileInfo(path("link.OM7")).isSymLink());
+        for (const QStringList& args :
+             {QStringList{"set", path("link.OM7"), "Hz50=true"}, QStringList{"defaults", "-o", path("link.OM7")}}) {
+            const Run r = tool(args);
+            QCOMPARE(r.status, 1);
+            QCOMPARE(r.err, "om7tool " + args[0].toUtf8() + ": cannot write " + QFile::encodeName(path("link.OM7")) +
+                                ": not writing through a symbolic link that leads nowhere\n");
+            QVERIFY(!QFileInfo::exists(path("target.OM7")));
+            QVERIFY(QFileInfo(path("link.OM7")).isSymLink());
+        }
     }
 
     // A table too large for the memory given: a sentence, not an exception's
@@ -606,8 +610,9 @@ private Q_SLOTS:
     }
 
     // Whoever may write in DIR plants symlinks leading out while from-table
-    // writes: file names, a folder swapped for a link after its first row,
-    // another before its first row. Nothing outside DIR is written.
+    // writes: file names, and a folder swapped for a link before its first
+    // row. Nothing outside DIR is written. (A folder moved after its first
+    // row stops the batch at commit: see the folder batch's tests.)
     void fromTableWritesNothingOutsideItsFolder()
     {
         QDir base(tmp->path());
@@ -660,7 +665,6 @@ private Q_SLOTS:
                 const QByteArray target = i == kLate - 1 ? victimName : outside + "/" + name(i);
                 planted += ::symlink(target.constData(), (dir + "/" + name(i)).constData()) == 0;
             }
-            swap("sub");
         });
         const bool ended = run.waitForFinished(300000);
         finished = true;
@@ -688,7 +692,7 @@ private Q_SLOTS:
         Configuration c = defaultSettings();
         c.Hz50 = 1;
         for (int i = 0; i < kLate; ++i) {
-            const QString file = path(QStringLiteral("dir/%1%2").arg(i % 10 ? "" : "sub.link/", name(i)));
+            const QString file = path(QStringLiteral("dir/%1%2").arg(i % 10 ? "" : "sub/", name(i)));
             QVERIFY2(QFileInfo(file).isFile() && !QFileInfo(file).isSymLink(), qPrintable(file));
             QCOMPARE(fileBytes(file), rawFile(c));
         }

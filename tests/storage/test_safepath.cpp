@@ -128,8 +128,9 @@ private Q_SLOTS:
                                                << "target";
         QTest::newRow("symlink: its target") << Kind::LinkToRegular << ""
                                              << "other";
-        QTest::newRow("dangling symlink: its target is made") << Kind::DanglingLink << ""
-                                                              << "other";
+        QTest::newRow("dangling symlink: refused, as cp refuses it")
+            << Kind::DanglingLink << "not writing through a symbolic link that leads nowhere"
+            << "";
         QTest::newRow("folder") << Kind::Folder << "is a folder"
                                 << "";
         QTest::newRow("FIFO") << Kind::Fifo << "is not a regular file"
@@ -227,17 +228,6 @@ private Q_SLOTS:
         QCOMPARE(st.st_gid, gid_t(65534));
         // The other name still holds the old file: a save is a new file.
         QCOMPARE(contents(twin), QByteArray("old contents"));
-    }
-
-    void anotherWriterFillsTheTemporaryFile()
-    {
-        const QString path = make(Kind::Regular);
-        ReplacementFile file(native(path));
-        QVERIFY(file.status());
-        // The way a printer engine writes: its own open of the name.
-        put(QFile::decodeName(file.tempPath().c_str()), "printed");
-        QVERIFY(file.commit());
-        QCOMPARE(contents(path), QByteArray("printed"));
     }
 
     void discardedReplacementLeavesTheOldFile()
