@@ -53,7 +53,7 @@ bool startOf(long long pid, unsigned long long& start)
     if (!at)
         return false;
     ++at;
-    for (int field = 2; field < 22 && at; ++field)
+    for (int field = 3; field < 22 && at; ++field)
         at = std::strchr(at + 1, ' ');
     return at && std::sscanf(at, " %llu", &start) == 1;
 }

@@ -1,7 +1,12 @@
 #include <QtTest>
 
+#include <atomic>
+#include <thread>
+
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "filecontents.h"
@@ -228,6 +233,178 @@ private Q_SLOTS:
         QCOMPARE(st.st_gid, gid_t(65534));
         // The other name still holds the old file: a save is a new file.
         QCOMPARE(contents(twin), QByteArray("old contents"));
+    }
+
+    // What the kernel's protected_symlinks would follow, whatever the
+    // machine's setting: in a world-writable sticky folder only the
+    // writer's own links and the folder owner's.
+    void symlinksInSharedFolders_data()
+    {
+        QTest::addColumn<int>("folderMode");
+        QTest::addColumn<uint>("folderOwner");
+        QTest::addColumn<uint>("linkOwner");
+        QTest::addColumn<bool>("followed");
+        QTest::newRow("another user's link in a sticky shared folder") << 01777 << 0u << 65534u << false;
+        QTest::newRow("our own link in a sticky shared folder") << 01777 << 65534u << 0u << true;
+        QTest::newRow("the folder owner's link in a sticky shared folder") << 01777 << 65534u << 65534u << true;
+        QTest::newRow("another user's link in a shared folder without the sticky bit") << 0777 << 0u << 65534u << true;
+        QTest::newRow("another user's link in a sticky folder others may not write") << 01755 << 0u << 65534u << true;
+    }
+
+    void symlinksInSharedFolders()
+    {
+        QFETCH(int, folderMode);
+        QFETCH(uint, folderOwner);
+        QFETCH(uint, linkOwner);
+        QFETCH(bool, followed);
+        if (::geteuid() != 0)
+            QSKIP("links of two owners need root");
+        const QString shared = tmp->filePath(QStringLiteral("shared"));
+        QVERIFY(QDir().mkdir(shared));
+        const QString outside = tmp->filePath(QStringLiteral("private"));
+        put(outside, "root's own");
+        QVERIFY(::chmod(native(outside).c_str(), 0600) == 0);
+        const QString link = shared + QStringLiteral("/site.om7");
+        QVERIFY(QFile::link(outside, link));
+        QVERIFY(::lchown(native(link).c_str(), linkOwner, linkOwner) == 0);
+        QVERIFY(::chown(native(shared).c_str(), folderOwner, folderOwner) == 0);
+        QVERIFY(::chmod(native(shared).c_str(), static_cast<mode_t>(folderMode)) == 0);
+
+        ReplacementFile file(native(link));
+        file.write("new", 3);
+        const FileStatus done = file.commit();
+        QCOMPARE(QString::fromStdString(done.cause),
+                 followed ? QString() : QStringLiteral("is another user's symbolic link in a shared folder"));
+        QCOMPARE(contents(outside), followed ? QByteArray("new") : QByteArray("root's own"));
+        QVERIFY(QFileInfo(link).isSymLink());
+    }
+
+    // Another user who may write the folder renames a hard link of a file
+    // of their choosing over the temporary name: the save fails with the
+    // cause, and that file keeps its owner, mode and bytes.
+    void swappedTemporaryNameGivesNothingAway()
+    {
+        const QString path = make(Kind::Regular);
+        const bool root = ::geteuid() == 0;
+        if (root)
+            QVERIFY(::chown(native(path).c_str(), 65534, 65534) == 0);
+        QVERIFY(QDir().mkdir(tmp->filePath(QStringLiteral("elsewhere"))));
+        const QString victim = tmp->filePath(QStringLiteral("elsewhere/victim"));
+        put(victim, "not theirs");
+        QVERIFY(::chmod(native(victim).c_str(), 0666) == 0);
+
+        ReplacementFile file(native(path));
+        QVERIFY(file.status());
+        file.write("new", 3);
+        const QStringList temps = leftovers();
+        QCOMPARE(temps.size(), 1);
+        const QString swap = tmp->filePath(QStringLiteral("swap"));
+        QVERIFY(::link(native(victim).c_str(), native(swap).c_str()) == 0);
+        QVERIFY(::rename(native(swap).c_str(), native(tmp->filePath(temps[0])).c_str()) == 0);
+
+        QCOMPARE(QString::fromStdString(file.commit().cause),
+                 QStringLiteral("its temporary file was swapped for another during the save"));
+        struct stat st {};
+        QVERIFY(::stat(native(victim).c_str(), &st) == 0);
+        QCOMPARE(st.st_uid, uid_t(0));
+        QCOMPARE(int(st.st_mode & 07777), 0666);
+        QCOMPARE(contents(victim), QByteArray("not theirs"));
+        QCOMPARE(contents(path), QByteArray("old contents"));
+    }
+
+    // A killed run leaves its temporary file; the next run into the folder
+    // removes it, but never a live run's or another user's.
+    void leftoversOfGoneRunsAreRemoved()
+    {
+        ReplacementFile live(native(tmp->filePath(QStringLiteral("live"))));
+        QVERIFY(live.status());
+        const QStringList ours = leftovers();
+        QCOMPARE(ours.size(), 1);
+        const pid_t pid = ::fork();
+        QVERIFY(pid >= 0);
+        if (pid == 0) {
+            ReplacementFile file(native(tmp->filePath(QStringLiteral("dead"))));
+            file.write("half", 4);
+            ::_exit(file.status() ? 0 : 1); // as a kill would: no clean-up
+        }
+        int status = 0;
+        QCOMPARE(::waitpid(pid, &status, 0), pid);
+        QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        QStringList dead = leftovers();
+        dead.removeAll(ours[0]);
+        QCOMPARE(dead.size(), 1);
+        QVERIFY2(dead[0].startsWith(QStringLiteral(".dead.")), qPrintable(dead[0]));
+        QString others = dead[0];
+        others.replace(QStringLiteral(".dead."), QStringLiteral(".others."));
+        put(tmp->filePath(others), "another user's");
+        const bool root = ::geteuid() == 0;
+        if (root)
+            QVERIFY(::chown(native(tmp->filePath(others)).c_str(), 65534, 65534) == 0);
+        const QString unrelated = QStringLiteral(".notes.123-456-789.abcdef");
+        put(tmp->filePath(unrelated), "not a temporary file");
+
+        ReplacementFile next(native(tmp->filePath(QStringLiteral("next"))));
+        QVERIFY(next.status());
+        const QStringList after = leftovers();
+        QVERIFY(!after.contains(dead[0]));
+        QVERIFY(after.contains(ours[0]));
+        QCOMPARE(after.contains(others), root);
+        QVERIFY(after.contains(unrelated));
+        QCOMPARE(after.size(), root ? 4 : 3); // next's own among them
+    }
+
+    // Reading some (/proc/kmsg) takes what it gives; none holds settings.
+    void kernelFilesAreRefused()
+    {
+        std::vector<std::uint8_t> bytes;
+        QCOMPARE(QString::fromStdString(readRegularFile("/proc/self/status", 100, bytes).cause),
+                 QStringLiteral("is a kernel interface, not a file of data"));
+        const QByteArray before = contents(QStringLiteral("/proc/self/comm"));
+        ReplacementFile file("/proc/self/comm", {.keepTail = true, .inPlace = true, .sameFile = true});
+        file.write("renamed", 7);
+        QCOMPARE(QString::fromStdString(file.commit().cause),
+                 QStringLiteral("is a kernel interface, not a file of data"));
+        QCOMPARE(contents(QStringLiteral("/proc/self/comm")), before);
+    }
+
+    // The name flips between a file and a symlink to another file while it
+    // is looked at and opened: the other file is never the one opened.
+    void oldFileIsNeverOpenedThroughASymlink()
+    {
+        const QString path = tmp->filePath(QStringLiteral("flip"));
+        const QString victim = tmp->filePath(QStringLiteral("victim"));
+        put(victim, "victim");
+        struct stat victimStat {};
+        QVERIFY(::stat(native(victim).c_str(), &victimStat) == 0);
+        const Descriptor folder(::open(native(tmp->path()).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        QVERIFY(folder);
+        std::atomic<bool> stop = false;
+        std::thread flipper([&] {
+            const std::string file = native(tmp->filePath(QStringLiteral("f"))),
+                              link = native(tmp->filePath(QStringLiteral("l")));
+            while (!stop) {
+                ::symlink(native(victim).c_str(), link.c_str());
+                ::rename(link.c_str(), native(path).c_str());
+                if (const int fd = ::open(file.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0644); fd >= 0)
+                    ::close(fd);
+                ::rename(file.c_str(), native(path).c_str());
+            }
+        });
+        int opened = 0;
+        int throughLink = 0;
+        for (int i = 0; i < 20000; ++i) {
+            StagedFile staged;
+            if (!staged.look(folder.get(), "flip", {.keepTail = true}) || staged.oldFile() < 0)
+                continue;
+            ++opened;
+            struct stat st {};
+            if (::fstat(staged.oldFile(), &st) == 0 && st.st_ino == victimStat.st_ino)
+                ++throughLink;
+        }
+        stop = true;
+        flipper.join();
+        QVERIFY2(opened > 0, "the file was never there to open");
+        QCOMPARE(throughLink, 0);
     }
 
     void discardedReplacementLeavesTheOldFile()

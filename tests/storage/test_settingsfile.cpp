@@ -1,5 +1,8 @@
 #include <QtTest>
 
+#include <algorithm>
+#include <cstdlib>
+
 #include <csignal>
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -174,6 +177,154 @@ private Q_SLOTS:
         QCOMPARE(after.st_mode, before.st_mode);
         QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                  QStringList{QStringLiteral("site.om7")});
+    }
+
+    // A file with other names is never written in place: there, its other
+    // names would change too. Where it cannot be replaced either, the save
+    // is refused and every name keeps its bytes.
+    void hardLinkedFileIsNotWrittenInPlace()
+    {
+        if (::geteuid() != 0)
+            QSKIP("files of two owners need root");
+        const UnprivilegedTool nobody;
+        if (!nobody.isReady())
+            QFAIL(qPrintable(nobody.why()));
+        const QString folder = nobody.filePath(QStringLiteral("folder"));
+        QVERIFY(QDir().mkdir(folder));
+        const QString path = folder + QStringLiteral("/site.om7");
+        const QString twin = nobody.filePath(QStringLiteral("twin.om7"));
+        const QByteArray old = bytes(changed());
+        put(path, old);
+        QCOMPARE(::chown(QFile::encodeName(path).constData(), 65534, 65534), 0);
+        QCOMPARE(::link(QFile::encodeName(path).constData(), QFile::encodeName(twin).constData()), 0);
+        QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
+
+        const Run r = nobody.run({QStringLiteral("defaults"), QStringLiteral("-o"), path});
+        QCOMPARE(r.status, 1);
+        QCOMPARE(r.err, "om7tool defaults: cannot write " + path.toUtf8() +
+                            ": it has other hard links, and no new file can be made beside it: permission denied\n");
+        QCOMPARE(contents(path), old);
+        QCOMPARE(contents(twin), old);
+    }
+
+    // In place, a save is one write of the 76 bytes at the start: a save
+    // killed at any point leaves the old bytes or the new, the tail as it
+    // was. A short old file that grows is its old bytes at their old length,
+    // or the whole new 76.
+    void inPlaceSavesKilledAtRandomLeaveOldOrNew_data()
+    {
+        QTest::addColumn<int>("oldLength");
+        QTest::newRow("76 bytes and a tail") << 100;
+        QTest::newRow("a short file that grows") << 40;
+    }
+
+    void inPlaceSavesKilledAtRandomLeaveOldOrNew()
+    {
+        QFETCH(int, oldLength);
+        if (::geteuid() != 0)
+            QSKIP("a file in a folder its owner may not write needs root to set up");
+        const UnprivilegedTool nobody;
+        if (!nobody.isReady())
+            QFAIL(qPrintable(nobody.why()));
+        const QString folder = nobody.filePath(QStringLiteral("folder"));
+        QVERIFY(QDir().mkdir(folder));
+        const QString path = folder + QStringLiteral("/site.om7");
+        const QByteArray native = QFile::encodeName(path);
+        const QByteArray tail(24, '\x7e');
+        const QByteArray a = bytes(changed()) + tail;
+        const QByteArray b = bytes(defaultSettings()) + tail;
+        const QByteArray start = a.left(oldLength);
+        QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
+
+        QSet<QByteArray> seen;
+        std::srand(static_cast<unsigned>(::getpid()));
+        for (int run = 0; run < 150; ++run) {
+            put(path, start);
+            QCOMPARE(::chown(native.constData(), 65534, 65534), 0);
+            const pid_t pid = ::fork();
+            QVERIFY(pid >= 0);
+            if (pid == 0) {
+                if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+                    ::_exit(2);
+                for (int i = 0;; ++i) {
+                    if (!writeSettingsFile(path, i % 2 ? changed() : defaultSettings()))
+                        ::_exit(3);
+                }
+            }
+            ::usleep(static_cast<useconds_t>(std::rand() % 3000));
+            ::kill(pid, SIGKILL);
+            int status = 0;
+            QCOMPARE(::waitpid(pid, &status, 0), pid);
+            QVERIFY2(WIFSIGNALED(status), qPrintable(QString::number(WEXITSTATUS(status))));
+            const QByteArray now = contents(path);
+            const QByteArray grown = oldLength < 76 ? now.left(76) : now;
+            QVERIFY2(now == start || grown == a.left(std::max(76, oldLength)) ||
+                         grown == b.left(std::max(76, oldLength)),
+                     now.toHex().constData());
+            seen.insert(now);
+        }
+        // The kills fell both before and within the saves.
+        QVERIFY2(seen.size() >= 2, "every kill fell at the same point");
+        QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{QStringLiteral("site.om7")});
+    }
+
+    // Two updates of one file at once: the second waits for the first's
+    // lock and then reads what it wrote, so both changes land.
+    void concurrentSetsKeepBothChanges()
+    {
+        const QString path = dir.filePath(QStringLiteral("shared.om7"));
+        const QString alone = dir.filePath(QStringLiteral("alone.om7"));
+        put(alone, bytes(defaultSettings()));
+        for (const char* change : {"Hz50=true", "CTIndex=300"})
+            QCOMPARE(
+                QProcess::execute(QStringLiteral(OM7TOOL_PATH), {QStringLiteral("set"), alone, QLatin1String(change)}),
+                0);
+        const QByteArray both = contents(alone);
+        QVERIFY(both != bytes(defaultSettings()));
+        for (int round = 0; round < 30; ++round) {
+            put(path, bytes(defaultSettings()));
+            QProcess first, second;
+            first.start(QStringLiteral(OM7TOOL_PATH), {QStringLiteral("set"), path, QStringLiteral("Hz50=true")});
+            second.start(QStringLiteral(OM7TOOL_PATH), {QStringLiteral("set"), path, QStringLiteral("CTIndex=300")});
+            QVERIFY(first.waitForFinished(20000) && second.waitForFinished(20000));
+            QCOMPARE(first.readAllStandardError(), QByteArray());
+            QCOMPARE(second.readAllStandardError(), QByteArray());
+            QCOMPARE(first.exitCode(), 0);
+            QCOMPARE(second.exitCode(), 0);
+            QCOMPARE(contents(path), both);
+        }
+    }
+
+    // A writer that takes no lock renames its file over the one being
+    // updated: the update fails and says why, and that writer's file stays.
+    void updateOfAReplacedFileFails()
+    {
+        const QString path = dir.filePath(QStringLiteral("site.om7"));
+        const QString other = dir.filePath(QStringLiteral("other.om7"));
+        put(path, bytes(defaultSettings()));
+        put(other, bytes(changed()));
+        SettingsUpdate update(QFile::encodeName(path).toStdString());
+        Configuration c = defaultSettings();
+        QVERIFY(update.read(c));
+        QCOMPARE(::rename(QFile::encodeName(other).constData(), QFile::encodeName(path).constData()), 0);
+        c.Hz50 = 1;
+        QCOMPARE(QString::fromStdString(update.write(c).cause), QStringLiteral("the file changed during the save"));
+        QCOMPARE(contents(path), bytes(changed()));
+    }
+
+    // The same for a new name that another writer takes meanwhile.
+    void newNameTakenMeanwhileFails()
+    {
+        const QString path = dir.filePath(QStringLiteral("fresh.om7"));
+        SettingsUpdate update(QFile::encodeName(path).toStdString());
+        Configuration c = defaultSettings();
+        QVERIFY(update.read(c));
+        QCOMPARE(c, defaultSettings());
+        put(path, bytes(changed()));
+        QCOMPARE(QString::fromStdString(update.write(c).cause), QStringLiteral("the file changed during the save"));
+        QCOMPARE(contents(path), bytes(changed()));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("fresh.om7")});
     }
 
     // The bytes after the settings are copied by the file system, holes
