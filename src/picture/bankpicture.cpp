@@ -13,7 +13,11 @@ namespace {
 const QColor kSlot = QColor::fromRgb(kSlotColour);
 const QColor kBlack = QColor::fromRgb(kOutlineColour);
 const QColor kWhite(255, 255, 255);
-const QColor kRed(255, 0, 0);
+// The outline of a changed bank is three pixels wide, not one, so the mark
+// shows without its colour too.
+const QColor kChanged = QColor::fromRgb(kChangedColour);
+const QColor kPanel(192, 192, 192);
+constexpr int kChangedRing = 2; // drawn outside the one-pixel outline
 
 // A rectangle with a one-pixel border in `edge` and its inside in `fill`.
 void fillFramed(QPainter& painter, const QRect& r, const QColor& edge, const QColor& fill)
@@ -53,9 +57,13 @@ void paintBanks(QImage& image, const SwitchBank& switches, const SwitchBank& sho
         for (int s = 1; s <= kSwitchesPerBank; ++s) {
             const bool on = (word >> (s - 1)) & 1u;
             const bool marked = (differs >> (s - 1)) & 1u;
-            fillFramed(painter, leverRect(p, s, on), kBlack, marked ? kRed : kWhite);
+            fillFramed(painter, leverRect(p, s, on), kBlack, marked ? kChanged : kWhite);
         }
         // Bits 8..15 are no switches: they neither show nor mark the bank.
-        drawBorder(painter, outlineRect(p), (differs & 0xFFu) ? kRed : kBlack);
+        const bool changed = differs & 0xFFu;
+        const QRect outline = outlineRect(p);
+        for (int ring = 1; ring <= kChangedRing; ++ring)
+            drawBorder(painter, outline.adjusted(-ring, -ring, ring, ring), changed ? kChanged : kPanel);
+        drawBorder(painter, outline, changed ? kChanged : kBlack);
     }
 }

@@ -13,6 +13,8 @@ QImage loadSwitchPicture();
 
 // Draws every lever of `switches` into `image` (the stored picture or a copy
 // of it), redrawing every slot first, so the result depends on the two banks
-// only. A lever that differs from `shown` is filled red, and a bank holding
-// one gets a red outline. Only slot, lever and outline pixels are touched.
+// only. A lever that differs from `shown` is filled dark red, and a bank
+// holding one gets a dark red outline three pixels wide. Only slot, lever
+// and outline pixels (and the two rows of panel around each outline) are
+// touched.
 void paintBanks(QImage& image, const SwitchBank& switches, const SwitchBank& shown);

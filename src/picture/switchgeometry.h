@@ -17,6 +17,9 @@ namespace SwitchGeometry {
 // redraws must look like the slot the picture was drawn with.
 inline constexpr QRgb kSlotColour = 0xFF808080;    // grey 128
 inline constexpr QRgb kOutlineColour = 0xFF000000; // black
+// A changed lever and the outline of its bank: dark red, 4.1:1 against the
+// grey panel and 7.4:1 against white (a bright red is 2.2:1 on the panel).
+inline constexpr QRgb kChangedColour = 0xFFB00000;
 
 inline constexpr int kPictureWidth = 470;
 inline constexpr int kPictureHeight = 275;

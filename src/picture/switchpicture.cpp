@@ -33,8 +33,12 @@ void SwitchPicture::setDescriber(Describer describer)
 
 SwitchPicture::SwitchInfo SwitchPicture::describe(int position, int switchNumber) const
 {
-    return {describer_ ? describer_(switches_, position, switchNumber) : QString(),
-            switchOn(switches_, position, switchNumber)};
+    const SwitchWords words = describer_ ? describer_(switches_, position, switchNumber) : SwitchWords{};
+    SwitchInfo info{words.name, words.onMeaning, switchOn(switches_, position, switchNumber),
+                    switchOn(switches_, position, switchNumber) != switchOn(shown_, position, switchNumber)};
+    if (info.changed)
+        info.description += info.description.isEmpty() ? QStringLiteral("changed") : QStringLiteral(", changed");
+    return info;
 }
 
 bool SwitchPicture::focusFrameShown() const
@@ -83,8 +87,11 @@ QString SwitchPicture::toolTipText(int position, int switchNumber) const
 {
     const SwitchInfo info = describe(position, switchNumber);
     // The state word as the sheet writes it; a screen reader hears it from
-    // the check box's state instead.
-    return info.name + (info.on ? QStringLiteral(", ON") : QStringLiteral(", off"));
+    // the check box's state instead. After it what ON stands for.
+    QString text = info.name + (info.on ? QStringLiteral(", ON") : QStringLiteral(", off"));
+    if (!info.description.isEmpty())
+        text += QStringLiteral(" (") + info.description + u')';
+    return text;
 }
 
 void SwitchPicture::showCurrentToolTip()

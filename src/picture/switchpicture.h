@@ -37,13 +37,22 @@ public:
 
     QSize sizeHint() const override;
 
-    // What a switch is called in tooltips and by screen readers, from the
-    // banks shown. position 0..15, switchNumber 1..8.
-    using Describer = std::function<QString(const SwitchBank& switches, int position, int switchNumber)>;
+    // What a switch is called in tooltips and by screen readers, and what
+    // its ON stands for ("ON: 60 Hertz"), from the banks shown. position
+    // 0..15, switchNumber 1..8.
+    struct SwitchWords {
+        QString name;
+        QString onMeaning;
+    };
+    using Describer = std::function<SwitchWords(const SwitchBank& switches, int position, int switchNumber)>;
     void setDescriber(Describer describer);
     struct SwitchInfo {
         QString name;
+        // What ON stands for, and "changed" for a lever that differs from
+        // the banks shown last (marked red): "ON: 60 Hertz, changed".
+        QString description;
         bool on = false;
+        bool changed = false;
     };
     SwitchInfo describe(int position, int switchNumber) const;
 

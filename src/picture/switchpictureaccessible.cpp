@@ -33,9 +33,13 @@ public:
 
     QString text(QAccessible::Text t) const override
     {
-        if (!picture_ || t != QAccessible::Name)
+        if (!picture_)
             return {};
-        return picture_->describe(position(), switchNumber()).name;
+        if (t == QAccessible::Name)
+            return picture_->describe(position(), switchNumber()).name;
+        if (t == QAccessible::Description)
+            return picture_->describe(position(), switchNumber()).description;
+        return {};
     }
     void setText(QAccessible::Text, const QString&) override {}
 

@@ -2,6 +2,7 @@
 
 #include "bankgeometry.h"
 #include "bankpicture.h"
+#include "contrast.h"
 #include "switchgeometry.h"
 #include "configuration.h"
 #include "switchbank.h"
@@ -30,6 +31,14 @@ bool onOutline(int p, int x, int y)
     return inBlock(x, y, l, t, r, b) && (x == l || x == r || y == t || y == b);
 }
 
+// The two rows of panel around the outline, which a changed bank's outline
+// takes too.
+bool aroundOutline(int p, int x, int y)
+{
+    const int l = bx(p) - 9, t = y0(p) - 4, r = bx(p) + 20, b = y0(p) + 64;
+    return inBlock(x, y, l - 2, t - 2, r + 2, b + 2) && !inBlock(x, y, l, t, r, b);
+}
+
 bool insideOutline(int p, int x, int y)
 {
     return inBlock(x, y, bx(p) - 8, y0(p) - 3, bx(p) + 19, y0(p) + 63);
@@ -49,7 +58,7 @@ int slotAt(int p, int x, int y)
 const QRgb kGrey = qRgb(128, 128, 128);
 const QRgb kBlack = qRgb(0, 0, 0);
 const QRgb kWhite = qRgb(255, 255, 255);
-const QRgb kRed = qRgb(255, 0, 0);
+const QRgb kChanged = SwitchGeometry::kChangedColour;
 const QRgb kBackground = qRgb(192, 192, 192);
 
 // What (x, y) must show after drawing `switches` against `shown` over `asset`.
@@ -59,7 +68,9 @@ QRgb expected(const QImage& asset, const SwitchBank& switches, const SwitchBank&
         const unsigned word = switches[p] & 0xFFu;
         const unsigned differs = (switches[p] ^ shown[p]) & 0xFFu;
         if (onOutline(p, x, y))
-            return differs ? kRed : kBlack;
+            return differs ? kChanged : kBlack;
+        if (aroundOutline(p, x, y))
+            return differs ? kChanged : kBackground;
         const int j = slotAt(p, x, y);
         if (j < 0)
             continue;
@@ -70,7 +81,7 @@ QRgb expected(const QImage& asset, const SwitchBank& switches, const SwitchBank&
         const bool edge = x == leverLeft || x == leverLeft + 7 || y == top || y == top + 5;
         if (edge)
             return kBlack;
-        return ((differs >> j) & 1u) ? kRed : kWhite;
+        return ((differs >> j) & 1u) ? kChanged : kWhite;
     }
     return asset.pixel(x, y);
 }
@@ -141,6 +152,9 @@ private Q_SLOTS:
                     if (onOutline(p, x, y)) {
                         if (c != kBlack)
                             QFAIL(qPrintable(QStringLiteral("outline pixel (%1, %2) is not black").arg(x).arg(y)));
+                    } else if (aroundOutline(p, x, y)) {
+                        if (c != kBackground)
+                            QFAIL(qPrintable(QStringLiteral("panel pixel (%1, %2) is not grey").arg(x).arg(y)));
                     } else if (slotAt(p, x, y) >= 0) {
                         if (c != kGrey)
                             QFAIL(qPrintable(QStringLiteral("slot pixel (%1, %2) is not grey").arg(x).arg(y)));
@@ -257,9 +271,15 @@ private Q_SLOTS:
         // and turns red, and so does the outline.
         switches[4] ^= 1u << 2;
         paintBanks(image, switches, shown);
-        QCOMPARE(image.pixel(leverOfBit(4, 2, true)), kRed);
+        QCOMPARE(image.pixel(leverOfBit(4, 2, true)), kChanged);
         QCOMPARE(image.pixel(bx(4) + 1, y0(4) + 18), kGrey);
-        QCOMPARE(image.pixel(outline), kRed);
+        QCOMPARE(image.pixel(outline), kChanged);
+        // Seen without its colour too: three pixels wide, not one, and at
+        // least 3:1 against the panel, the bank and an unchanged lever.
+        QCOMPARE(image.pixel(outline - QPoint(2, 0)), kChanged);
+        QCOMPARE(image.pixel(outline - QPoint(3, 0)), kBackground);
+        for (QRgb next : {kBackground, kWhite})
+            QVERIFY(contrast(QColor::fromRgb(kChanged), QColor::fromRgb(next)) >= 3.0);
 
         // A second flipped switch in the bank keeps the outline red when
         // the first goes back.
@@ -268,8 +288,8 @@ private Q_SLOTS:
         switches[4] ^= 1u << 2;
         paintBanks(image, switches, shown);
         QCOMPARE(image.pixel(leverOfBit(4, 2, false)), kWhite);
-        QCOMPARE(image.pixel(leverOfBit(4, 5, true)), kRed);
-        QCOMPARE(image.pixel(outline), kRed);
+        QCOMPARE(image.pixel(leverOfBit(4, 5, true)), kChanged);
+        QCOMPARE(image.pixel(outline), kChanged);
 
         switches[4] ^= 1u << 5;
         paintBanks(image, switches, shown);

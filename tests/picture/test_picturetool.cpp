@@ -10,6 +10,7 @@
 #include "configuration.h"
 #include "settingsfileqt.h"
 #include "switchbank.h"
+#include "switchgeometry.h"
 
 namespace {
 
@@ -56,7 +57,7 @@ private Q_SLOTS:
         QCOMPARE(got, want);
         for (int y = 0; y < got.height(); ++y)
             for (int x = 0; x < got.width(); ++x)
-                if (got.pixel(x, y) == qRgb(255, 0, 0))
+                if (got.pixel(x, y) == SwitchGeometry::kChangedColour)
                     QFAIL(qPrintable(QStringLiteral("red at (%1, %2)").arg(x).arg(y)));
     }
 

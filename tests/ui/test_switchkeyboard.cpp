@@ -14,6 +14,7 @@
 
 #include "formaccess.h"
 #include "bankpicture.h"
+#include "contrast.h"
 #include "switchgeometry.h"
 #include "switchnames.h"
 #include "switchpicture.h"
@@ -56,21 +57,6 @@ Outcome outcomeOf(TMainForm& form)
 QAccessibleInterface* switchChild(SwitchPicture* picture, int position, int switchNumber)
 {
     return QAccessible::queryAccessibleInterface(picture)->child(switchChildIndex(position, switchNumber));
-}
-
-} // namespace
-
-namespace {
-
-// The contrast ratio of two colours, as WCAG defines it.
-double contrast(const QColor& a, const QColor& b)
-{
-    auto luminance = [](const QColor& c) {
-        auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
-        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
-    };
-    const double la = luminance(a), lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
 } // namespace
@@ -214,16 +200,35 @@ private Q_SLOTS:
         QTest::addColumn<int>("switchNumber");
         QTest::addColumn<QString>("name");
         QTest::addColumn<bool>("on");
+        QTest::addColumn<QString>("description");
         // The name says which switch and setting; the state is the check
-        // box's, never repeated in the name.
-        QTest::newRow("frequency") << 1 << 2 << "Position 1, switch 2: Frequency Selection" << true;
-        QTest::newRow("CT ninth bit") << 1 << 8 << "Position 1, switch 8: Current Transformer Primary" << false;
-        QTest::newRow("position 0") << 0 << 1 << "Position 0, switch 1: no setting" << false;
-        QTest::newRow("settingless") << 5 << 4 << "Position 5, switch 4: no setting" << false;
-        QTest::newRow("Alarm1 overvoltage") << 8 << 8 << "Position 8, switch 8: Alarm1 Overvoltage" << false;
-        QTest::newRow("mode, in hex") << 12 << 8 << "Position C, switch 8: Mode" << true;
-        QTest::newRow("shared caption") << 15 << 1 << "Position F, switch 1: Load Shed Parameter" << false;
-        QTest::newRow("pulse rate") << 15 << 5 << "Position F, switch 5: Rate" << false;
+        // box's, never repeated in the name. The description says what ON
+        // stands for: an inverted flag's false word, an index's value with
+        // this switch ON and the rest as they are, in the pages' units.
+        QTest::newRow("frequency, stored the other way round")
+            << 1 << 2 << "Position 1, switch 2: Frequency Selection" << true << "ON: 60 Hertz";
+        QTest::newRow("wiring, stored the other way round")
+            << 1 << 1 << "Position 1, switch 1: System Wiring" << true << "ON: 4-Wire";
+        QTest::newRow("CT ninth bit") << 1 << 8 << "Position 1, switch 8: Current Transformer Primary" << false
+                                      << "ON: 50 : 5";
+        QTest::newRow("CT lowest bit") << 3 << 1 << "Position 3, switch 1: Current Transformer Primary" << false
+                                       << "ON: 10 : 5";
+        QTest::newRow("line voltage, a bit already ON")
+            << 1 << 3 << "Position 1, switch 3: Nominal AC Line Voltage" << true << "ON: 120 VAC";
+        QTest::newRow("line voltage, the next bit")
+            << 1 << 4 << "Position 1, switch 4: Nominal AC Line Voltage" << false << "ON: 220 VAC";
+        QTest::newRow("position 0") << 0 << 1 << "Position 0, switch 1: no setting" << false << "";
+        QTest::newRow("settingless") << 5 << 4 << "Position 5, switch 4: no setting" << false << "";
+        QTest::newRow("units, stored the other way round")
+            << 5 << 2 << "Position 5, switch 2: Kilo Units" << false << "ON: Mega Units";
+        QTest::newRow("a check box") << 6 << 8 << "Position 6, switch 8: Alarm1 Activation: Current Phase Loss" << false
+                                     << "ON: checked";
+        QTest::newRow("Alarm1 overvoltage")
+            << 8 << 8 << "Position 8, switch 8: Alarm1 Overvoltage" << false << "ON: 110 %";
+        QTest::newRow("mode, in hex") << 12 << 8 << "Position C, switch 8: Mode" << true << "ON: OM-7000";
+        QTest::newRow("shared caption") << 15 << 1 << "Position F, switch 1: Load Shed Parameter" << false
+                                        << "ON: Watts, demand";
+        QTest::newRow("pulse rate") << 15 << 5 << "Position F, switch 5: Rate" << false << "ON: 2";
     }
 
     void switchesAsAccessibleChildren()
@@ -232,11 +237,13 @@ private Q_SLOTS:
         QFETCH(int, switchNumber);
         QFETCH(QString, name);
         QFETCH(bool, on);
+        QFETCH(QString, description);
         QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(picture());
         QCOMPARE(iface->text(QAccessible::Name), QStringLiteral("Switch banks"));
         QCOMPARE(iface->childCount(), 128);
         QAccessibleInterface* child = iface->child(switchChildIndex(position, switchNumber));
         QCOMPARE(child->text(QAccessible::Name), name);
+        QCOMPARE(child->text(QAccessible::Description), description);
         QCOMPARE(child->role(), QAccessible::CheckBox);
         QCOMPARE(bool(child->state().checked), on);
         QVERIFY(child->state().checkable);
@@ -246,6 +253,47 @@ private Q_SLOTS:
         QCOMPARE(child->rect(), QRect(picture()->mapToGlobal(slot.topLeft()), slot.size()));
         QCOMPARE(iface->childAt(child->rect().center().x(), child->rect().center().y()), child);
         QCOMPARE(child->actionInterface()->actionNames(), QStringList{QAccessibleActionInterface::toggleAction()});
+    }
+
+    // A flip marks the switch changed, in its description as well as in
+    // red; flipping it back clears the mark. (What the flip announces is
+    // heard in the screen-reader test: offscreen, Qt sends no accessibility
+    // events.)
+    void aFlipMarksTheSwitchChanged()
+    {
+        QAccessibleInterface* frequency = switchChild(picture(), 1, 2);
+        QAccessibleInterface* voltage = switchChild(picture(), 1, 4);
+        picture()->toggle(1, 2);
+        QCOMPARE(frequency->text(QAccessible::Description), QStringLiteral("ON: 60 Hertz, changed"));
+        picture()->toggle(1, 4);
+        QCOMPARE(voltage->text(QAccessible::Description), QStringLiteral("ON: 220 VAC, changed"));
+        picture()->toggle(1, 2);
+        QCOMPARE(frequency->text(QAccessible::Description), QStringLiteral("ON: 60 Hertz"));
+        QCOMPARE(voltage->text(QAccessible::Description), QStringLiteral("ON: 220 VAC, changed"));
+    }
+
+    // A drop-down's unit is part of what a reader says of it.
+    void dropDownsDescribedByTheirUnits_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("unit");
+        const char* rows[][2] = {
+            {"CTCB", ": 5"},        {"PTCB", ": 1"},        {"LineACCB", "VAC"},      {"CurrentDmdCB", "min."},
+            {"PowerDmdCB", "min."}, {"ADelayCB1", "sec."},  {"ResetDelayCB", "sec."}, {"ResetThresholdCB1", "%"},
+            {"OverDetectCB1", "%"}, {"UnderDetectCB", "%"}, {"PUCB1", "%"},           {"RateCB", ""},
+            {"LSShedCB", "%"},      {"LSParamCB", ""},
+        };
+        for (const auto& row : rows)
+            QTest::newRow(row[0]) << QString::fromLatin1(row[0]) << QString::fromLatin1(row[1]);
+    }
+
+    void dropDownsDescribedByTheirUnits()
+    {
+        QFETCH(QString, control);
+        QFETCH(QString, unit);
+        auto* list = form->findChild<QComboBox*>(control);
+        QVERIFY(list);
+        QCOMPARE(QAccessible::queryAccessibleInterface(list)->text(QAccessible::Description), unit);
     }
 
     void everySwitchIsNamed()
@@ -266,7 +314,7 @@ private Q_SLOTS:
         const QPoint at = slotRect(1, 2).center();
         QHelpEvent help(QEvent::ToolTip, at, picture()->mapToGlobal(at));
         QApplication::sendEvent(picture(), &help);
-        QTRY_COMPARE(QToolTip::text(), QStringLiteral("Position 1, switch 2: Frequency Selection, ON"));
+        QTRY_COMPARE(QToolTip::text(), QStringLiteral("Position 1, switch 2: Frequency Selection, ON (ON: 60 Hertz)"));
         QHelpEvent between(QEvent::ToolTip, QPoint(5, 5), picture()->mapToGlobal(QPoint(5, 5)));
         QApplication::sendEvent(picture(), &between);
         QTRY_VERIFY(QToolTip::text().isEmpty());
@@ -279,7 +327,7 @@ private Q_SLOTS:
         QVERIFY(tabIntoPicture());
         press({Qt::Key_Down});
         QTest::keyClick(picture(), Qt::Key_F1, Qt::ShiftModifier);
-        QTRY_COMPARE(QToolTip::text(), QStringLiteral("Position 1, switch 2: Frequency Selection, ON"));
+        QTRY_COMPARE(QToolTip::text(), QStringLiteral("Position 1, switch 2: Frequency Selection, ON (ON: 60 Hertz)"));
         QCOMPARE(seam(*form).switches(), seam(*form).shownSwitches());
     }
 

@@ -12,6 +12,7 @@
 
 #include "formaccess.h"
 #include "bankgeometry.h"
+#include "switchgeometry.h"
 #include "settingsfixture.h"
 #include "helpviewer.h"
 #include "programlook.h"
@@ -66,7 +67,7 @@ QString firstDifference(const QImage& shown, const QImage& expected)
             return;                                                                                                    \
     } while (false)
 
-const QRgb kRed = qRgb(255, 0, 0);
+const QRgb kRed = SwitchGeometry::kChangedColour;
 const QRgb kWhite = qRgb(255, 255, 255);
 const QRgb kBlack = qRgb(0, 0, 0);
 

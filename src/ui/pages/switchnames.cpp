@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QRadioButton>
 #include <QTabWidget>
 
 #include <stdexcept>
@@ -20,6 +21,10 @@ namespace {
 // and the page it is on.
 struct Shown {
     QString caption;
+    QString unit;
+    // A flag's words for true and for false.
+    QString whenTrue;
+    QString whenFalse;
     QString group;
     const QWidget* page = nullptr;
     QString pageTitle;
@@ -31,6 +36,31 @@ QString withoutColon(QString text)
     if (text.endsWith(u':'))
         text.chop(1);
     return text;
+}
+
+// A button's text as read, without its mnemonic marks.
+QString buttonWords(const QAbstractButton& button)
+{
+    QString text = button.text();
+    text.replace(u"&&"_s, u"\x01"_s).remove(u'&').replace(u'\x01', u'&');
+    return text;
+}
+
+// The label right of a drop-down on its row, close by, that names no
+// control: its unit.
+QString unitBeside(const QWidget& list)
+{
+    const QRect at = list.geometry();
+    const QLabel* unit = nullptr;
+    for (const QLabel* label : list.parentWidget()->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
+        const QRect r = label->geometry();
+        const int gap = r.left() - at.right();
+        if (label->buddy() || gap < 0 || gap > 16 || r.center().y() < at.top() || r.center().y() > at.bottom())
+            continue;
+        if (!unit || r.left() < unit->geometry().left())
+            unit = label;
+    }
+    return unit ? unit->text().trimmed() : QString();
 }
 
 template <class Control = QWidget> const Control& widgetNamed(const QWidget& window, std::string_view name)
@@ -54,6 +84,24 @@ Shown shownOn(const QWidget& window, const PageControl& row)
             shown.pageTitle = notebook->tabText(notebook->indexOf(const_cast<QWidget*>(w)));
             break;
         }
+    }
+    if (qobject_cast<const QComboBox*>(&control)) {
+        shown.unit = unitBeside(control);
+    } else if (!row.falseControl.empty()) {
+        shown.whenTrue = buttonWords(widgetNamed<QAbstractButton>(window, row.control));
+        shown.whenFalse = buttonWords(widgetNamed<QAbstractButton>(window, row.falseControl));
+    } else if (qobject_cast<const QRadioButton*>(&control)) {
+        // A button whose partner stands for another setting (Kilo and
+        // Mega): false is the partner's word.
+        shown.whenTrue = buttonWords(widgetNamed<QAbstractButton>(window, row.control));
+        for (const QRadioButton* other :
+             control.parentWidget()->findChildren<QRadioButton*>(Qt::FindDirectChildrenOnly))
+            if (other != &control)
+                shown.whenFalse = buttonWords(*other);
+    } else {
+        // A check box: its name says what it stands for.
+        shown.whenTrue = u"checked"_s;
+        shown.whenFalse = u"not checked"_s;
     }
     if (!row.captionLabel.empty()) {
         shown.caption = withoutColon(widgetNamed<QLabel>(window, row.captionLabel).text());
@@ -86,6 +134,8 @@ SwitchNames::SwitchNames(const QWidget& window)
 
     for (std::size_t i = 0; i < kSettingCount; ++i) {
         const Shown& s = shown[i];
+        units_[i] = s.unit;
+        flagWords_[i] = {s.whenTrue, s.whenFalse};
         if (alarmOf(static_cast<SettingId>(i))) {
             // "Alarm1 Activation: Overvoltage", "Alarm1 Reset Delay", "Alarm1 Enable".
             names_[i] = s.isCheckBox ? s.pageTitle + u' ' + withoutAlarm(s.group) + u": "_s + s.caption
@@ -118,4 +168,30 @@ QString SwitchNames::name(int position, int switchNumber) const
 QString SwitchNames::describe(const SwitchBank& switches, int position, int switchNumber) const
 {
     return name(position, switchNumber) + (switchOn(switches, position, switchNumber) ? u", ON"_s : u", off"_s);
+}
+
+QString SwitchNames::valueText(SettingId id, const Configuration& config) const
+{
+    const Setting& s = setting(id);
+    if (s.kind() == SettingKind::Boolean)
+        return flagWords_[indexOf(id)][s.flagIn(config) ? 0 : 1];
+    const std::string item = s.textIn(config);
+    if (item.empty())
+        return u"outside the list"_s;
+    const QString unit = units_[indexOf(id)];
+    return unit.isEmpty() ? QString::fromStdString(item) : QString::fromStdString(item) + u' ' + unit;
+}
+
+QString SwitchNames::onMeaning(const SwitchBank& switches, int position, int switchNumber) const
+{
+    const Setting* owner = switchOwner(position, switchNumber);
+    if (!owner)
+        return {};
+    // Decoded as the window decodes a flip, with this one switch ON.
+    SwitchBank on = switches;
+    on[static_cast<std::size_t>(position)] |= static_cast<std::uint16_t>(1u << (switchNumber - 1));
+    Configuration config;
+    LoadDefaults(config);
+    ReadSwitches(on, config);
+    return u"ON: "_s + valueText(owner->id, config);
 }

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include "catalogue.h"
+#include "configuration.h"
 #include "switchbank.h"
 
 class QWidget;
@@ -30,6 +31,24 @@ public:
     // as its tooltip reads: "Position 1, switch 2: Frequency Selection, ON".
     QString describe(const SwitchBank& switches, int position, int switchNumber) const;
 
+    // What ON stands for, in the words of the pages: "ON: 60 Hertz" (ten
+    // settings are stored the other way round), "ON: 2250 : 5" for a switch
+    // of an index, the value it gives with the other switches as they are.
+    // The empty text for a switch without a setting.
+    QString onMeaning(const SwitchBank& switches, int position, int switchNumber) const;
+
+    // A setting's value as its page shows it, its unit after it: "60
+    // Hertz", "120 VAC", "checked" or "not checked" for a check box, "outside
+    // the list" for an index no list item has.
+    QString valueText(SettingId id, const Configuration& config) const;
+
+    // The text beside a drop-down that gives its unit (": 5", "VAC", "min.",
+    // "sec.", "%"), or the empty text.
+    QString unit(SettingId id) const { return units_[indexOf(id)]; }
+
 private:
     std::array<QString, kSettingCount> names_;
+    std::array<QString, kSettingCount> units_;
+    // A flag's value words, true and false, as its buttons read.
+    std::array<std::array<QString, 2>, kSettingCount> flagWords_;
 };

@@ -77,10 +77,16 @@ TMainForm::TMainForm(Desktop& desktop, QWidget* parent)
     // The client area has a fixed size (the form's); the window follows it.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 
-    ui->MainImage->setDescriber(
-        [names = std::make_shared<const SwitchNames>(*this)](const SwitchBank&, int position, int switchNumber) {
-            return names->name(position, switchNumber);
-        });
+    switchNames_ = std::make_shared<const SwitchNames>(*this);
+    ui->MainImage->setDescriber([names = switchNames_](const SwitchBank& switches, int position, int switchNumber) {
+        return SwitchPicture::SwitchWords{names->name(position, switchNumber),
+                                          names->onMeaning(switches, position, switchNumber)};
+    });
+    // A reader hears a drop-down's unit with it: "Voltage Transformer
+    // Ratio: 1, : 1".
+    for (const PageControl& row : pageControls())
+        if (const QString unit = switchNames_->unit(row.setting); !unit.isEmpty())
+            findChild<QWidget*>(QString::fromUtf8(row.control))->setAccessibleDescription(unit);
     bindings_ = std::make_unique<BindingTable>(Config, *this);
     bindings_->fillChoiceListsAsShown(*ui->TabbedNotebook1);
     for (std::size_t a = 0; a < alarms_.size(); ++a) {
@@ -469,6 +475,15 @@ void TMainForm::MainImageMouseUp(int position, int switchNumber)
 {
     Switches[static_cast<std::size_t>(position)] ^= static_cast<std::uint16_t>(1u << (switchNumber - 1));
     followSwitches();
+    // The reader has said the switch's new state; what the setting now is
+    // follows: "Frequency Selection: 50 Hertz".
+    // Queued, so that it comes after the switch's own state change.
+    if (const Setting* owner = switchOwner(position, switchNumber))
+        QMetaObject::invokeMethod(
+            this,
+            [this, text = switchNames_->settingName(position, switchNumber) + u": "_s +
+                          switchNames_->valueText(owner->id, Config)] { announce(ui->MainImage, text); },
+            Qt::QueuedConnection);
 }
 
 void TMainForm::followSwitches()

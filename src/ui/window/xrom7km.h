@@ -18,6 +18,7 @@ class Desktop;
 class QComboBox;
 class QLabel;
 class QPrinter;
+class SwitchNames;
 class TAboutBox;
 
 namespace Ui {
@@ -134,6 +135,7 @@ private:
     Desktop& desktop_;
     TAboutBox* aboutBox_ = nullptr;
     std::unique_ptr<BindingTable> bindings_;
+    std::shared_ptr<const SwitchNames> switchNames_;
     std::array<AlarmPage, 2> alarms_; // Alarm1, Alarm2
     bool exitAnswered_ = false;
     // One printer for the run, so the one chosen stays chosen; made on the
