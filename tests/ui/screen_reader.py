@@ -316,7 +316,10 @@ def orca_major():
 def check(session, report):
     log = session.log
 
-    def case(name, keys, *patterns, absent=None, also=None):
+    def case(name, keys, *patterns, absent=None, also=None, once=None):
+        """Presses keys and waits for each pattern to be spoken. `absent`
+        must not be spoken; each of `once` is heard exactly once, also when
+        a little more time has passed (what a burst of changes gives)."""
         since = session.press(keys) if keys else 0
         if also:
             # Either spoken, or the line that shows the reader was told.
@@ -326,8 +329,14 @@ def check(session, report):
                              % (name, patterns[0], log.spoken(since)))
             patterns = ()
         said = [log.wait_spoken(p, since) for p in patterns]
-        # What else it says comes with the same events; a short grace for it.
-        time.sleep(0.3)
+        said += [log.wait_spoken(p, since) for p in once or ()]
+        # What else it says comes with the same events; a short grace for it,
+        # longer for what must not come twice.
+        time.sleep(1.5 if once else 0.3)
+        for pattern in once or ():
+            heard = [sentence for sentence in log.spoken(since) if re.search(pattern, sentence)]
+            if len(heard) != 1:
+                raise Failed("%s: Orca said /%s/ %d times: %r" % (name, pattern, len(heard), heard))
         if absent:
             for sentence in log.spoken(since):
                 if re.search(absent, sentence):
@@ -348,14 +357,40 @@ def check(session, report):
     case("Ctrl+Tab from a drop-down", "ctrl+Tab", r"^Configuration page tab", absent=r"^15\.?$")
     case("Ctrl+Shift+Tab back", "ctrl+shift+Tab", r"^Metering page tab")
     case("Ctrl+Page Down twice to Alarm1", "ctrl+Next ctrl+Next", r"^Alarm1 page tab")
-    since = session.press("Tab " * 10)
-    log.wait_spoken(r"^Alarm1 Overvoltage:? combo box", since)
-    # Orca 43 reads the voltages as a notification; Orca 48 takes Qt 6.8's
-    # announcement, which it speaks only with speech on: there its log line
-    # for the announcement carries the text.
-    case("a level change on Alarm1", "Down", r"Trip: +[\d.]+V +Reset: +[\d.]+V",
-         also=r"object:announcement for .*\(1, 0, Trip: +[\d.]+V +Reset: +[\d.]+V\)")
-    case("Ctrl+Page Down past the last page", "ctrl+Next ctrl+Next ctrl+Next", r"^Switches page tab")
+    # Each level reads out the voltages it gives, on Tab, in "where am I"
+    # and in flat review; a change is heard once, after the value, by name.
+    since = session.press("Tab " * 9)
+    log.wait_spoken(r"^Alarm1 Reset Threshold:? combo box", since)
+    case("Tab onto a level", "Tab", r"^Alarm1 Overvoltage:? combo box",
+         r"Alarm1 overvoltage: trip 126\.0 V, reset 126\.0 V")
+    case("a level change on Alarm1", "Down", r"(^|combo box )110\.?$",
+         once=[r"^(notification )?Alarm1 overvoltage: trip 132\.0 V, reset 132\.0 V\.?$"])
+    case("fast arrows on a level", "Down Down Down", r"(^|combo box )125\.?$",
+         once=[r"Alarm1 overvoltage: trip 150\.0 V, reset 150\.0 V"], absent=r"trip 1[34][48]\.0 V")
+    case("where am I on a level", "KP_Enter", r"Alarm1 overvoltage: trip 150\.0 V, reset 150\.0 V")
+    # Typing "60" into the ratio is one burst: the final values, once, for
+    # every level the ratio moves, never those of a ratio of 6 on the way.
+    case("Ctrl+Page Up twice to Metering", "ctrl+Prior ctrl+Prior", r"^Metering page tab")
+    since = session.press("Tab Tab")
+    log.wait_spoken(r"^Voltage Transformer Ratio:? combo box", since)
+    case("typing 60 into the ratio", "6 0", r"(^|combo box )60\.?$",
+         once=[r"Alarm1 overvoltage: trip 9000 V, reset 9000 V\. .*Alarm2 overvoltage: trip 7560 V, reset 7560 V"],
+         absent=r"756\.0|900\.0")
+    # Alarm2 has not been shown yet: flat review still finds its voltages.
+    case("Ctrl+Page Down thrice to Alarm2", "ctrl+Next ctrl+Next ctrl+Next", r"^Alarm2 page tab")
+    since = session.press("Tab")
+    log.wait_spoken(r"^Alarm2 Activation: Current Phase Loss", since)
+    flat = session.press("KP_Up")
+    for _ in range(20):
+        if any(re.search(r"Trip: +7560V +Reset: +7560V|Alarm2 overvoltage: trip 7560 V", sentence)
+               for sentence in log.spoken(flat)):
+            break
+        session.press("KP_Page_Up")
+    else:
+        raise Failed("flat review on Alarm2 never read its voltages; it read %r" % log.spoken(flat))
+    report.append(("flat review on Alarm2", "KP_Up KP_Page_Up...",
+                   [s for s in log.spoken(flat) if re.search("Trip|trip", s)]))
+    case("Ctrl+Page Down past the last page", "ctrl+Next ctrl+Next", r"^Switches page tab")
     case("Tab into the picture", "Tab", r"^Switches panel", r"^Position 1, switch 1: System Wiring check box (not )?checked",
          absent=r"layered pane")
     case("Down in the picture", "Down", r"^Position 1, switch 2: Frequency Selection check box checked")

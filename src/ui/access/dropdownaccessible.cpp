@@ -1,9 +1,12 @@
 #include "dropdownaccessible.h"
 
+#include "announcer.h"
+
 #include <QAbstractItemView>
 #include <QAccessibleWidget>
 #include <QComboBox>
 #include <QHash>
+#include <QLabel>
 #include <QPointer>
 
 using namespace Qt::Literals::StringLiterals;
@@ -40,7 +43,19 @@ public:
 
     QString text(QAccessible::Text t) const override
     {
-        return isValid() && t == QAccessible::Name ? list_->itemText(row_) : QString();
+        if (!isValid())
+            return {};
+        if (t == QAccessible::Name)
+            return list_->itemText(row_);
+        // The chosen one is where the reader's focus is: "where am I" reads
+        // the drop-down's description there, but not while the choice's news
+        // is still to come, so that the choice is heard once.
+        if (t == QAccessible::Description && chosen()) {
+            const QLabel* readout = readoutOf(list_);
+            return readout && readoutPending(readout) ? list_->accessibleDescription()
+                                                      : QAccessible::queryAccessibleInterface(list_.data())->text(t);
+        }
+        return {};
     }
     void setText(QAccessible::Text, const QString&) override {}
 
@@ -115,6 +130,14 @@ public:
         }
         case QAccessible::Value:
             return list()->currentText();
+        case QAccessible::Description: {
+            // What the choice computes, read with it.
+            QStringList parts{list()->accessibleDescription()};
+            if (const QLabel* readout = readoutOf(list()))
+                parts.append(spokenReadout(readout));
+            parts.removeAll(QString());
+            return parts.join(u". "_s);
+        }
         default:
             return QAccessibleWidget::text(t);
         }

@@ -5,6 +5,8 @@
 #include <QLayout>
 #include <QPixmap>
 #include <QPrinter>
+#include <QRegularExpression>
+#include <QScopedValueRollback>
 #include <QApplication>
 #include <QTabBar>
 
@@ -38,6 +40,14 @@ const QString kDefaultSuffix = u"om7"_s;
 QString shortText(const QString& text)
 {
     return text.left(255);
+}
+
+// "Trip: 1000V   Reset:   977V" as heard: "trip 1000 V, reset 977 V".
+QString spokenVoltages(const QString& shown)
+{
+    static const QRegularExpression voltages(u"^Trip:\\s*(\\S+)V\\s+Reset:\\s*(\\S+)V$"_s);
+    const QRegularExpressionMatch match = voltages.match(shown);
+    return match.hasMatch() ? u"trip %1 V, reset %2 V"_s.arg(match.captured(1), match.captured(2)) : shown;
 }
 
 } // namespace
@@ -89,11 +99,8 @@ TMainForm::TMainForm(Desktop& desktop, QWidget* parent)
             findChild<QWidget*>(QString::fromUtf8(row.control))->setAccessibleDescription(unit);
     bindings_ = std::make_unique<BindingTable>(Config, *this);
     bindings_->fillChoiceListsAsShown(*ui->TabbedNotebook1);
-    for (std::size_t a = 0; a < alarms_.size(); ++a) {
+    for (std::size_t a = 0; a < alarms_.size(); ++a)
         alarms_[a] = alarmPageFor(static_cast<int>(a));
-        for (QLabel* label : alarms_[a].labels)
-            markAnnouncedLabel(label);
-    }
     wire();
     applyControlHabits(this);
     acceptFileDrops(this, [this](const QString& path) { openDroppedFile(path); });
@@ -111,6 +118,17 @@ TMainForm::AlarmPage TMainForm::alarmPageFor(int alarm) const
     const AlarmLabelNames& names = alarmLabelNames()[static_cast<std::size_t>(alarm)];
     auto label = [this](std::string_view name) { return findChild<QLabel*>(QString::fromUtf8(name)); };
     page.labels = {label(names.over), label(names.under), label(names.unbalance)};
+    // Each label reads out the level on its row, and is heard with it as
+    // "Alarm1 phase unbalance: trip ...", after the level's caption.
+    for (std::size_t i = 0; i < page.labels.size(); ++i) {
+        QComboBox* level = bindings_->listFor(page.settings[i + 2]);
+        tieReadout(page.labels[i], level);
+        QString kind;
+        for (const QLabel* caption : findChildren<QLabel*>())
+            if (caption->buddy() == level)
+                kind = caption->text().remove(u':').toLower();
+        page.readoutNames[i] = QString::fromUtf8(alarmName(alarm)) + u' ' + kind;
+    }
     return page;
 }
 
@@ -172,6 +190,8 @@ void TMainForm::FormCreate()
     ShownSwitches = Switches;
     Paint();
     setTitle(FileName);
+    // The program's own change: the voltages are read on demand, not heard.
+    const QScopedValueRollback quiet(quietReadouts_, true);
     OverDetectCBChange();
     OverDetectCB1Change();
 }
@@ -399,9 +419,10 @@ bool TMainForm::refreshAlarm(const AlarmPage& page)
         if (page.labels[i]->text() == text)
             continue;
         page.labels[i]->setText(text);
+        setReadout(page.labels[i], page.readoutNames[i] + u": "_s + spokenVoltages(text));
         // A user who picks a level hears the voltages it gives.
-        if (isActiveWindow())
-            announceLabel(page.labels[i]);
+        if (!quietReadouts_)
+            announceReadout(page.labels[i]);
     }
     return true;
 }
@@ -456,6 +477,7 @@ bool TMainForm::ReadFile()
     }
     tell(u"Configuration read from "_s + FileName, QMessageBox::Information, QMessageBox::Ok);
     VarToObj();
+    const QScopedValueRollback quiet(quietReadouts_, true);
     LineACCBChange();
     return true;
 }

@@ -115,6 +115,8 @@ private:
     struct AlarmPage {
         std::array<SettingId, 6> settings{};
         std::array<QLabel*, 3> labels{};
+        // What each label is heard as ("Alarm1 overvoltage").
+        std::array<QString, 3> readoutNames;
     };
     AlarmPage alarmPageFor(int alarm) const;
     static TripResetLabels shownLabels(const AlarmPage& page);
@@ -138,6 +140,9 @@ private:
     std::shared_ptr<const SwitchNames> switchNames_;
     std::array<AlarmPage, 2> alarms_; // Alarm1, Alarm2
     bool exitAnswered_ = false;
+    // While the program itself sets the pages (New, Open), the voltages
+    // change unannounced.
+    bool quietReadouts_ = false;
     // One printer for the run, so the one chosen stays chosen; made on the
     // first Print.
     std::unique_ptr<QPrinter> printer_;
