@@ -198,7 +198,9 @@ void setReadout(QLabel* readout, const QString& spoken)
     if (!QAccessible::isActive())
         return;
     for (QComboBox* list : readout->window()->findChildren<QComboBox*>()) {
-        if (readoutOf(list) == readout && list->isVisible()) {
+        // Not where the focus is: the reader would speak the change there at
+        // once (Orca 48), and the announcement says it once the burst is over.
+        if (readoutOf(list) == readout && list->isVisible() && !list->hasFocus()) {
             QAccessibleEvent changed(list, QAccessible::DescriptionChanged);
             QAccessible::updateAccessibility(&changed);
         }
