@@ -293,7 +293,9 @@ private Q_SLOTS:
         QFETCH(QString, unit);
         auto* list = form->findChild<QComboBox*>(control);
         QVERIFY(list);
-        QCOMPARE(QAccessible::queryAccessibleInterface(list)->text(QAccessible::Description), unit);
+        // A level's trip and reset voltages follow its unit.
+        const QString description = QAccessible::queryAccessibleInterface(list)->text(QAccessible::Description);
+        QVERIFY2(description == unit || description.startsWith(unit + QStringLiteral(". Alarm")), qPrintable(description));
     }
 
     void everySwitchIsNamed()
