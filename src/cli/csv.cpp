@@ -12,15 +12,24 @@
 
 std::string csvField(std::string_view text)
 {
-    if (text.find_first_of(",\"\r\n") == std::string_view::npos)
-        return std::string(text);
-    std::string quoted = "\"";
+    std::string field;
+    appendCsvField(field, text);
+    return field;
+}
+
+void appendCsvField(std::string& out, std::string_view text)
+{
+    if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
+        out.append(text);
+        return;
+    }
+    out += '"';
     for (const char ch : text) {
         if (ch == '"')
-            quoted += '"';
-        quoted += ch;
+            out += '"';
+        out += ch;
     }
-    return quoted + '"';
+    out += '"';
 }
 
 CsvReader::CsvReader(int fd, std::string source, std::size_t limit)

@@ -10,6 +10,7 @@
 
 // One field, quoted when it holds a comma, a quote or a line break.
 std::string csvField(std::string_view text);
+void appendCsvField(std::string& out, std::string_view text);
 
 // Records end in CRLF.
 inline constexpr std::string_view kCsvLineEnd = "\r\n";

@@ -10,16 +10,13 @@ int sheetCommand(const Args& args)
     FileList files(args);
     files.checkAll(expectAlarmInputsInLists);
     StdoutStream out;
-    const std::string lastFeed = kFormFeedLine + '\n';
+    std::string text;
     for (std::size_t i = 0; i < files.size(); ++i) {
-        std::string text;
-        for (const std::string& line : sheetFor(files.read(i))) {
-            text += line;
-            text += '\n';
-        }
+        text.clear();
+        appendSheetTextAfterOpening(text, files.read(i));
         // The last form feed would make a printer eject a blank page.
-        if (i + 1 == files.size() && text.ends_with(lastFeed))
-            text.resize(text.size() - lastFeed.size());
+        if (i + 1 == files.size() && text.ends_with(kFormFeedLine + '\n'))
+            text.resize(text.size() - kFormFeedLine.size() - 1);
         out.write(text);
     }
     out.finish();

@@ -1,6 +1,7 @@
 // Settings as text, and many meters as one table: show, set, diff, table,
 // from-table. Every name and value comes from the settings catalogue.
 #include <algorithm>
+#include <array>
 #include <deque>
 #include <filesystem>
 #include <iostream>
@@ -166,6 +167,44 @@ int diff(const Args& args)
     }
 }
 
+// The table's cells, a comma and the value as valueText and csvField make
+// it, each made once: a fleet's table repeats the same few hundred texts a
+// million times.
+class Cells {
+public:
+    Cells()
+    {
+        for (int l = 0; l < kChoiceListCount; ++l)
+            made_[static_cast<std::size_t>(l)].resize(
+                static_cast<std::size_t>(choiceCount(static_cast<ChoiceList>(l))));
+    }
+
+    template <std::size_t I> void append(std::string& row, const Configuration& config)
+    {
+        constexpr const Setting& s = settings()[I];
+        if constexpr (!s.list.has_value()) {
+            row.append(s.flagIn(config) ? std::string_view(",true") : std::string_view(",false"));
+        } else {
+            const int index = s.indexIn(config);
+            auto& made = made_[static_cast<std::size_t>(*s.list)];
+            if (index < 0 || static_cast<std::size_t>(index) >= made.size()) {
+                row += ',';
+                appendCsvField(row, valueText(s, config));
+                return;
+            }
+            std::string& cell = made[static_cast<std::size_t>(index)];
+            if (cell.empty()) {
+                cell = ',';
+                appendCsvField(cell, valueText(s, config));
+            }
+            row.append(cell);
+        }
+    }
+
+private:
+    std::array<std::vector<std::string>, kChoiceListCount> made_;
+};
+
 int table(const Args& args)
 {
     FileList files(args);
@@ -173,14 +212,18 @@ int table(const Args& args)
     StdoutStream out;
     std::string row = "file";
     for (const Setting& s : settings())
-        row += ',' + std::string(s.name);
+        row.append(1, ',').append(s.name);
     row += kCsvLineEnd;
     out.write(row);
+    Cells cells;
+    std::string name;
     for (std::size_t i = 0; i < files.size(); ++i) {
         const Configuration config = files.read(i);
-        row = csvField(files.name(i));
-        for (const Setting& s : settings())
-            row += ',' + csvField(valueText(s, config));
+        name.clear();
+        files.appendName(i, name);
+        row.clear();
+        appendCsvField(row, name);
+        forEachSetting([&]<std::size_t I>() { cells.append<I>(row, config); });
         row += kCsvLineEnd;
         out.write(row);
     }

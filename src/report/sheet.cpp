@@ -1,6 +1,7 @@
 #include "sheet.h"
 
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <span>
 #include <stdexcept>
@@ -179,58 +180,111 @@ const std::string_view kInstructions[] = {
     "  9:  Turn Select Switch to Position 0.",
 };
 
-void appendValueLines(std::vector<std::string>& out, std::span<const ValueLine> lines, const Configuration& config,
+// Where the sheet's lines go: a line each (BuildSheet), or one text with a
+// line end after each line (sheetText), made without a string a line.
+struct LineList {
+    std::vector<std::string>& lines;
+
+    void line(std::string_view a, std::string_view b = {}, std::string_view c = {})
+    {
+        std::string& text = lines.emplace_back();
+        text.reserve(a.size() + b.size() + c.size());
+        text.append(a).append(b).append(c);
+    }
+    void blank(int count) { lines.insert(lines.end(), static_cast<std::size_t>(count), std::string()); }
+};
+
+struct LineText {
+    std::string& text;
+
+    void line(std::string_view a, std::string_view b = {}, std::string_view c = {})
+    {
+        text.append(a).append(b).append(c) += '\n';
+    }
+    void blank(int count) { text.append(static_cast<std::size_t>(count), '\n'); }
+};
+
+template <typename Out>
+void appendValueLines(Out& out, std::span<const ValueLine> lines, const Configuration& config,
                       const TripResetLabels* labels = nullptr)
 {
     for (const ValueLine& line : lines) {
         if (line.onlyWhen && !setting(*line.onlyWhen).flagIn(config))
             continue;
-        std::string text(line.label);
         if (line.tripLabel) {
-            text += labels->*line.tripLabel;
+            out.line(line.label, labels->*line.tripLabel);
         } else if (line.setting) {
             const Setting& s = setting(*line.setting);
             if (s.list) {
-                text += s.textIn(config);
-                text += line.suffix;
+                const int index = s.indexIn(config);
+                const auto& items = choiceItems(*s.list);
+                // Outside its list: the empty text, as choiceText has it.
+                const std::string_view text = index >= 0 && static_cast<std::size_t>(index) < items.size()
+                                                  ? std::string_view(items[static_cast<std::size_t>(index)])
+                                                  : std::string_view();
+                out.line(line.label, text, line.suffix);
             } else {
-                text += s.flagIn(config) ? line.whenTrue : line.whenFalse;
+                out.line(line.label, s.flagIn(config) ? line.whenTrue : line.whenFalse);
             }
+        } else {
+            out.line(line.label);
         }
-        out.push_back(std::move(text));
     }
 }
 
-void appendBlankLines(std::vector<std::string>& out, int count)
+template <typename Out> void appendPageTop(Out& out, std::string_view heading)
 {
-    out.insert(out.end(), static_cast<std::size_t>(count), std::string());
+    out.blank(3);
+    out.line("XR OM7000 Configuration Utility");
+    out.blank(3);
+    out.line(heading);
+    out.blank(2);
 }
 
-void appendPageTop(std::vector<std::string>& out, std::string_view heading)
+template <typename Out> void appendSwitchRow(Out& out, int position, std::uint16_t word)
 {
-    appendBlankLines(out, 3);
-    out.emplace_back("XR OM7000 Configuration Utility");
-    appendBlankLines(out, 3);
-    out.emplace_back(heading);
-    appendBlankLines(out, 2);
-}
-
-std::string switchRow(int position, std::uint16_t word)
-{
-    std::string row = "Switch #";
-    row += "0123456789ABCDEF"[position];
-    row += ":     ";
+    char row[9 + 6 + 8 * 5];
+    std::memcpy(row, "Switch #", 8);
+    row[8] = "0123456789ABCDEF"[position];
+    std::memcpy(row + 9, ":     ", 6);
     for (int k = 0; k < 8; ++k)
-        row += (word >> k) & 1u ? " ON  " : "off  ";
-    return row;
+        std::memcpy(row + 15 + 5 * k, (word >> k) & 1u ? " ON  " : "off  ", 5);
+    out.line(std::string_view(row, sizeof row));
 }
 
-void appendAlarm(std::vector<std::string>& out, std::string_view heading, int alarm, const Configuration& config,
-                 const SheetLabels& labels)
+template <typename Out>
+void appendAlarm(Out& out, std::string_view heading, int alarm, const Configuration& config, const SheetLabels& labels)
 {
-    out.emplace_back(heading);
+    out.line(heading);
     const auto a = static_cast<std::size_t>(alarm);
     appendValueLines(out, kAlarmBlocks[a], config, &labels[a]);
+}
+
+template <typename Out>
+void buildSheet(Out& out, const SwitchBank& switches, const Configuration& config, const SheetLabels& labels)
+{
+    appendPageTop(out, "Section 1: Switch Settings");
+    out.line(" Switch #       1    2    3    4    5    6    7    8");
+    out.line("----------     ---  ---  ---  ---  ---  ---  ---  ---");
+    // Position 0 only ends the procedure on the device; it is never printed.
+    for (int p = 1; p <= 15; ++p)
+        appendSwitchRow(out, p, switches[static_cast<std::size_t>(p)]);
+    out.blank(3);
+    out.line("Section 2: Instructions to set switches");
+    out.blank(2);
+    for (const std::string_view line : kInstructions)
+        out.line(line);
+    out.line(kFormFeedLine);
+
+    appendPageTop(out, "Section 3: Setting Values");
+    appendValueLines(out, kMeteringAndConfiguration, config);
+    appendAlarm(out, "Alarm 1 Settings:", 0, config, labels);
+    out.line(kFormFeedLine);
+
+    appendPageTop(out, "Section 3: Setting Values, cont.");
+    appendAlarm(out, "Alarm 2 Settings:", 1, config, labels);
+    appendValueLines(out, kInputOutput, config);
+    out.line(kFormFeedLine);
 }
 
 } // namespace
@@ -242,35 +296,22 @@ SheetLabels sheetLabelsFor(const Configuration& config)
 
 std::vector<std::string> BuildSheet(const SwitchBank& switches, const Configuration& config, const SheetLabels& labels)
 {
-    std::vector<std::string> out;
-    out.reserve(160);
-
-    appendPageTop(out, "Section 1: Switch Settings");
-    out.emplace_back(" Switch #       1    2    3    4    5    6    7    8");
-    out.emplace_back("----------     ---  ---  ---  ---  ---  ---  ---  ---");
-    // Position 0 only ends the procedure on the device; it is never printed.
-    for (int p = 1; p <= 15; ++p)
-        out.push_back(switchRow(p, switches[static_cast<std::size_t>(p)]));
-    appendBlankLines(out, 3);
-    out.emplace_back("Section 2: Instructions to set switches");
-    appendBlankLines(out, 2);
-    out.insert(out.end(), std::begin(kInstructions), std::end(kInstructions));
-    out.push_back(kFormFeedLine);
-
-    appendPageTop(out, "Section 3: Setting Values");
-    appendValueLines(out, kMeteringAndConfiguration, config);
-    appendAlarm(out, "Alarm 1 Settings:", 0, config, labels);
-    out.push_back(kFormFeedLine);
-
-    appendPageTop(out, "Section 3: Setting Values, cont.");
-    appendAlarm(out, "Alarm 2 Settings:", 1, config, labels);
-    appendValueLines(out, kInputOutput, config);
-    out.push_back(kFormFeedLine);
-    return out;
+    std::vector<std::string> lines;
+    lines.reserve(160);
+    LineList out{lines};
+    buildSheet(out, switches, config, labels);
+    return lines;
 }
 
 std::vector<std::string> sheetAfterOpening(const Configuration& config)
 {
     const Configuration shown = throughThePages(config);
     return BuildSheet(SetSwitches(shown), shown, sheetLabelsFor(shown));
+}
+
+void appendSheetTextAfterOpening(std::string& text, const Configuration& config)
+{
+    const Configuration shown = throughThePages(config);
+    LineText out{text};
+    buildSheet(out, SetSwitches(shown), shown, sheetLabelsFor(shown));
 }

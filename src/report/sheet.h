@@ -29,3 +29,6 @@ std::vector<std::string> BuildSheet(const SwitchBank& switches, const Configurat
 // `config`: built from the record as the pages leave it (throughThePages),
 // its switches and its labels. Throws as sheetLabelsFor does.
 std::vector<std::string> sheetAfterOpening(const Configuration& config);
+// The same sheet appended to `text`, each line followed by a line end: the
+// text om7tool sheet prints, made without a string a line.
+void appendSheetTextAfterOpening(std::string& text, const Configuration& config);

@@ -118,6 +118,39 @@ private Q_SLOTS:
         }
     }
 
+    // A folder's files are read once and kept packed; whatever the bytes
+    // (short files, indexes outside their lists, Booleans other than 0 and
+    // 1), each row holds what show prints for its file alone.
+    void folderRowsAreEachFileAlone()
+    {
+        QVERIFY(QDir(tmp->path()).mkdir(QStringLiteral("odd")));
+        QRandomGenerator random(7);
+        QStringList files;
+        for (int i = 0; i < 60; ++i) {
+            QByteArray bytes(i % 5 == 0 ? int(random.bounded(77)) : 76, '\0');
+            for (char& byte : bytes) {
+                // Mostly small values, so most files are in range; some not.
+                const quint32 r = random.bounded(100);
+                byte = static_cast<char>(r < 90 ? r % 4 : random.bounded(256));
+            }
+            files << path(QStringLiteral("odd/m%1.OM7").arg(i, 2, 10, QLatin1Char('0')));
+            QFile f(files.last());
+            QVERIFY(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size());
+        }
+        const Run r = tool({"table", path("odd")});
+        QVERIFY2(r.status == 0, r.err.constData());
+        const QList<QByteArray> rows = csvRows(r.out);
+        QCOMPARE(rows.size(), files.size() + 1);
+        for (qsizetype i = 0; i < files.size(); ++i) {
+            QByteArray expected = files[i].toUtf8();
+            for (const QByteArray& line : csvRows(tool({"show", files[i]}).out)) {
+                const QByteArray value = line.mid(line.indexOf('=') + 1);
+                expected += ',' + (value.contains(',') ? '"' + value + '"' : value);
+            }
+            QCOMPARE(rows[i + 1], expected + '\r');
+        }
+    }
+
     // As *.OM7 would name them in the folder itself: no "./".
     void currentFolderGivesBareNames()
     {
