@@ -33,6 +33,8 @@ const std::vector<Command>& coreCommands();
 const std::vector<Command>& textCommands();
 const std::vector<Command>& sheetCommands();
 const std::vector<Command>& drawingCommands();
+// from-table, in a file of its own (fromtable.cpp).
+int fromTableCommand(const Args& args);
 
 // Every command in the order of --help: text commands, then drawing ones
 // (om7tool.cpp; a new group of commands joins the list there).

@@ -32,6 +32,8 @@ public:
     // The next record; false at the end. Throws a CliError naming the source
     // and row for a malformed record, and for a failed or too long read.
     bool next(CsvRecord& record);
+    // The row the next record starts at.
+    int row() const { return row_; }
 
 private:
     int peek();

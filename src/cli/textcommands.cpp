@@ -2,12 +2,9 @@
 // from-table. Every name and value comes from the settings catalogue.
 #include <algorithm>
 #include <array>
-#include <deque>
 #include <filesystem>
 #include <iostream>
-#include <map>
 #include <optional>
-#include <unordered_map>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -18,7 +15,6 @@
 #include "csv.h"
 #include "filelayout.h"
 #include "filelist.h"
-#include "folderbatch.h"
 #include "safepath.h"
 #include "settingsfile.h"
 #include "settingtext.h"
@@ -231,239 +227,6 @@ int table(const Args& args)
     return 0;
 }
 
-std::string columnLetters(std::size_t column)
-{
-    std::string letters;
-    for (std::size_t n = column + 1; n > 0; n = (n - 1) / 26)
-        letters.insert(letters.begin(), static_cast<char>('A' + (n - 1) % 26));
-    return letters;
-}
-
-bool hasControlCharacter(std::string_view text, unsigned& found)
-{
-    for (const char ch : text) {
-        const auto byte = static_cast<unsigned char>(ch);
-        if (byte < 0x20 || byte == 0x7F) {
-            found = byte;
-            return true;
-        }
-    }
-    return false;
-}
-
-// Where the rows' files go, checked against `dir` (canonical) before anything
-// is written. Every existing part of a path is resolved, so a symlink cannot
-// lead out; what it finds is only a check, since the folder may change
-// before the files are written (FolderBatch never follows a symlink then).
-class RowPaths {
-public:
-    RowPaths(fs::path dir, std::string dirArg) : dir_(std::move(dir)), dirArg_(std::move(dirArg)) {}
-
-    // The file's path relative to `dir`, or a CliError.
-    std::string resolve(const std::string& name)
-    {
-        if (name.empty())
-            throw CliError("no file name");
-        if (unsigned byte = 0; hasControlCharacter(name, byte)) {
-            static const char* hex = "0123456789ABCDEF";
-            throw CliError(std::string("the file name holds a control character (0x") + hex[byte >> 4] +
-                           hex[byte & 15] + ")");
-        }
-        const fs::path joined = (dir_ / name).lexically_normal();
-        if (!joined.has_filename())
-            throw CliError(inQuotes(name) + " names a folder, not a file");
-        fs::path real = folderOf(name, joined.parent_path()) / joined.filename();
-        struct stat st;
-        bool exists = ::lstat(real.c_str(), &st) == 0;
-        if (exists && S_ISLNK(st.st_mode)) {
-            std::error_code error;
-            real = fs::weakly_canonical(real, error);
-            if (error)
-                throw CliError(inQuotes(name) + ": " + causeOf(error.value()));
-            inside(name, real);
-            exists = ::lstat(real.c_str(), &st) == 0;
-            if (exists && S_ISLNK(st.st_mode))
-                throw CliError(inQuotes(name) + " is a symbolic link that leads nowhere");
-        }
-        if (exists && !S_ISREG(st.st_mode))
-            throw CliError(inQuotes(name) + " " + (S_ISDIR(st.st_mode) ? "is a folder" : "is not a regular file"));
-        if (!exists && (::stat(real.parent_path().c_str(), &st) != 0 || !S_ISDIR(st.st_mode)))
-            throw CliError(inQuotes(name) + ": no folder " +
-                           (fs::path(dirArg_) / name).lexically_normal().parent_path().string());
-        return real.lexically_relative(dir_).string();
-    }
-
-private:
-    // A fleet has many files in few folders: each folder is resolved once.
-    const fs::path& folderOf(const std::string& name, const fs::path& folder)
-    {
-        const auto found = folders_.find(folder.native());
-        if (found != folders_.end())
-            return found->second;
-        std::error_code error;
-        fs::path real = fs::weakly_canonical(folder, error);
-        if (error)
-            throw CliError(inQuotes(name) + ": " + causeOf(error.value()));
-        if (real != dir_)
-            inside(name, real);
-        return folders_.emplace(folder.native(), std::move(real)).first->second;
-    }
-
-    void inside(const std::string& name, const fs::path& real) const
-    {
-        const auto [dirEnd, realAt] = std::mismatch(dir_.begin(), dir_.end(), real.begin(), real.end());
-        if (dirEnd != dir_.end() || realAt == real.end())
-            throw CliError(inQuotes(name) + " leaves the folder " + dirArg_);
-    }
-
-    fs::path dir_;
-    std::string dirArg_;
-    std::map<std::string, fs::path> folders_;
-};
-
-// A row as from-table keeps it until every row is checked: its names and its
-// 76 bytes, so that 100,000 rows take a few MB.
-struct Row {
-    std::string_view name; // as the table has it
-    std::string_view path; // relative to DIR, resolved
-    SettingsBytes bytes;
-};
-
-int fromTable(const Args& argsIn)
-{
-    Args args = argsIn;
-    const std::string dirArg = takeOption(args, "-d").value_or(".");
-    expectArgCount(args, 1, "one table");
-    const std::string& table = args[0];
-
-    // The folder is opened once: every file is written through this
-    // descriptor, whatever the path to it becomes meanwhile.
-    int dirFd = ::open(dirArg.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd < 0)
-        throw CliError("cannot use folder " + dirArg + ": " + (errno == ENOTDIR ? "not a folder" : causeOf(errno)));
-    const Descriptor closeDir(dirFd);
-    std::error_code error;
-    const fs::path dir = fs::canonical(dirArg, error);
-    if (error)
-        throw CliError("cannot use folder " + dirArg + ": " + causeOf(error.value()));
-    struct stat opened, named;
-    if (::fstat(dirFd, &opened) != 0 || ::stat(dir.c_str(), &named) != 0 || opened.st_dev != named.st_dev ||
-        opened.st_ino != named.st_ino)
-        throw CliError("cannot use folder " + dirArg + ": it changed while it was opened");
-
-    // Far beyond any fleet (100,000 rows of every setting take about 60 MB);
-    // a larger file is not a table of ours. Read as a stream: memory goes to
-    // the rows, not to the text.
-    constexpr std::size_t kLimit = 256u << 20;
-    const bool fromStdin = table == "-";
-    const std::string source = fromStdin ? "standard input" : table;
-    int tableFd = STDIN_FILENO;
-    if (!fromStdin) {
-        FileStatus opened;
-        tableFd = openRegularFile(table, opened);
-        if (tableFd < 0)
-            throw CliError("cannot read " + source + ": " + opened.cause);
-    }
-    int ownTableFd = fromStdin ? -1 : tableFd;
-    const Descriptor closeTable(ownTableFd);
-    CsvReader reader(tableFd, source, kLimit);
-
-    CsvRecord header;
-    if (!reader.next(header))
-        throw CliError(source + " is empty: it needs a header row with a file column");
-    // Spreadsheets set to some languages save "CSV" with semicolons.
-    if (header.fields.size() == 1 && header.fields[0].find(';') != std::string::npos)
-        throw CliError(source + " row 1: the columns are separated by ';': save the table with commas");
-    auto at = [&](const CsvRecord& record, std::size_t column, std::string_view name) {
-        return source + " row " + std::to_string(record.row) + ", column " + columnLetters(column) +
-               (name.empty() ? "" : " (" + std::string(name) + ")") + ": ";
-    };
-    std::size_t fileColumn = header.fields.size();
-    std::vector<const Setting*> columns(header.fields.size(), nullptr);
-    std::map<std::string, std::size_t> seen;
-    for (std::size_t c = 0; c < header.fields.size(); ++c) {
-        const std::string& name = header.fields[c];
-        if (name.empty())
-            throw CliError(at(header, c, "") + "the column has no name");
-        if (const auto [first, fresh] = seen.emplace(name, c); !fresh)
-            throw CliError(at(header, c, name) + "the same name as column " + columnLetters(first->second));
-        if (name == "file") {
-            fileColumn = c;
-            continue;
-        }
-        try {
-            columns[c] = &settingNamed(name, {"file"});
-        } catch (const CliError& e) {
-            throw CliError(at(header, c, "") + e.what());
-        }
-    }
-    if (fileColumn == header.fields.size())
-        throw CliError(source + " row " + std::to_string(header.row) + ": no column named file");
-
-    // Every row is checked before the first file is written.
-    Configuration defaults;
-    LoadDefaults(defaults);
-    RowPaths paths(dir, dirArg);
-    std::deque<std::string> names; // never moved: the rows look into them
-    std::vector<Row> rows;
-    std::unordered_map<std::string_view, int> rowOfPath;
-    for (CsvRecord record; reader.next(record);) {
-        if (record.fields.size() != header.fields.size())
-            throw CliError(source + " row " + std::to_string(record.row) + ": " + std::to_string(record.fields.size()) +
-                           " fields, but the header has " + std::to_string(header.fields.size()));
-        const std::string& name = record.fields[fileColumn];
-        std::string path;
-        try {
-            path = paths.resolve(name);
-        } catch (const CliError& e) {
-            throw CliError(at(record, fileColumn, "file") + e.what());
-        }
-        Configuration config = defaults;
-        for (std::size_t c = 0; c < columns.size(); ++c) {
-            const std::string& value = record.fields[c];
-            // An empty cell, like a missing column, keeps the default.
-            if (!columns[c] || value.empty())
-                continue;
-            if (const std::string why = setValueText(*columns[c], value, config); !why.empty())
-                throw CliError(at(record, c, columns[c]->name) + why);
-        }
-        Row row{.name = names.emplace_back(name), .path = {}, .bytes = encodeSettingsFile(config)};
-        row.path = path == name ? row.name : std::string_view(names.emplace_back(std::move(path)));
-        if (const auto [first, fresh] = rowOfPath.emplace(row.path, record.row); !fresh)
-            throw CliError(at(record, fileColumn, "file") + inQuotes(name) + " is also the file of row " +
-                           std::to_string(first->second));
-        rows.push_back(row);
-    }
-    rowOfPath = {};
-
-    // Written in batches: every file of a batch under a temporary name, all
-    // synced at once, then renamed. A failure keeps what was renamed before.
-    const auto shown = [&](std::size_t i) {
-        const std::string name(i < rows.size() ? rows[i].name : std::string_view());
-        return dirArg == "." ? name : (fs::path(dirArg) / name).string();
-    };
-    FolderBatch batch(dirFd);
-    std::size_t written = 0;
-    auto commit = [&](std::size_t failedRow, const FileStatus& failed) {
-        std::size_t done = 0;
-        const FileStatus status = batch.commit(done);
-        written += done;
-        if (status && failed)
-            return;
-        const std::size_t row = status ? failedRow : written;
-        throw CliError("cannot write " + shown(row) + ": " + (status ? failed : status).cause + " (" +
-                       std::to_string(written) + " of " + std::to_string(rows.size()) + " files written)");
-    };
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        if (const FileStatus staged = batch.stage(rows[i].path, rows[i].bytes.data(), rows[i].bytes.size()); !staged)
-            commit(i, staged);
-        if (batch.full())
-            commit(0, FileStatus::ok());
-    }
-    commit(0, FileStatus::ok());
-    return 0;
-}
-
 } // namespace
 
 const std::vector<Command>& textCommands()
@@ -477,7 +240,7 @@ const std::vector<Command>& textCommands()
         {"table", "FILE|FOLDER... [--files-from LIST]",
          "print the settings of many files as one CSV table, a row per file", table},
         {"from-table", "TABLE.csv [-d DIR]",
-         "write a settings file for every row of a CSV table, into DIR (default: here)", fromTable},
+         "write a settings file for every row of a CSV table, into DIR (default: here)", fromTableCommand},
     };
     return commands;
 }

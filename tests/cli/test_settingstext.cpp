@@ -248,21 +248,22 @@ private Q_SLOTS:
         }
     }
 
-    // A table too large for the memory given: a sentence, not an exception's
-    // name.
+    // Less memory than from-table needs whatever the table (it holds no
+    // row, but a fixed 16 MiB to find repeated files): a sentence, not an
+    // exception's name, and nothing written.
     void fromTableOutOfMemory()
     {
 #if defined(__SANITIZE_ADDRESS__)
         QSKIP("the address sanitizer reserves more address space than the limit allows");
 #else
         QByteArray table = "file,Hz50\n";
-        for (int i = 0; i < 1000000; ++i)
+        for (int i = 0; i < 1000; ++i)
             table += "m" + QByteArray::number(i) + ".OM7,true\n";
         QVERIFY(writeBytes(path("big.csv"), table));
         QVERIFY(QDir(tmp->path()).mkdir(QStringLiteral("out")));
         QProcess p;
         p.setChildProcessModifier([] {
-            const rlimit limit{64u << 20, 64u << 20};
+            const rlimit limit{16u << 20, 16u << 20};
             ::setrlimit(RLIMIT_AS, &limit);
         });
         p.start(QStringLiteral(OM7TOOL_PATH), {"from-table", path("big.csv"), "-d", path("out")});
@@ -528,8 +529,10 @@ private Q_SLOTS:
             << QByteArray("row 3, column A (file): 'sub/../../out2/b.OM7' leaves the folder @/out");
         QTest::newRow("absolute path") << head + "/tmp/b.OM7,600,true\r\n"
                                        << QByteArray("row 3, column A (file): '/tmp/b.OM7' leaves the folder @/out");
-        QTest::newRow("symlink out") << head + "link/b.OM7,600,true\r\n"
-                                     << QByteArray("row 3, column A (file): 'link/b.OM7' leaves the folder @/out");
+        QTest::newRow("a folder that is a symlink")
+            << head + "link/b.OM7,600,true\r\n"
+            << QByteArray("row 3, column A (file): 'link/b.OM7': the folder link is a symbolic link (from-table "
+                          "follows none)");
         QTest::newRow("the folder itself") << head + ".,600,true\r\n"
                                            << QByteArray("row 3, column A (file): '.' names a folder, not a file");
         QTest::newRow("a folder") << head + "sub,600,true\r\n"
@@ -546,6 +549,9 @@ private Q_SLOTS:
         QTest::newRow("one file twice") << head + "b.OM7,600,true\r\nsub/../ok.OM7,600,true\r\n"
                                         << QByteArray(
                                                "row 4, column A (file): 'sub/../ok.OM7' is also the file of row 2");
+        QTest::newRow("one file twice, then a bad value")
+            << head + "ok.OM7,600,true\r\nb.OM7,999,true\r\n"
+            << QByteArray("row 3, column A (file): 'ok.OM7' is also the file of row 2");
         QTest::newRow("too many fields") << head + "b.OM7,600,true,x\r\n"
                                          << QByteArray("row 3: 4 fields, but the header has 3");
         QTest::newRow("too few fields") << head + "b.OM7,600\r\n"
