@@ -172,10 +172,21 @@ int pdfCommand(const Args& argsIn)
         throw CliError("cannot write " + (staging ? "a temporary copy in " + QDir::tempPath().toStdString() : out) +
                        ": " + sink.error().toStdString());
     if (staging) {
-        std::vector<std::uint8_t> pdf;
-        if (const FileStatus read = readRegularFile(target.toStdString(), std::size_t(1) << 30, pdf); !read)
-            throw CliError("cannot read back the PDF: " + read.cause);
-        writeBytesToStdout(pdf.data(), pdf.size());
+        // Handed on in pieces, as it was made: a PDF of any size.
+        FileStatus opened;
+        const int fd = openRegularFile(QFile::encodeName(target).toStdString(), opened);
+        if (fd < 0)
+            throw CliError("cannot read back the PDF: " + opened.cause);
+        int held = fd;
+        const FdCloser closePdf(held);
+        std::vector<std::uint8_t> piece;
+        for (;;) {
+            if (const FileStatus read = readDescriptor(fd, std::size_t(1) << 16, piece); !read)
+                throw CliError("cannot read back the PDF: " + read.cause);
+            if (piece.empty())
+                break;
+            writeBytesToStdout(piece.data(), piece.size());
+        }
     }
     return 0;
 }

@@ -114,8 +114,11 @@ const PageWriter::LaidOutLine& PageWriter::layOut(const std::string& line)
 {
     if (const auto found = laidOut_.find(line); found != laidOut_.end())
         return found->second;
-    // Bounded, should a huge fleet bring ever new lines.
-    if (laidOut_.size() >= 20000)
+    // Bounded, should a huge fleet bring ever new lines (random settings make
+    // a few new trip/reset lines a sheet): about 6 MB of laid-out lines. A
+    // sheet's fixed lines are laid out again after a clear, which costs
+    // nothing to speak of.
+    if (laidOut_.size() >= 2000)
         laidOut_.clear();
 
     LaidOutLine pieces;

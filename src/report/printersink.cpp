@@ -12,12 +12,18 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
+constexpr qsizetype kPdfTail = 16;
+
 // True when `pdf` is a whole PDF file: Qt's writer reports success whatever
 // became of its output, so the end marker is checked.
+bool pdfComplete(const QByteArray& head, const QByteArray& tail, qint64 size)
+{
+    return head.startsWith("%PDF-") && size > kPdfTail && tail.contains("%%EOF");
+}
+
 bool pdfComplete(const QByteArray& pdf)
 {
-    const qsizetype tail = 16;
-    return pdf.startsWith("%PDF-") && pdf.size() > tail && pdf.right(tail).contains("%%EOF");
+    return pdfComplete(pdf.left(5), pdf.right(kPdfTail), pdf.size());
 }
 
 // The job's options as the print dialog set them on `printer`: copies,
@@ -58,6 +64,43 @@ CupsJob::Options jobOptions(const QPrinter& printer)
 }
 
 } // namespace
+
+// The PDF writer's output, straight into the replacement file: what it
+// wrote first and last is kept for the completeness check, and the first
+// write that fails is kept as the cause (the writer itself ignores it).
+class ReplacementDevice : public QIODevice {
+public:
+    explicit ReplacementDevice(ReplacementFile& file) : file_(file) { open(QIODevice::WriteOnly); }
+
+    bool isSequential() const override { return true; }
+    const FileStatus& status() const { return status_; }
+    bool complete() const { return pdfComplete(head_, tail_, written_); }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 size) override
+    {
+        if (!status_)
+            return -1;
+        status_ = file_.write(data, static_cast<std::size_t>(size));
+        if (!status_)
+            return -1;
+        if (head_.size() < 5)
+            head_.append(data, std::min<qint64>(size, 5 - head_.size()));
+        tail_.append(data + std::max<qint64>(0, size - kPdfTail), std::min<qint64>(size, kPdfTail));
+        if (tail_.size() > kPdfTail)
+            tail_.remove(0, tail_.size() - kPdfTail);
+        written_ += size;
+        return size;
+    }
+
+private:
+    ReplacementFile& file_;
+    FileStatus status_;
+    QByteArray head_;
+    QByteArray tail_;
+    qint64 written_ = 0;
+};
 
 PrinterSink::PrinterSink(QPrinter& printer, Waiter waiter) : printer_(&printer), waiter_(std::move(waiter))
 {
@@ -111,6 +154,7 @@ void PrinterSink::dropInterruptedJob()
     pages_.abandon();
     writer_.reset();
     buffer_.reset();
+    fileDevice_.reset();
     file_.reset(); // the temporary file goes, the target stays
     pdf_.clear();
 }
@@ -135,9 +179,14 @@ bool PrinterSink::open()
             return fail(QString::fromStdString(file_->status().cause));
     }
 
-    buffer_ = std::make_unique<QBuffer>(&pdf_);
-    buffer_->open(QIODevice::WriteOnly);
-    writer_ = std::make_unique<QPdfWriter>(buffer_.get());
+    if (file_) {
+        fileDevice_ = std::make_unique<ReplacementDevice>(*file_);
+        writer_ = std::make_unique<QPdfWriter>(fileDevice_.get());
+    } else {
+        buffer_ = std::make_unique<QBuffer>(&pdf_);
+        buffer_->open(QIODevice::WriteOnly);
+        writer_ = std::make_unique<QPdfWriter>(buffer_.get());
+    }
     writer_->setTitle(target_.title);
     writer_->setCreator(u"XR OM7000 Configuration Utility"_s);
     writer_->setResolution(target_.resolution);
@@ -152,6 +201,9 @@ bool PrinterSink::writeLine(const std::string& line)
 {
     if (!pages_.active())
         return false;
+    // A full disk stops a long PDF at once, not after its last page.
+    if (fileDevice_ && !fileDevice_->status())
+        return fail(QString::fromStdString(fileDevice_->status().cause));
     return pages_.writeLine(line) || fail(u"cannot draw the sheet"_s);
 }
 
@@ -185,12 +237,13 @@ bool PrinterSink::close()
         return fail(u"cannot finish the sheet"_s);
     writer_.reset();
     buffer_.reset();
-    if (!pdfComplete(pdf_))
+    if (fileDevice_ && !fileDevice_->status())
+        return fail(QString::fromStdString(fileDevice_->status().cause));
+    if (fileDevice_ ? !fileDevice_->complete() : !pdfComplete(pdf_))
         return fail(u"the PDF is incomplete"_s);
 
     if (file_) {
-        if (FileStatus written = file_->write(pdf_.constData(), static_cast<std::size_t>(pdf_.size())); !written)
-            return fail(QString::fromStdString(written.cause));
+        fileDevice_.reset();
         if (FileStatus committed = file_->commit(); !committed)
             return fail(QString::fromStdString(committed.cause));
         file_.reset();

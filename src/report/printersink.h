@@ -14,6 +14,7 @@
 #include "safepath.h"
 
 class QPrinter;
+class ReplacementDevice;
 
 // Where a sheet goes and on what page, for a program without a QPrinter
 // (which would ask the print service for its default printer).
@@ -29,16 +30,16 @@ struct PrintTarget {
 
 // Prints lines of fixed-pitch text (see PageWriter) on the printer chosen in
 // a QPrinter, or on a PrintTarget: one job per open/close, titled with the
-// printer's document name. The pages are made as a PDF in memory, laid out
-// on the printer's page; close() then hands it over and says whether it
-// arrived:
+// printer's document name. The pages are made as a PDF laid out on the
+// printer's page; close() then hands it over and says whether it arrived:
 // - a print queue gets it through CupsJob, and the job must be accepted.
 //   The job is made and sent on a thread of its own, every request bounded
 //   by the job's timeout; the waiter, if any, keeps a window going
 //   meanwhile and may stop it;
-// - "Print to File" writes a temporary file beside the target and renames
-//   it over the target only when the PDF is complete, so a failure leaves
-//   an earlier file as it was. A target that is not a regular file is
+// - "Print to File" writes the PDF into a temporary file beside the target
+//   as it is made (a thousand sheets never lie in memory) and renames it
+//   over the target only when the PDF is complete, so a failure leaves an
+//   earlier file as it was. A target that is not a regular file is
 //   refused, never opened.
 class PrinterSink : public LineSink {
 public:
@@ -101,6 +102,7 @@ private:
     std::unique_ptr<QBuffer> buffer_;
     std::unique_ptr<QPdfWriter> writer_;
     std::unique_ptr<ReplacementFile> file_;
+    std::unique_ptr<ReplacementDevice> fileDevice_;
     QString queue_;
     int acceptedJob_ = 0;
     bool stopped_ = false;
