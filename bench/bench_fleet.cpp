@@ -3,7 +3,7 @@
 //   and through --files-from - (the list on standard input): time, peak
 //   memory, and the two tables byte for byte the same, with one header row;
 // - om7tool from-table of 100, 1,000 and 10,000 rows;
-// - om7tool pdf of 100 and 1,000 files (the folder).
+// - om7tool pdf of 100 to 100,000 files (the folder), at most 64 MiB.
 // The time per file must not grow with N (the work is linear), and memory
 // grows by the names only: at most 64 MiB at 100,000 files.
 //   bench_fleet [OM7TOOL]      (default: om7tool beside this program)
@@ -144,7 +144,9 @@ int main(int argc, char** argv)
     g_tool = QFileInfo(argc > 1 ? QString::fromLocal8Bit(argv[1])
                                 : QCoreApplication::applicationDirPath() + QStringLiteral("/om7tool"))
                  .absoluteFilePath();
-    QTemporaryDir tmp;
+    // In the build folder (bin/..): the fleets and a PDF of 100,000 sheets
+    // (about 600 MB) would live in memory where /tmp does.
+    QTemporaryDir tmp(QCoreApplication::applicationDirPath() + QStringLiteral("/../om7-fleet-XXXXXX"));
     if (!tmp.isValid())
         return 1;
     const QString top = tmp.path();
@@ -206,9 +208,10 @@ int main(int argc, char** argv)
     ok &= pairs::verdict("from-table, us a row, 1k-10k vs 100-1k", perFileUs(fromTable[1], 1000, fromTable[2], 10000),
                          perFileUs(fromTable[0], 100, fromTable[1], 1000), "us", 2.0, loadBefore);
 
-    // pdf of the folder, on A4 so that no print service is asked.
+    // pdf of the folder, on A4 so that no print service is asked. The PDF
+    // goes into its file as it is made: memory does not grow with the files.
     std::vector<Run> pdfs;
-    for (const int n : {100, 1000}) {
+    for (const int n : {100, 1000, 10000, 100000}) {
         const QString fleet = tmp.filePath(QStringLiteral("fleet%1").arg(n));
         if (!QFileInfo::exists(fleet))
             makeFleet(fleet, n);
@@ -219,7 +222,9 @@ int main(int argc, char** argv)
         std::printf("  %-28s %10.1f ms %6.1f MiB %8.2f ms a file, %lld kB\n",
                     qPrintable(QStringLiteral("pdf, %1 files").arg(n)), pdfs.back().ms, pdfs.back().peakMiB,
                     pdfs.back().ms / n, static_cast<long long>(QFileInfo(pdf).size() / 1000));
+        QFile::remove(pdf);
     }
     ok &= pairs::verdict("pdf, ms a file, 1,000 vs 100", pdfs[1].ms / 1000, pdfs[0].ms / 100, "ms", 2.0, loadBefore);
+    ok &= pairs::verdict("pdf of 100,000: peak vs 64 MiB", pdfs[3].peakMiB, 64.0, "MiB", 1.0, 0);
     return ok ? 0 : 1;
 }

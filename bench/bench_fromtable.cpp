@@ -1,8 +1,9 @@
 // om7tool from-table against the physical references (sync_reference.c):
 // tables of 1,000, 10,000 and 100,000 rows of every setting written into an
-// empty folder, each run a whole process, with its peak memory. Budgets at
-// 10,000 rows: at most 0.4 times the reference that syncs each file, at most
-// 2 times the one that syncs once; at 100,000 rows at most 64 MiB.
+// empty folder, each run a whole process, with its peak memory. Budgets: at
+// 10,000 rows at most 0.4 times the reference that syncs each file; at
+// 100,000 rows at most 1.3 times the one that syncs once, and 64 MiB; a
+// table of short rows of up to 256 MB checked in 64 MiB.
 //   bench_fromtable OM7TOOL REFERENCE [DIR]
 // The files go into a new folder in DIR (default /tmp). In memory (tmpfs,
 // which /tmp is on Debian 13) a sync costs nothing, so there the budgets
@@ -32,8 +33,9 @@ struct Outcome {
     long peakKiB = 0;
 };
 
-// One run with standard output into `out` (or nowhere); exits on failure.
-Outcome runOnce(const std::vector<std::string>& command, const std::string& out = "/dev/null")
+// One run with standard output into `out` (or nowhere); exits unless it
+// ends with `expected`.
+Outcome runOnce(const std::vector<std::string>& command, const std::string& out = "/dev/null", int expected = 0)
 {
     std::vector<char*> argv;
     for (const std::string& a : command)
@@ -51,7 +53,7 @@ Outcome runOnce(const std::vector<std::string>& command, const std::string& out 
     rusage usage{};
     ::wait4(pid, &status, 0, &usage);
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != expected) {
         std::fprintf(stderr, "failed: %s\n", command[0].c_str());
         std::exit(1);
     }
@@ -139,19 +141,19 @@ int main(int argc, char** argv)
         else
             std::printf(" %8s", "-");
         std::printf(" %8.2f %8.1f MiB\n", program.ms / once.ms, static_cast<double>(program.peakKiB) / 1024);
-        if (rows == 10000) {
-            // Both budgets were set where a sync costs what a disk takes.
-            const auto judge = [&](const char* what, double reference, double budget) {
-                if (!inMemory)
-                    return pairs::verdict(what, program.ms, reference, "ms", budget, loadBefore);
-                std::printf("  %-34s program %.1f ms, reference %.1f ms, ratio %.2f (budget %.2f): UNJUDGED (folder "
-                            "in memory, where a sync costs nothing) [%s]\n",
-                            what, program.ms, reference, program.ms / reference, budget, scratch.parent_path().c_str());
-                return true;
-            };
+        // The budgets were set where a sync costs what a disk takes.
+        const auto judge = [&](const char* what, double reference, double budget) {
+            if (!inMemory)
+                return pairs::verdict(what, program.ms, reference, "ms", budget, loadBefore);
+            std::printf("  %-34s program %.1f ms, reference %.1f ms, ratio %.2f (budget %.2f): UNJUDGED (folder "
+                        "in memory, where a sync costs nothing) [%s]\n",
+                        what, program.ms, reference, program.ms / reference, budget, scratch.parent_path().c_str());
+            return true;
+        };
+        if (rows == 10000)
             ok &= judge("from-table 10,000 rows / sync each", each.ms, 0.4);
-            ok &= judge("from-table 10,000 rows / sync once", once.ms, 2.0);
-        }
+        if (rows == 100000)
+            ok &= judge("from-table 100,000 rows / sync once", once.ms, 1.3);
         if (rows == 100000) {
             const double mib = static_cast<double>(program.peakKiB) / 1024;
             const bool fits = mib <= 64;
@@ -159,6 +161,31 @@ int main(int argc, char** argv)
                         fits ? "holds" : "MISSED");
             ok &= fits;
         }
+        fs::remove(table);
+    }
+
+    // Tables of short rows, checked to their last row, which is bad: all the
+    // memory a table takes before the first file is written. 256 MB is the
+    // largest table from-table reads.
+    for (const std::size_t megabytes : {65, 255}) {
+        const fs::path table = scratch / "short.csv";
+        std::size_t rows = 0;
+        {
+            FILE* f = std::fopen(table.c_str(), "w");
+            std::fputs("file,Hz50\n", f);
+            for (long size = 10; static_cast<std::size_t>(size) < (megabytes << 20) - 32; ++rows)
+                size += std::fprintf(f, "m%07zu.OM7,true\n", rows);
+            std::fputs("last.OM7,maybe\n", f);
+            std::fclose(f);
+        }
+        fs::create_directory(out);
+        const Outcome o = runOnce({tool, "from-table", table.string(), "-d", out.string()}, "/dev/null", 1);
+        const double mib = static_cast<double>(o.peakKiB) / 1024;
+        std::printf("  %-34s %zu rows, %.1f s, %.1f MiB (budget 64 MiB): %s\n",
+                    ("from-table of " + std::to_string(megabytes) + " MB of short rows").c_str(), rows, o.ms / 1000,
+                    mib, mib <= 64 ? "holds" : "MISSED");
+        ok &= mib <= 64;
+        fs::remove_all(out);
         fs::remove(table);
     }
     fs::remove_all(scratch);
