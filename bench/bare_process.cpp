@@ -1,9 +1,11 @@
 // The references for om7tool's text commands: a plain C++ process (the
-// standard library, nothing of ours) that prints one line, and with
-// --write FILE one that stores 76 bytes as durably as a settings file is
-// stored: written beside FILE, synced, renamed over it, its folder synced.
+// standard library, nothing of ours) that prints one line; with --read FILE
+// one that reads FILE's 76 bytes first; and with --write FILE one that
+// stores 76 bytes as durably as a settings file is stored: written beside
+// FILE, synced, renamed over it, its folder synced.
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <iostream>
 #include <string>
 
@@ -40,6 +42,15 @@ int main(int argc, char** argv)
 {
     if (argc == 3 && std::strcmp(argv[1], "--write") == 0)
         return writeDurably(argv[2]) ? 0 : 1;
+    if (argc == 3 && std::strcmp(argv[1], "--read") == 0) {
+        // As plain C++ reads a file.
+        char bytes[76] = {};
+        std::ifstream file(argv[2], std::ios::binary);
+        if (!file.read(bytes, sizeof bytes) && !file.eof())
+            return 1;
+        std::cout << "CTIndex=" << static_cast<unsigned>(static_cast<unsigned char>(bytes[0])) << '\n';
+        return std::cout.flush() ? 0 : 1;
+    }
     std::cout << "om7tool 1.3.0\n";
     return std::cout.flush() ? 0 : 1;
 }

@@ -177,8 +177,7 @@ int pdfCommand(const Args& argsIn)
         const int fd = openRegularFile(QFile::encodeName(target).toStdString(), opened);
         if (fd < 0)
             throw CliError("cannot read back the PDF: " + opened.cause);
-        int held = fd;
-        const FdCloser closePdf(held);
+        const Descriptor closePdf(fd);
         std::vector<std::uint8_t> piece;
         for (;;) {
             if (const FileStatus read = readDescriptor(fd, std::size_t(1) << 16, piece); !read)

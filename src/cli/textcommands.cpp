@@ -168,13 +168,6 @@ int diff(const Args& args)
 // million times.
 class Cells {
 public:
-    Cells()
-    {
-        for (int l = 0; l < kChoiceListCount; ++l)
-            made_[static_cast<std::size_t>(l)].resize(
-                static_cast<std::size_t>(choiceCount(static_cast<ChoiceList>(l))));
-    }
-
     template <std::size_t I> void append(std::string& row, const Configuration& config)
     {
         constexpr const Setting& s = settings()[I];
@@ -183,6 +176,9 @@ public:
         } else {
             const int index = s.indexIn(config);
             auto& made = made_[static_cast<std::size_t>(*s.list)];
+            // Made at the list's first cell: one file needs few of its items.
+            if (made.empty())
+                made.resize(static_cast<std::size_t>(choiceCount(*s.list)));
             if (index < 0 || static_cast<std::size_t>(index) >= made.size()) {
                 row += ',';
                 appendCsvField(row, valueText(s, config));
