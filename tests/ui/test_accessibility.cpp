@@ -155,9 +155,9 @@ private Q_SLOTS:
             {"OverDetectCB", "Alarm2 Overvoltage"},
             {"UnderDetectCB", "Alarm2 Undervoltage"},
             {"PUCB", "Alarm2 Phase Unbalance"},
-            {"ParamCB", "Parameter:"},
+            {"ParamCB", "Pulse Initiator Parameter"},
             {"RateCB", "Rate:"},
-            {"LSParamCB", "Parameter:"},
+            {"LSParamCB", "Load Shed Parameter"},
             {"LSShedCB", "Shed Load:"},
             {"LSRestoreCB", "Restore Load:"},
         };
@@ -211,9 +211,15 @@ private Q_SLOTS:
     {
         const QList<QComboBox*> lists = form->findChildren<QComboBox*>();
         QCOMPARE(lists.size(), 22);
-        for (QComboBox* list : lists)
+        QSet<QString> names;
+        for (QComboBox* list : lists) {
             QVERIFY2(announcedName(list) == accessibleName(list) && !captionLabels(list).isEmpty(),
                      qPrintable(list->objectName()));
+            // Told apart by ear too: a caption that repeats (two "Parameter:")
+            // is named with its group's title.
+            QVERIFY2(!names.contains(accessibleName(list)), qPrintable(accessibleName(list)));
+            names.insert(accessibleName(list));
+        }
     }
 
     // Buttons whose text alone does not say which setting they belong to.
