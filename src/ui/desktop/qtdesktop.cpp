@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "cupsjob.h"
+#include "dialogaccess.h"
 #include "fileicons.h"
 #include "helpviewer.h"
 #include "pagewriter.h"
@@ -99,6 +100,7 @@ void QtDesktop::configureFileDialog(QFileDialog& dialog, bool forSaving, const Q
     dialog.setDefaultSuffix(defaultSuffix);
     // "All Files (*.*)" lists every file, also names without a dot.
     QtWorkarounds::showAllFilesForStarDotStar(dialog);
+    captionFileDialogFields(dialog);
 }
 
 std::optional<QString> QtDesktop::runFileDialog(QWidget* parent, bool forSaving, const QStringList& nameFilters,
@@ -158,6 +160,7 @@ bool QtDesktop::previewSheet(QWidget* parent, QPrinter& printer, const std::vect
     QPrintPreviewDialog dialog(&printer, parent);
     dialog.setObjectName(u"PrintPreview"_s);
     dialog.setWindowTitle(printer.docName());
+    openPreviewToKeyboard(dialog);
     // The same layout as the job itself: PageWriter on the printer's page.
     QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&lines](QPrinter* target) {
         PageWriter pages;

@@ -1,0 +1,67 @@
+#include "dialogaccess.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
+#include <QToolBar>
+#include <QToolButton>
+
+namespace {
+
+bool isLabelled(const QWidget* field, const QList<QLabel*>& labels)
+{
+    for (const QLabel* label : labels)
+        if (label->buddy() == field)
+            return true;
+    return false;
+}
+
+} // namespace
+
+void captionFileDialogFields(QFileDialog& dialog)
+{
+    // Qt's form names each caption after its field: lookInLabel, lookInCombo.
+    const QList<QLabel*> labels = dialog.findChildren<QLabel*>();
+    for (QComboBox* list : dialog.findChildren<QComboBox*>()) {
+        if (!list->accessibleName().isEmpty() || isLabelled(list, labels) ||
+            !list->objectName().endsWith(QStringLiteral("Combo")))
+            continue;
+        const QString captionName = list->objectName().chopped(5) + QStringLiteral("Label");
+        for (QLabel* label : labels)
+            if (label->objectName() == captionName && !label->buddy())
+                label->setBuddy(list);
+    }
+}
+
+void openPreviewToKeyboard(QPrintPreviewDialog& dialog)
+{
+    for (QPrintPreviewWidget* pages : dialog.findChildren<QPrintPreviewWidget*>())
+        pages->setAccessibleName(QCoreApplication::translate("PrintPreview", "Pages"));
+    for (QToolBar* bar : dialog.findChildren<QToolBar*>()) {
+        for (QToolButton* button : bar->findChildren<QToolButton*>()) {
+            button->setFocusPolicy(Qt::TabFocus);
+            // The bar's own button for the tools that do not fit.
+            if (button->text().isEmpty() && button->accessibleName().isEmpty())
+                button->setAccessibleName(QCoreApplication::translate("PrintPreview", "More tools"));
+        }
+        for (QComboBox* list : bar->findChildren<QComboBox*>()) {
+            // The zoom, typed or picked. On Linux Qt names a drop-down that
+            // takes typing by its value and leaves its name to the caption
+            // that labels it: one that stays hidden, as the bar has no room.
+            const QString zoom = QCoreApplication::translate("PrintPreview", "Zoom");
+            auto* caption = new QLabel(zoom, bar);
+            caption->hide();
+            caption->setBuddy(list);
+            list->setAccessibleName(zoom);
+        }
+        for (QLineEdit* edit : bar->findChildren<QLineEdit*>()) {
+            if (edit->accessibleName().isEmpty())
+                edit->setAccessibleName(QCoreApplication::translate("PrintPreview", "Page"));
+        }
+    }
+}
