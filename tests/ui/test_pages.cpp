@@ -162,8 +162,11 @@ private Q_SLOTS:
         QTest::addColumn<QString>("list");
         QTest::addColumn<int>("width");
         QTest::addColumn<int>("shown");
-        for (const char* n : {"CTCB", "PTCB", "LineACCB"})
-            QTest::newRow(n) << QString::fromLatin1(n) << 82 << 5;
+        // The 512 transformer ratios open with rows enough to pick from by
+        // the mouse; the short lists as designed.
+        for (const char* n : {"CTCB", "PTCB"})
+            QTest::newRow(n) << QString::fromLatin1(n) << 82 << 24;
+        QTest::newRow("LineACCB") << "LineACCB" << 82 << 5;
         for (const char* n : {"CurrentDmdCB", "PowerDmdCB"})
             QTest::newRow(n) << QString::fromLatin1(n) << 71 << 5;
         for (const char* s : {"1", ""}) {
@@ -295,7 +298,7 @@ private Q_SLOTS:
         form.findChild<QTabWidget*>(QStringLiteral("TabbedNotebook1"))->setCurrentIndex(1);
         ct->showPopup();
         QTRY_VERIFY(ct->view()->isVisible());
-        QCOMPARE(ct->view()->indexAt(QPoint(5, ct->view()->viewport()->height() - 3)).row(), 4);
+        QCOMPARE(ct->view()->indexAt(QPoint(5, ct->view()->viewport()->height() - 3)).row(), 23);
         ct->hidePopup();
     }
 
