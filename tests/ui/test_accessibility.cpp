@@ -11,10 +11,17 @@
 #include <QStyleOption>
 #include <QTabWidget>
 #include <QWheelEvent>
+#include <QStyleFactory>
+#include <QScopeGuard>
 #include <QtTest>
 
+#include "contrast.h"
+#include "controlhabits.h"
 #include "formaccess.h"
+#include "programstyle.h"
 #include "windowfixture.h"
+
+using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
@@ -322,6 +329,75 @@ private Q_SLOTS:
         option.initFrom(tabs);
         QVERIFY(option.state & QStyle::State_HasFocus);
         QVERIFY(option.state & QStyle::State_KeyboardFocusChange);
+    }
+
+    // The focus frame is the program's own, at least 3:1 against what lies
+    // around it and the control's face, in the default look, a dark palette
+    // and Adwaita-HighContrast, on the tab row, a drop-down and a radio
+    // button; a click takes it away.
+    void focusFrameStandsOut_data()
+    {
+        QTest::addColumn<QString>("styleName");
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QString>("control");
+        for (const char* control : {"qt_tabwidget_tabbar", "CTCB", "Hz60RB"}) {
+            QTest::addRow("Fusion, %s", control) << "Fusion" << false << control;
+            QTest::addRow("a dark palette, %s", control) << "Fusion" << true << control;
+            QTest::addRow("Adwaita-HighContrast, %s", control) << "Adwaita-HighContrast" << false << control;
+        }
+    }
+
+    void focusFrameStandsOut()
+    {
+        QFETCH(QString, styleName);
+        QFETCH(bool, dark);
+        QFETCH(QString, control);
+        if (!QStyleFactory::keys().contains(styleName, Qt::CaseInsensitive))
+            QSKIP("style not installed");
+        QStyle* base = QStyleFactory::create(styleName);
+        QApplication::setStyle(new ProgramStyle(base));
+        QPalette palette = base->standardPalette();
+        if (dark) {
+            palette.setColor(QPalette::Window, QColor(0x35, 0x35, 0x35));
+            palette.setColor(QPalette::Button, QColor(0x35, 0x35, 0x35));
+            palette.setColor(QPalette::Base, QColor(0x2a, 0x2a, 0x2a));
+            palette.setColor(QPalette::WindowText, Qt::white);
+            palette.setColor(QPalette::Text, Qt::white);
+            palette.setColor(QPalette::ButtonText, Qt::white);
+            palette.setColor(QPalette::Highlight, QColor(0x2a, 0x82, 0xda));
+        }
+        QApplication::setPalette(palette);
+        const auto restore = qScopeGuard([] {
+            QApplication::setPalette(QPalette());
+            QApplication::setStyle(new ProgramStyle(QStyleFactory::create(QStringLiteral("Fusion"))));
+        });
+
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        if (control != u"qt_tabwidget_tabbar")
+            showPage(1);
+        QWidget* focused = controlNamed(control);
+        focused->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(focused, Qt::Key_Shift);
+        QCOMPARE(QApplication::focusWidget(), focused);
+        const QImage shown = focused->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const auto* tabs = qobject_cast<QTabBar*>(focused);
+        const QRect frame = tabs ? tabs->tabRect(tabs->currentIndex()) : focused->rect();
+        const QColor colour = shown.pixelColor(frame.topLeft());
+        for (int i = 0; i < kFocusFrameWidth; ++i)
+            for (const QPoint at :
+                 {frame.topLeft() + QPoint(i, i), frame.bottomRight() - QPoint(i, i),
+                  QPoint(frame.center().x(), frame.top() + i), QPoint(frame.left() + i, frame.center().y())})
+                QCOMPARE(shown.pixelColor(at), colour);
+        const QColor around = focused->parentWidget()->palette().color(QPalette::Window);
+        const QColor face = focused->palette().color(focused->backgroundRole());
+        QVERIFY2(contrast(colour, around) >= 3.0 && contrast(colour, face) >= 3.0,
+                 qPrintable(colour.name() + u" on "_s + around.name() + u", "_s + face.name()));
+
+        // A click leaves the control as the style draws it.
+        QTest::mouseClick(focused, Qt::LeftButton, {}, frame.center());
+        QTRY_VERIFY(!form->testAttribute(Qt::WA_KeyboardFocusChange));
+        QVERIFY(focused->grab().toImage().convertToFormat(QImage::Format_RGB32).pixelColor(frame.topLeft()) != colour);
     }
 
     // Escape from a menu of the menu bar, opened by a click or by Alt+F,

@@ -7,6 +7,7 @@
 #include <QTabBar>
 
 #include "programlook.h"
+#include "contrast.h"
 #include "programstyle.h"
 #include "qtdesktop.h"
 
@@ -177,6 +178,42 @@ private Q_SLOTS:
         QCOMPARE(ours.last(), bar.tabSizeHint(0).width() + 15);
         QCOMPARE(ours.at(2), own.at(2));
         QCOMPARE(own.at(2), bar.tabSizeHint(1).width() + 15);
+    }
+
+    // Under Adwaita-HighContrast the tab row is as tall as Fusion's, so the
+    // pages keep their place, and an unselected tab's text is at least
+    // 4.5:1 against its tab (the style's own faded text was 3.4:1).
+    void tabsUnderHighContrast()
+    {
+        if (!QStyleFactory::keys().contains(QStringLiteral("Adwaita-HighContrast"), Qt::CaseInsensitive))
+            QSKIP("Adwaita-HighContrast not installed");
+        const std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
+        ProgramStyle overFusion(QStyleFactory::create(QStringLiteral("Fusion")));
+        ProgramStyle overHighContrast(QStyleFactory::create(QStringLiteral("Adwaita-HighContrast")));
+        auto tabHeight = [](QStyle* style) {
+            TabBar bar;
+            bar.setStyle(style);
+            bar.addTab(QStringLiteral("Switches"));
+            return bar.tabSizeHint(0).height();
+        };
+        QCOMPARE(tabHeight(&overFusion), tabHeight(fusion.get()));
+        QCOMPARE(tabHeight(&overHighContrast), tabHeight(fusion.get()));
+
+        TabBar bar;
+        bar.setStyle(&overHighContrast);
+        bar.setPalette(overHighContrast.standardPalette());
+        bar.addTab(QStringLiteral("Switches"));
+        bar.addTab(QStringLiteral("Metering"));
+        bar.resize(bar.sizeHint());
+        const QImage shown = bar.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QRect tab = bar.tabRect(1);
+        const QColor face = shown.pixelColor(tab.left() + 4, tab.center().y());
+        QColor darkest = face;
+        for (int y = tab.top(); y <= tab.bottom(); ++y)
+            for (int x = tab.left() + 3; x < tab.right() - 3; ++x)
+                if (shown.pixelColor(x, y).lightness() < darkest.lightness())
+                    darkest = shown.pixelColor(x, y);
+        QVERIFY2(contrast(darkest, face) >= 4.5, qPrintable(darkest.name() + QStringLiteral(" on ") + face.name()));
     }
 
     // The arrows point the way of the writing, looked up once for each way.

@@ -1,9 +1,13 @@
 #include "controlhabits.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include <QComboBox>
 #include <QEvent>
 #include <QGroupBox>
 #include <QApplication>
+#include <QPainter>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
@@ -34,10 +38,56 @@ void showFocusFrames(QWidget* window, bool shown)
         focused->update();
 }
 
+double relativeLuminance(const QColor& c)
+{
+    auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+
+double contrastRatio(const QColor& a, const QColor& b)
+{
+    const double la = relativeLuminance(a), lb = relativeLuminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// Where the focus frame of `widget` lies: the current tab of a tab row,
+// else the whole control.
+QRect focusFrameRect(const QWidget* widget)
+{
+    if (const auto* tabs = qobject_cast<const QTabBar*>(widget))
+        return tabs->tabRect(tabs->currentIndex());
+    return widget->rect();
+}
+
+// Draws the program's focus frame over a control that has just painted
+// itself: two pixels wide, inside the control's edge.
+void paintFocusFrame(QWidget* widget)
+{
+    const QRect r = focusFrameRect(widget);
+    const int w = std::min({kFocusFrameWidth, r.width() / 2, r.height() / 2});
+    if (w <= 0)
+        return;
+    const QPalette& palette = widget->palette();
+    const QColor outside =
+        (widget->parentWidget() ? widget->parentWidget() : widget)->palette().color(QPalette::Window);
+    const QColor colour = focusFrameColour(palette, outside, palette.color(widget->backgroundRole()));
+    QPainter painter(widget);
+    painter.fillRect(QRect(r.left(), r.top(), r.width(), w), colour);
+    painter.fillRect(QRect(r.left(), r.bottom() - w + 1, r.width(), w), colour);
+    painter.fillRect(QRect(r.left(), r.top() + w, w, r.height() - 2 * w), colour);
+    painter.fillRect(QRect(r.right() - w + 1, r.top() + w, w, r.height() - 2 * w), colour);
+}
+
 // Styles frame the focus while the window's WA_KeyboardFocusChange is set,
 // which Qt sets on a Tab and never clears: after the first key every click
 // left a ring behind, on the tab row and on the control a page hands the
 // focus to. Here a key sets it and a mouse press clears it, window by window.
+//
+// While it is set the focused control also gets the program's own frame,
+// drawn after the control has painted itself: the styles' rings are faint
+// (Fusion's light blue on the tab row 1.75:1, Adwaita-HighContrast's 1.52:1,
+// a dark palette's 1.15:1), under the 3:1 a focus indicator needs. The
+// switch picture frames its current switch itself.
 class FocusFramesFollowInput : public QObject {
 public:
     using QObject::QObject;
@@ -46,6 +96,20 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         switch (event->type()) {
+        case QEvent::Paint:
+            if (!painting_ && watched->isWidgetType()) {
+                auto* widget = static_cast<QWidget*>(watched);
+                // The focus widget itself, not one whose focus proxy it is.
+                if (widget == QApplication::focusWidget() &&
+                    widget->window()->testAttribute(Qt::WA_KeyboardFocusChange) && !widget->inherits("SwitchPicture")) {
+                    painting_ = true;
+                    QCoreApplication::sendEvent(widget, event);
+                    painting_ = false;
+                    paintFocusFrame(widget);
+                    return true;
+                }
+            }
+            break;
         case QEvent::KeyPress:
         case QEvent::ShortcutOverride:
             if (watched->isWidgetType()) {
@@ -65,6 +129,9 @@ protected:
         }
         return false;
     }
+
+private:
+    bool painting_ = false;
 };
 
 // Qt's menu bar stays in its keyboard mode when Escape closes one of its
@@ -226,6 +293,21 @@ void followCheckedButton(const QList<QRadioButton*>& group)
 }
 
 } // namespace
+
+QColor focusFrameColour(const QPalette& palette, const QColor& outside, const QColor& inside)
+{
+    QColor best;
+    double bestContrast = 0;
+    for (QPalette::ColorRole role : {QPalette::Highlight, QPalette::WindowText, QPalette::Text}) {
+        const QColor candidate = palette.color(role);
+        const double seen = std::min(contrastRatio(candidate, outside), contrastRatio(candidate, inside));
+        if (!best.isValid() || seen > bestContrast) {
+            best = candidate;
+            bestContrast = seen;
+        }
+    }
+    return best;
+}
 
 bool keyboardLastUsed()
 {

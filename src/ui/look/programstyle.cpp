@@ -3,7 +3,9 @@
 #include <QDataStream>
 #include <QGuiApplication>
 #include <QIODevice>
+#include <QFontMetrics>
 #include <QPointer>
+#include <QWidget>
 #include <QStyleOption>
 #include <QTabBar>
 
@@ -55,6 +57,12 @@ QSize ProgramStyle::sizeFromContents(ContentsType type, const QStyleOption* opti
         const QSize roomy(contents.width() + 10000, contents.height());
         const int padding = QProxyStyle::sizeFromContents(type, option, roomy, widget).width() - roomy.width();
         size.setWidth(std::min(size.width(), contents.width() + std::max(padding, 0)));
+        // No taller than Fusion makes it: the form's pages sit below a tab
+        // row of that height, and the Adwaita styles' 36 px pushed the
+        // bottoms of the pages out of the window.
+        // (The contents hold the style's own vertical padding already.)
+        const QFontMetrics metrics = widget ? widget->fontMetrics() : option->fontMetrics;
+        size.setHeight(std::min(size.height(), metrics.height() + kTabRowPadding));
     }
     return size;
 }
@@ -62,6 +70,21 @@ QSize ProgramStyle::sizeFromContents(ContentsType type, const QStyleOption* opti
 void ProgramStyle::drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
                                const QWidget* widget) const
 {
+    if (element == CE_TabBarTabLabel && !(option->state & State_Selected)) {
+        if (const auto* tab = qstyleoption_cast<const QStyleOptionTab*>(option); tab && !tab->text.isEmpty()) {
+            // The text in the palette's own window text: the Adwaita styles
+            // fade an unselected tab's (3.4:1 under Adwaita-HighContrast).
+            QStyleOptionTab withoutText(*tab);
+            withoutText.text.clear();
+            QProxyStyle::drawControl(element, &withoutText, painter, widget);
+            int alignment = Qt::AlignCenter | Qt::TextShowMnemonic;
+            if (!proxy()->styleHint(SH_UnderlineShortcut, option, widget))
+                alignment |= Qt::TextHideMnemonic;
+            proxy()->drawItemText(painter, proxy()->subElementRect(SE_TabBarTabText, tab, widget), alignment,
+                                  tab->palette, tab->state & State_Enabled, tab->text, QPalette::WindowText);
+            return;
+        }
+    }
     if (element == CE_MenuBarItem && widget && widget->hasFocus() && (option->state & State_Selected) &&
         !(option->state & State_Sunken)) {
         if (const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option)) {

@@ -16,7 +16,12 @@
 //   keyboard user could not see that the menu bar had the focus.
 // - A tab is as wide as its text and the style's padding: a style's minimum
 //   tab width (80 px in the Adwaita styles) would push the last of the six
-//   tabs behind scroll arrows. Styles without one measure as they do.
+//   tabs behind scroll arrows. Styles without one measure as they do. A tab
+//   is no taller than its text and Fusion's padding (the form's pages sit
+//   below a row of that height), and an unselected tab's text is drawn in
+//   the palette's window text (the Adwaita styles fade it).
+inline constexpr int kTabRowPadding = 12;
+
 class ProgramStyle : public QProxyStyle {
 public:
     using QProxyStyle::QProxyStyle;
