@@ -1,0 +1,304 @@
+// The page's one door into the core: every fact, text and calculation the
+// page shows comes through here from the same sources the desktop and
+// om7tool are built from. Settings cross as plain objects keyed by the
+// record's names, switch banks as arrays of sixteen words.
+
+#include <emscripten/bind.h>
+#include <emscripten/val.h>
+
+#include <cmath>
+#include <cstdint>
+#include <exception>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "catalogue.h"
+#include "choicelists.h"
+#include "configuration.h"
+#include "filelayout.h"
+#include "pageroundtrip.h"
+#include "sheet.h"
+#include "switchbank.h"
+#include "tripreset.h"
+
+using emscripten::val;
+
+namespace {
+
+// The text of the last C++ exception, kept outside any frame the JavaScript
+// exception unwinds (emscripten runs no destructors on that way out).
+std::string& lastError()
+{
+    static std::string text;
+    return text;
+}
+
+[[noreturn]] void throwToPage()
+{
+    val::global("Error").new_(val(lastError())).throw_();
+}
+
+// Runs `f`; a C++ exception reaches JavaScript as an Error with its message.
+template <class F> val guarded(F&& f)
+{
+    try {
+        return f();
+    } catch (const std::exception& e) {
+        lastError() = e.what();
+    }
+    throwToPage();
+}
+
+constexpr const char* kListNames[kChoiceListCount] = {
+    "CT",         "PT",          "LineAC",    "Demand",     "AlarmDelay", "ResetDelay", "ResetThreshold",
+    "OverDetect", "UnderDetect", "Unbalance", "PulseParam", "PulseRate",  "LSParam",    "LSLevel",
+};
+
+std::string listName(ChoiceList list)
+{
+    return kListNames[static_cast<int>(list)];
+}
+
+val stringArray(const std::vector<std::string>& texts)
+{
+    val out = val::array();
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        out.set(i, val(texts[i]));
+    return out;
+}
+
+// An integer from the page, or a reason naming `what`.
+long integerFrom(const val& value, const std::string& what, long low, long high)
+{
+    if (value.isTrue())
+        return value.isNumber() ? static_cast<long>(value.as<double>()) : 1;
+    double number = 0;
+    if (value.isNumber())
+        number = value.as<double>();
+    else if (!value.isFalse())
+        throw std::invalid_argument(what + " is not a number");
+    if (number != std::floor(number) || number < low || number > high)
+        throw std::invalid_argument(what + " is outside " + std::to_string(low) + ".." + std::to_string(high));
+    return static_cast<long>(number);
+}
+
+Configuration configurationFrom(const val& object)
+{
+    if (object.typeOf().as<std::string>() != "object" || object.isNull())
+        throw std::invalid_argument("the settings are not an object");
+    Configuration config;
+    for (const Setting& s : settings()) {
+        const std::string name(s.name);
+        const val value = object[name];
+        if (value.isUndefined())
+            throw std::invalid_argument("the settings lack " + name);
+        if (s.list)
+            s.indexIn(config) = static_cast<std::int16_t>(integerFrom(value, name, -32768, 32767));
+        else
+            s.flagIn(config) = static_cast<std::uint8_t>(integerFrom(value, name, 0, 255));
+    }
+    return config;
+}
+
+val objectFrom(const Configuration& config)
+{
+    val out = val::object();
+    for (const Setting& s : settings())
+        out.set(std::string(s.name),
+                s.list ? val(static_cast<int>(s.indexIn(config))) : val(static_cast<int>(s.flagIn(config))));
+    return out;
+}
+
+SwitchBank bankFrom(const val& words)
+{
+    if (!words.isArray() || words["length"].as<int>() != 16)
+        throw std::invalid_argument("the switch words are not an array of 16");
+    SwitchBank bank{};
+    for (int p = 0; p < 16; ++p)
+        bank[p] = static_cast<std::uint16_t>(integerFrom(words[p], "word " + std::to_string(p), 0, 0xFFFF));
+    return bank;
+}
+
+val wordsFrom(const SwitchBank& bank)
+{
+    val out = val::array();
+    for (int p = 0; p < 16; ++p)
+        out.set(p, val(static_cast<int>(bank[p])));
+    return out;
+}
+
+std::vector<std::uint8_t> bytesFrom(const val& array)
+{
+    return emscripten::convertJSArrayToNumberVector<std::uint8_t>(array);
+}
+
+val byteArray(const std::uint8_t* data, std::size_t size)
+{
+    // A copy: the view into the module's memory would move when it grows.
+    return val(emscripten::typed_memory_view(size, data)).call<val>("slice");
+}
+
+val labelObject(const TripResetLabels& labels)
+{
+    val out = val::object();
+    out.set("over", labels.over);
+    out.set("under", labels.under);
+    out.set("unbalance", labels.unbalance);
+    return out;
+}
+
+TripResetLabels labelsFrom(const val& object)
+{
+    return {object["over"].as<std::string>(), object["under"].as<std::string>(), object["unbalance"].as<std::string>()};
+}
+
+// --- facts
+
+val catalogueOf()
+{
+    return guarded([] {
+        val list = val::array();
+        for (const Setting& s : settings()) {
+            val row = val::object();
+            row.set("name", std::string(s.name));
+            row.set("kind", s.list ? "index" : "boolean");
+            row.set("list", s.list ? val(listName(*s.list)) : val::null());
+            const auto alarm = alarmOf(s.id);
+            row.set("alarm", alarm ? val(*alarm) : val::null());
+            row.set("fileOffset", s.fileOffset);
+            val runs = val::array();
+            int i = 0;
+            for (const SwitchRun& run : s.runs) {
+                val r = val::object();
+                r.set("position", run.position);
+                r.set("firstSwitch", run.firstSwitch);
+                r.set("width", run.width);
+                r.set("lowBit", run.lowBit);
+                r.set("atLeast", run.atLeast);
+                r.set("onMeansTrue", run.onMeansTrue);
+                runs.set(i++, r);
+            }
+            row.set("runs", runs);
+            list.call<void>("push", row);
+        }
+        val lists = val::object();
+        for (int l = 0; l < kChoiceListCount; ++l)
+            lists.set(kListNames[l], stringArray(choiceItems(static_cast<ChoiceList>(l))));
+        val out = val::object();
+        out.set("settings", list);
+        out.set("lists", lists);
+        return out;
+    });
+}
+
+val defaults()
+{
+    return guarded([] {
+        Configuration config;
+        LoadDefaults(config);
+        return objectFrom(config);
+    });
+}
+
+// --- operations
+
+val encode(const val& settingsObject)
+{
+    return guarded([&] { return wordsFrom(SetSwitches(configurationFrom(settingsObject))); });
+}
+
+val decode(const val& words, const val& settingsObject)
+{
+    return guarded([&] {
+        Configuration config = configurationFrom(settingsObject);
+        ReadSwitches(bankFrom(words), config);
+        return objectFrom(config);
+    });
+}
+
+val pagesGiveBack(const val& settingsObject)
+{
+    return guarded([&] { return objectFrom(throughThePages(configurationFrom(settingsObject))); });
+}
+
+[[maybe_unused]] std::string labelErrorOf(const Configuration& config, int alarm)
+{
+    try {
+        ComputeTripReset(tripResetInputsFor(config, alarm));
+    } catch (const NumberFormatError& e) {
+        return e.what();
+    }
+    return {};
+}
+
+val labels(const val& settingsObject)
+{
+    return guarded([&] {
+        const Configuration config = configurationFrom(settingsObject);
+        val out = val::array();
+        for (int alarm = 0; alarm < 2; ++alarm) {
+            try {
+                out.set(alarm, labelObject(formatTripResetLabels(ComputeTripReset(tripResetInputsFor(config, alarm)))));
+            } catch (const NumberFormatError& e) {
+                val failed = val::object();
+                failed.set("error", std::string(e.what()));
+                out.set(alarm, failed);
+            }
+        }
+        return out;
+    });
+}
+
+val sheet(const val& words, const val& settingsObject, const val& shownLabels)
+{
+    return guarded([&] {
+        const Configuration config = configurationFrom(settingsObject);
+        const SheetLabels labels = shownLabels.isUndefined() || shownLabels.isNull()
+                                       ? sheetLabelsFor(config)
+                                       : SheetLabels{labelsFrom(shownLabels[0]), labelsFrom(shownLabels[1])};
+        return stringArray(BuildSheet(bankFrom(words), config, labels));
+    });
+}
+
+val sheetWithLabels(const val& words, const val& settingsObject)
+{
+    return sheet(words, settingsObject, val::undefined());
+}
+
+val sheetAfterOpeningOf(const val& settingsObject)
+{
+    return guarded([&] { return stringArray(sheetAfterOpening(configurationFrom(settingsObject))); });
+}
+
+// --- files
+
+val writeFile(const val& settingsObject, const val& tail)
+{
+    return guarded([&] {
+        const SettingsBytes bytes = encodeSettingsFile(configurationFrom(settingsObject));
+        std::vector<std::uint8_t> all(bytes.begin(), bytes.end());
+        if (!tail.isUndefined() && !tail.isNull()) {
+            const std::vector<std::uint8_t> rest = bytesFrom(tail);
+            all.insert(all.end(), rest.begin(), rest.end());
+        }
+        return byteArray(all.data(), all.size());
+    });
+}
+
+} // namespace
+
+EMSCRIPTEN_BINDINGS(om7core)
+{
+    using emscripten::function;
+    function("catalogue", &catalogueOf);
+    function("defaults", &defaults);
+    function("encode", &encode);
+    function("decode", &decode);
+    function("throughThePages", &pagesGiveBack);
+    function("labels", &labels);
+    function("sheet", &sheet);
+    function("sheet", &sheetWithLabels);
+    function("sheetAfterOpening", &sheetAfterOpeningOf);
+    function("writeFile", &writeFile);
+}
