@@ -13,14 +13,20 @@
 #include <string>
 #include <vector>
 
+#include "banklayout.h"
 #include "catalogue.h"
 #include "choicelists.h"
 #include "configuration.h"
 #include "filelayout.h"
+#include "filemessages.h"
+#include "formfacts.h"
 #include "pageroundtrip.h"
 #include "sheet.h"
 #include "switchbank.h"
+#include "switchnaming.h"
+#include "switchwords.h"
 #include "tripreset.h"
+#include "valuetext.h"
 
 using emscripten::val;
 
@@ -222,7 +228,7 @@ val pagesGiveBack(const val& settingsObject)
     return guarded([&] { return objectFrom(throughThePages(configurationFrom(settingsObject))); });
 }
 
-[[maybe_unused]] std::string labelErrorOf(const Configuration& config, int alarm)
+std::string labelErrorOf(const Configuration& config, int alarm)
 {
     try {
         ComputeTripReset(tripResetInputsFor(config, alarm));
@@ -271,6 +277,276 @@ val sheetAfterOpeningOf(const val& settingsObject)
     return guarded([&] { return stringArray(sheetAfterOpening(configurationFrom(settingsObject))); });
 }
 
+// --- the picture and the switches' names
+
+std::string cssColour(std::uint32_t argb)
+{
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string text = "#";
+    for (int shift = 20; shift >= 0; shift -= 4)
+        text += kHex[(argb >> shift) & 0xF];
+    return text;
+}
+
+val boxObject(const BankLayout::Box& box)
+{
+    val out = val::object();
+    out.set("x", box.x);
+    out.set("y", box.y);
+    out.set("width", box.width);
+    out.set("height", box.height);
+    return out;
+}
+
+val geometry()
+{
+    return guarded([] {
+        using namespace BankLayout;
+        val colours = val::object();
+        colours.set("slot", cssColour(kSlotColour));
+        colours.set("outline", cssColour(kOutlineColour));
+        colours.set("body", cssColour(kLeverColour));
+        colours.set("lever", cssColour(kLeverColour));
+        colours.set("marked", cssColour(kChangedColour));
+        colours.set("panel", cssColour(kPanelColour));
+        colours.set("focus", cssColour(kFocusFrameColour));
+        val banks = val::array();
+        for (int p = 0; p < kBanks; ++p) {
+            val bank = val::object();
+            bank.set("position", p);
+            bank.set("outline", boxObject(outlineBox(p)));
+            bank.set("rotary", boxObject(rotaryBox(p)));
+            val slots = val::array();
+            for (int s = 1; s <= kSwitchesPerBank; ++s) {
+                val slot = val::object();
+                slot.set("switch", s);
+                slot.set("slot", boxObject(slotBox(p, s)));
+                slot.set("off", boxObject(leverBox(p, s, false)));
+                slot.set("on", boxObject(leverBox(p, s, true)));
+                slot.set("focus", boxObject(focusFrameBox(p, s)));
+                slots.set(s - 1, slot);
+            }
+            bank.set("slots", slots);
+            banks.set(p, bank);
+        }
+        val out = val::object();
+        out.set("width", kPictureWidth);
+        out.set("height", kPictureHeight);
+        out.set("focusWidth", kFocusFrameWidth);
+        out.set("changedRing", kChangedRing);
+        out.set("colours", colours);
+        out.set("banks", banks);
+        return out;
+    });
+}
+
+const SwitchSettingNames& names()
+{
+    static const SwitchSettingNames all = switchSettingNames(shownSettings());
+    return all;
+}
+
+void expectSwitch(int position, int switchNumber)
+{
+    if (position < 0 || position > 15 || switchNumber < 1 || switchNumber > 8)
+        throw std::invalid_argument("no switch " + std::to_string(switchNumber) + " at position " +
+                                    std::to_string(position));
+}
+
+val nameOfSwitch(int position, int switchNumber)
+{
+    return guarded([&] {
+        expectSwitch(position, switchNumber);
+        return val(switchName(names(), position, switchNumber));
+    });
+}
+
+val switchDescription(const val& words, int position, int switchNumber)
+{
+    return guarded([&] {
+        expectSwitch(position, switchNumber);
+        return val(describeSwitch(names(), bankFrom(words), position, switchNumber));
+    });
+}
+
+val changedSwitches(const val& words, const val& shownWords)
+{
+    return guarded([&] {
+        const SwitchBank now = bankFrom(words);
+        const SwitchBank shown = bankFrom(shownWords);
+        val out = val::array();
+        for (int p = 0; p < 16; ++p) {
+            const unsigned levers = BankLayout::markedLevers(now[p], shown[p]);
+            val bank = val::object();
+            bank.set("levers", static_cast<int>(levers));
+            bank.set("bank", levers != 0);
+            out.set(p, bank);
+        }
+        return out;
+    });
+}
+
+val parseWords(const std::string& text)
+{
+    return guarded([&] { return wordsFrom(parseSwitchWords(text)); });
+}
+
+val formatWords(const val& words)
+{
+    return guarded([&] { return val(formatSwitchWords(bankFrom(words))); });
+}
+
+// --- settings as text
+
+const Setting& namedSetting(const std::string& name)
+{
+    const Setting* s = findSetting(name);
+    if (!s)
+        throw std::invalid_argument("unknown setting " + inQuotes(name));
+    return *s;
+}
+
+val valueTexts(const val& settingsObject)
+{
+    return guarded([&] {
+        const Configuration config = configurationFrom(settingsObject);
+        val out = val::object();
+        for (const Setting& s : settings())
+            out.set(std::string(s.name), valueText(s, config));
+        return out;
+    });
+}
+
+val showText(const val& settingsObject)
+{
+    return guarded([&] {
+        const Configuration config = configurationFrom(settingsObject);
+        std::string text;
+        for (const Setting& s : settings())
+            text += std::string(s.name) + '=' + valueText(s, config) + '\n';
+        return val(text);
+    });
+}
+
+val setValue(const val& settingsObject, const std::string& name, const std::string& text)
+{
+    return guarded([&] {
+        Configuration config = configurationFrom(settingsObject);
+        const std::string error = setValueText(namedSetting(name), text, config);
+        val out = val::object();
+        out.set("settings", error.empty() ? objectFrom(config) : settingsObject);
+        out.set("error", error);
+        return out;
+    });
+}
+
+val listCheck(const val& settingsObject, const std::string& name)
+{
+    return guarded([&] {
+        const Setting& s = namedSetting(name);
+        if (!s.list)
+            throw std::invalid_argument(name + " has no list");
+        return val(outsideListText(s, configurationFrom(settingsObject)));
+    });
+}
+
+val labelError(const val& settingsObject, int alarm)
+{
+    return guarded([&] {
+        if (alarm != 0 && alarm != 1)
+            throw std::invalid_argument("no alarm " + std::to_string(alarm));
+        return val(labelErrorOf(configurationFrom(settingsObject), alarm));
+    });
+}
+
+// --- messages and files
+
+val message(std::string_view text, const char* icon, std::initializer_list<const char*> buttons)
+{
+    val out = val::object();
+    out.set("text", shortMessage(text));
+    out.set("icon", icon);
+    val list = val::array();
+    int i = 0;
+    for (const char* b : buttons)
+        list.set(i++, b);
+    out.set("buttons", list);
+    return out;
+}
+
+val question(const std::string& which)
+{
+    return guarded([&] {
+        if (which == "new" || which == "exit")
+            return message(kSaveQuestion, "warning", {"yes", "no", "cancel"});
+        if (which == "open")
+            return message(kSaveChangesQuestion, "warning", {"yes", "no", "cancel"});
+        throw std::invalid_argument("no question for " + inQuotes(which));
+    });
+}
+
+val savedMessageFor(const std::string& name)
+{
+    return guarded([&] { return message(savedMessage(name), "information", {"ok"}); });
+}
+
+val writeErrorMessageFor(const std::string& name)
+{
+    return guarded([&] { return message(writeErrorMessage(name), "critical", {"cancel"}); });
+}
+
+val readErrorMessageFor(const std::string& name)
+{
+    return guarded([&] { return message(readErrorMessage(name), "critical", {"cancel"}); });
+}
+
+val titleFor(const std::string& name)
+{
+    return val(std::string(kTitlePrefix) + name);
+}
+
+// Open as the window does it: the file laid over the record the window
+// holds (a short file leaves the rest as they were), its message, then the
+// labels' refresh (which may fail with its own message), the switches
+// encoded from what was read.
+val readFileOver(const val& bytesArray, const std::string& name, const val& current)
+{
+    return guarded([&] {
+        const std::vector<std::uint8_t> bytes = bytesFrom(bytesArray);
+        Configuration config;
+        if (current.isUndefined() || current.isNull())
+            LoadDefaults(config);
+        else
+            config = configurationFrom(current);
+        overlaySettingsFile(bytes, config);
+        const Configuration shown = throughThePages(config);
+        val messages = val::array();
+        messages.call<void>("push", message(readMessage(name), "information", {"ok"}));
+        for (int alarm = 1; alarm >= 0; --alarm) {
+            // The line voltage refreshes Alarm2 first; a failure stops there.
+            const std::string error = labelErrorOf(shown, alarm);
+            if (!error.empty()) {
+                messages.call<void>("push", message(error, "critical", {"cancel"}));
+                break;
+            }
+        }
+        val out = val::object();
+        out.set("settings", objectFrom(config));
+        out.set("pages", objectFrom(shown));
+        out.set("words", wordsFrom(SetSwitches(config)));
+        const std::size_t kept = bytes.size() > kSettingsFileSize ? bytes.size() - kSettingsFileSize : 0;
+        out.set("tail", byteArray(bytes.data() + kSettingsFileSize * (kept > 0), kept));
+        out.set("short", bytes.size() < kSettingsFileSize);
+        out.set("messages", messages);
+        return out;
+    });
+}
+
+val readFile(const val& bytesArray, const std::string& name)
+{
+    return readFileOver(bytesArray, name, val::undefined());
+}
+
 // --- files
 
 val writeFile(const val& settingsObject, const val& tail)
@@ -301,4 +577,23 @@ EMSCRIPTEN_BINDINGS(om7core)
     function("sheet", &sheetWithLabels);
     function("sheetAfterOpening", &sheetAfterOpeningOf);
     function("writeFile", &writeFile);
+    function("readFile", &readFile);
+    function("readFile", &readFileOver);
+    function("geometry", &geometry);
+    function("switchName", &nameOfSwitch);
+    function("switchDescription", &switchDescription);
+    function("changedSwitches", &changedSwitches);
+    function("parseWords", &parseWords);
+    function("formatWords", &formatWords);
+    function("valueTexts", &valueTexts);
+    function("showText", &showText);
+    function("setValue", &setValue);
+    function("listCheck", &listCheck);
+    function("labelError", &labelError);
+    function("question", &question);
+    function("savedMessage", &savedMessageFor);
+    function("writeErrorMessage", &writeErrorMessageFor);
+    function("readErrorMessage", &readErrorMessageFor);
+    function("title", &titleFor);
+    emscripten::constant("untitled", std::string(kUntitledName));
 }

@@ -13,41 +13,12 @@
 #include "sheet.h"
 #include "switchbank.h"
 #include "tripreset.h"
+#include "valuetext.h"
 
 std::vector<std::string> sheetFor(const Configuration& config)
 {
     expectAlarmInputsInLists(config);
     return sheetAfterOpening(config);
-}
-
-std::string shownName(std::string_view name)
-{
-    std::string shown;
-    shown.reserve(name.size());
-    for (const char ch : name) {
-        const auto byte = static_cast<unsigned char>(ch);
-        if (byte >= 0x20 && byte != 0x7F) {
-            shown += ch;
-            continue;
-        }
-        static const char* hex = "0123456789ABCDEF";
-        switch (ch) {
-        case '\r':
-            shown += "\\r";
-            break;
-        case '\n':
-            shown += "\\n";
-            break;
-        case '\t':
-            shown += "\\t";
-            break;
-        default:
-            shown += "\\x";
-            shown += hex[byte >> 4];
-            shown += hex[byte & 15];
-        }
-    }
-    return shown;
 }
 
 int runCommand(const Command& command, const Args& args)
@@ -138,17 +109,12 @@ void closeStdout()
 
 void expectInList(const Setting& setting, const Configuration& config)
 {
-    const int value = setting.indexIn(config);
-    const int count = choiceCount(*setting.list);
-    if (value < 0 || value >= count)
-        throw CliError(std::string(setting.name) + ' ' + std::to_string(value) + " is outside its list (0.." +
-                       std::to_string(count - 1) + ')');
+    if (std::string text = outsideListText(setting, config); !text.empty())
+        throw CliError(text);
 }
 
 void expectAlarmInputsInLists(const Configuration& config)
 {
-    for (int alarm = 0; alarm < 2; ++alarm) {
-        for (const SettingId id : tripResetSettings(alarm))
-            expectInList(setting(id), config);
-    }
+    if (std::string text = alarmInputOutsideListText(config); !text.empty())
+        throw CliError(text);
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "configuration.h"
+#include "valuetext.h"
 
 // A one-line error for stderr; the tool exits with status 1.
 struct CliError : std::runtime_error {
@@ -58,10 +59,7 @@ void expectArgCount(const Args& args, std::size_t count, const char* what);
 // Throws when an index the labels read is outside its list.
 std::vector<std::string> sheetFor(const Configuration& config);
 
-// A name from outside (a path, a line of a list) as messages show it: each
-// control character spelled out (\r, \n, \t, \x1B), so that a stray CR
-// from a list saved on Windows shows on a terminal.
-std::string shownName(std::string_view name);
+// shownName, for names from outside in messages, is the core's (valuetext.h).
 
 // Runs one command and turns an error into the tool's one line on stderr.
 // A command that succeeded still fails when its output could not be written

@@ -8,6 +8,7 @@
 #include "safepath.h"
 #include "settingsfile.h"
 #include "switchbank.h"
+#include "switchwords.h"
 #include "tripreset.h"
 
 // "-" is standard input for a FILE and standard output for -o; a file of
@@ -95,16 +96,7 @@ int defaultSettings(const Args& argsIn)
 int encode(const Args& args)
 {
     expectArgCount(args, 1, "one settings file");
-    const SwitchBank bank = SetSwitches(readConfigurationArg(args[0]));
-    std::string line;
-    for (std::size_t p = 0; p < bank.size(); ++p) {
-        char word[8];
-        std::snprintf(word, sizeof word, "%02x", static_cast<unsigned>(bank[p]));
-        if (p)
-            line += ' ';
-        line += word;
-    }
-    writeStdout(line + '\n');
+    writeStdout(formatSwitchWords(SetSwitches(readConfigurationArg(args[0]))) + '\n');
     return 0;
 }
 

@@ -12,12 +12,10 @@ namespace {
 
 const QColor kSlot = QColor::fromRgb(kSlotColour);
 const QColor kBlack = QColor::fromRgb(kOutlineColour);
-const QColor kWhite(255, 255, 255);
-// The outline of a changed bank is three pixels wide, not one, so the mark
-// shows without its colour too.
+const QColor kWhite = QColor::fromRgb(BankLayout::kLeverColour);
 const QColor kChanged = QColor::fromRgb(kChangedColour);
-const QColor kPanel(192, 192, 192);
-constexpr int kChangedRing = 2; // drawn outside the one-pixel outline
+const QColor kPanel = QColor::fromRgb(BankLayout::kPanelColour);
+using BankLayout::kChangedRing; // the changed mark's rings outside the one-pixel outline
 
 // A rectangle with a one-pixel border in `edge` and its inside in `fill`.
 void fillFramed(QPainter& painter, const QRect& r, const QColor& edge, const QColor& fill)

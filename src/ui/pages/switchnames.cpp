@@ -26,7 +26,7 @@ struct Shown {
     QString whenTrue;
     QString whenFalse;
     QString group;
-    const QWidget* page = nullptr;
+    int pageIndex = -1; // the notebook's page
     QString pageTitle;
     bool isCheckBox = false;
 };
@@ -80,8 +80,8 @@ Shown shownOn(const QWidget& window, const PageControl& row)
     // The notebook page is the ancestor whose parent is the notebook's stack.
     for (const QWidget* w = &control; w && w->parentWidget(); w = w->parentWidget()) {
         if (auto* notebook = qobject_cast<const QTabWidget*>(w->parentWidget()->parentWidget())) {
-            shown.page = w;
-            shown.pageTitle = notebook->tabText(notebook->indexOf(const_cast<QWidget*>(w)));
+            shown.pageIndex = notebook->indexOf(const_cast<QWidget*>(w));
+            shown.pageTitle = notebook->tabText(shown.pageIndex);
             break;
         }
     }
@@ -119,11 +119,6 @@ Shown shownOn(const QWidget& window, const PageControl& row)
     return shown;
 }
 
-QString withoutAlarm(const QString& text)
-{
-    return text.startsWith(u"Alarm "_s) ? text.mid(6) : text;
-}
-
 } // namespace
 
 SwitchNames::SwitchNames(const QWidget& window)
@@ -132,42 +127,32 @@ SwitchNames::SwitchNames(const QWidget& window)
     for (const PageControl& row : pageControls())
         shown[indexOf(row.setting)] = shownOn(window, row);
 
+    // The names by the core's rules (switchnaming.h), which the web page's
+    // names follow too.
+    ShownSettings forNames;
     for (std::size_t i = 0; i < kSettingCount; ++i) {
         const Shown& s = shown[i];
         units_[i] = s.unit;
         flagWords_[i] = {s.whenTrue, s.whenFalse};
-        if (alarmOf(static_cast<SettingId>(i))) {
-            // "Alarm1 Activation: Overvoltage", "Alarm1 Reset Delay", "Alarm1 Enable".
-            names_[i] = s.isCheckBox ? s.pageTitle + u' ' + withoutAlarm(s.group) + u": "_s + s.caption
-                                     : s.pageTitle + u' ' + withoutAlarm(s.caption);
-            continue;
-        }
-        // Two settings of one page with the same caption ("Parameter") are
-        // told apart by their group box.
-        bool shared = false;
-        for (std::size_t j = 0; j < kSettingCount; ++j)
-            shared = shared || (j != i && shown[j].page == s.page && shown[j].caption == s.caption);
-        names_[i] = shared ? s.group + u' ' + s.caption : s.caption;
+        forNames[i] = {s.caption.toStdString(), s.group.toStdString(), s.pageTitle.toStdString(), s.pageIndex,
+                       s.isCheckBox};
     }
+    names_ = switchSettingNames(forNames);
 }
 
 QString SwitchNames::settingName(int position, int switchNumber) const
 {
-    const Setting* setting = switchOwner(position, switchNumber);
-    return setting ? names_[indexOf(setting->id)] : QString();
+    return QString::fromStdString(switchSettingName(names_, position, switchNumber));
 }
 
 QString SwitchNames::name(int position, int switchNumber) const
 {
-    QString setting = settingName(position, switchNumber);
-    if (setting.isEmpty())
-        setting = u"no setting"_s;
-    return u"Position %1, switch %2: %3"_s.arg(QChar(u"0123456789ABCDEF"[position])).arg(switchNumber).arg(setting);
+    return QString::fromStdString(switchName(names_, position, switchNumber));
 }
 
 QString SwitchNames::describe(const SwitchBank& switches, int position, int switchNumber) const
 {
-    return name(position, switchNumber) + (switchOn(switches, position, switchNumber) ? u", ON"_s : u", off"_s);
+    return QString::fromStdString(describeSwitch(names_, switches, position, switchNumber));
 }
 
 QString SwitchNames::valueText(SettingId id, const Configuration& config) const

@@ -7,12 +7,13 @@
 #include "catalogue.h"
 #include "configuration.h"
 #include "switchbank.h"
+#include "switchnaming.h"
 
 class QWidget;
 
 // The setting a switch belongs to, in the words of the pages, read from the
-// form's captions once: "Frequency Selection", "Alarm1 Overvoltage", "Load
-// Shed Parameter".
+// form's captions once and named by the core's rules (switchnaming.h): "Frequency Selection", "Alarm1 Overvoltage",
+// "Load Shed Parameter".
 class SwitchNames {
 public:
     // `window` holds the settings pages with the controls of pagecontrols.h.
@@ -47,7 +48,7 @@ public:
     QString unit(SettingId id) const { return units_[indexOf(id)]; }
 
 private:
-    std::array<QString, kSettingCount> names_;
+    SwitchSettingNames names_;
     std::array<QString, kSettingCount> units_;
     // A flag's value words, true and false, as its buttons read.
     std::array<std::array<QString, 2>, kSettingCount> flagWords_;

@@ -22,6 +22,7 @@
 #include "rawimage.h"
 #include "switchnames.h"
 #include "desktop.h"
+#include "filemessages.h"
 #include "settingsfileqt.h"
 #include "sheet.h"
 #include "tripreset.h"
@@ -32,14 +33,19 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-const QString kUntitled = u"UNTITLED.OM7"_s;
-const QString kTitle = u"XR OM7000 Configuration Utility - "_s;
+QString fromCore(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+const QString kUntitled = fromCore(kUntitledName);
+const QString kTitle = fromCore(kTitlePrefix);
 const QString kDefaultSuffix = u"om7"_s;
 
 // Every text the program shows is a short string.
 QString shortText(const QString& text)
 {
-    return text.left(255);
+    return text.left(static_cast<qsizetype>(kLongestMessage));
 }
 
 // "Trip: 1000V   Reset:   977V" as heard: "trip 1000 V, reset 977 V".
@@ -241,13 +247,13 @@ bool TMainForm::saveFirst(const QString& question)
 
 void TMainForm::New1Click()
 {
-    if (saveFirst(u"Save configuration?"_s))
+    if (saveFirst(fromCore(kSaveQuestion)))
         FormCreate();
 }
 
 void TMainForm::Open1Click()
 {
-    if (!saveFirst(u"Save changes to configuration?"_s))
+    if (!saveFirst(fromCore(kSaveChangesQuestion)))
         return;
     const std::optional<QString> path = desktop_.openFileName(this, settingsFileFilters(), kDefaultSuffix);
     if (path)
@@ -256,7 +262,7 @@ void TMainForm::Open1Click()
 
 void TMainForm::openDroppedFile(const QString& path)
 {
-    if (saveFirst(u"Save changes to configuration?"_s))
+    if (saveFirst(fromCore(kSaveChangesQuestion)))
         openFile(path);
 }
 
@@ -347,7 +353,7 @@ std::vector<std::string> TMainForm::currentSheet()
 
 void TMainForm::Exit1Click()
 {
-    if (!saveFirst(u"Save configuration?"_s))
+    if (!saveFirst(fromCore(kSaveQuestion)))
         return;
     exitAnswered_ = true;
     close();
@@ -357,7 +363,7 @@ void TMainForm::Exit1Click()
 void TMainForm::closeEvent(QCloseEvent* event)
 {
     // Closing by the title bar asks as Exit does; Exit itself has asked.
-    if (!exitAnswered_ && !saveFirst(u"Save configuration?"_s)) {
+    if (!exitAnswered_ && !saveFirst(fromCore(kSaveQuestion))) {
         event->ignore();
         return;
     }
@@ -462,20 +468,22 @@ bool TMainForm::WriteFile()
     if (!writeSettingsFile(FileName, Config)) {
         // Nothing was stored, so the record keeps what it held.
         Config = before;
-        tell(u"Error - could not write to "_s + FileName, QMessageBox::Critical, QMessageBox::Cancel);
+        tell(QString::fromStdString(writeErrorMessage(FileName.toStdString())), QMessageBox::Critical,
+             QMessageBox::Cancel);
         return false;
     }
-    tell(u"Configuration saved to "_s + FileName, QMessageBox::Information, QMessageBox::Ok);
+    tell(QString::fromStdString(savedMessage(FileName.toStdString())), QMessageBox::Information, QMessageBox::Ok);
     return true;
 }
 
 bool TMainForm::ReadFile()
 {
     if (!readSettingsFile(FileName, Config)) {
-        tell(u"Error - could not read from "_s + FileName, QMessageBox::Critical, QMessageBox::Cancel);
+        tell(QString::fromStdString(readErrorMessage(FileName.toStdString())), QMessageBox::Critical,
+             QMessageBox::Cancel);
         return false;
     }
-    tell(u"Configuration read from "_s + FileName, QMessageBox::Information, QMessageBox::Ok);
+    tell(QString::fromStdString(readMessage(FileName.toStdString())), QMessageBox::Information, QMessageBox::Ok);
     VarToObj();
     const QScopedValueRollback quiet(quietReadouts_, true);
     LineACCBChange();

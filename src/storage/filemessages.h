@@ -1,0 +1,29 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// What the program says about its settings files, in its own words, for the
+// window and the web page alike. NAME is the file's name as the front end
+// knows it (the window's whole path, the page's file name).
+
+inline constexpr std::string_view kUntitledName = "UNTITLED.OM7";
+// The window's title is this followed by the file's name.
+inline constexpr std::string_view kTitlePrefix = "XR OM7000 Configuration Utility - ";
+
+// Asked before New and Exit, and before Open.
+inline constexpr std::string_view kSaveQuestion = "Save configuration?";
+inline constexpr std::string_view kSaveChangesQuestion = "Save changes to configuration?";
+
+std::string readMessage(std::string_view name);       // "Configuration read from NAME"
+std::string readErrorMessage(std::string_view name);  // "Error - could not read from NAME"
+std::string savedMessage(std::string_view name);      // "Configuration saved to NAME"
+std::string writeErrorMessage(std::string_view name); // "Error - could not write to NAME"
+
+// Every text the program shows is a short string: at most this many UTF-16
+// code units, as the window's message boxes count them.
+inline constexpr std::size_t kLongestMessage = 255;
+
+// `text` (UTF-8) cut to kLongestMessage UTF-16 code units; a character that
+// would straddle the cut is left out whole.
+std::string shortMessage(std::string_view text);
