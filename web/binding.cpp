@@ -450,6 +450,11 @@ val listCheck(const val& settingsObject, const std::string& name)
     });
 }
 
+val alarmListCheck(const val& settingsObject)
+{
+    return guarded([&] { return val(alarmInputOutsideListText(configurationFrom(settingsObject))); });
+}
+
 val labelError(const val& settingsObject, int alarm)
 {
     return guarded([&] {
@@ -461,11 +466,14 @@ val labelError(const val& settingsObject, int alarm)
 
 // --- messages and files
 
-val message(std::string_view text, const char* icon, std::initializer_list<const char*> buttons)
+val message(std::string_view text, MessageKind kind, std::initializer_list<const char*> buttons)
 {
     val out = val::object();
     out.set("text", shortMessage(text));
-    out.set("icon", icon);
+    out.set("icon", kind == MessageKind::Warning    ? "warning"
+                    : kind == MessageKind::Critical ? "critical"
+                                                    : "information");
+    out.set("title", std::string(messageTitle(kind)));
     val list = val::array();
     int i = 0;
     for (const char* b : buttons)
@@ -478,26 +486,26 @@ val question(const std::string& which)
 {
     return guarded([&] {
         if (which == "new" || which == "exit")
-            return message(kSaveQuestion, "warning", {"yes", "no", "cancel"});
+            return message(kSaveQuestion, MessageKind::Warning, {"yes", "no", "cancel"});
         if (which == "open")
-            return message(kSaveChangesQuestion, "warning", {"yes", "no", "cancel"});
+            return message(kSaveChangesQuestion, MessageKind::Warning, {"yes", "no", "cancel"});
         throw std::invalid_argument("no question for " + inQuotes(which));
     });
 }
 
 val savedMessageFor(const std::string& name)
 {
-    return guarded([&] { return message(savedMessage(name), "information", {"ok"}); });
+    return guarded([&] { return message(savedMessage(name), MessageKind::Information, {"ok"}); });
 }
 
 val writeErrorMessageFor(const std::string& name)
 {
-    return guarded([&] { return message(writeErrorMessage(name), "critical", {"cancel"}); });
+    return guarded([&] { return message(writeErrorMessage(name), MessageKind::Critical, {"cancel"}); });
 }
 
 val readErrorMessageFor(const std::string& name)
 {
-    return guarded([&] { return message(readErrorMessage(name), "critical", {"cancel"}); });
+    return guarded([&] { return message(readErrorMessage(name), MessageKind::Critical, {"cancel"}); });
 }
 
 val titleFor(const std::string& name)
@@ -521,12 +529,12 @@ val readFileOver(const val& bytesArray, const std::string& name, const val& curr
         overlaySettingsFile(bytes, config);
         const Configuration shown = throughThePages(config);
         val messages = val::array();
-        messages.call<void>("push", message(readMessage(name), "information", {"ok"}));
+        messages.call<void>("push", message(readMessage(name), MessageKind::Information, {"ok"}));
         for (int alarm = 1; alarm >= 0; --alarm) {
             // The line voltage refreshes Alarm2 first; a failure stops there.
             const std::string error = labelErrorOf(shown, alarm);
             if (!error.empty()) {
-                messages.call<void>("push", message(error, "critical", {"cancel"}));
+                messages.call<void>("push", message(error, MessageKind::Critical, {"cancel"}));
                 break;
             }
         }
@@ -562,6 +570,11 @@ val writeFile(const val& settingsObject, const val& tail)
     });
 }
 
+val writeFileAlone(const val& settingsObject)
+{
+    return writeFile(settingsObject, val::undefined());
+}
+
 } // namespace
 
 EMSCRIPTEN_BINDINGS(om7core)
@@ -577,6 +590,7 @@ EMSCRIPTEN_BINDINGS(om7core)
     function("sheet", &sheetWithLabels);
     function("sheetAfterOpening", &sheetAfterOpeningOf);
     function("writeFile", &writeFile);
+    function("writeFile", &writeFileAlone);
     function("readFile", &readFile);
     function("readFile", &readFileOver);
     function("geometry", &geometry);
@@ -590,6 +604,7 @@ EMSCRIPTEN_BINDINGS(om7core)
     function("setValue", &setValue);
     function("listCheck", &listCheck);
     function("labelError", &labelError);
+    function("alarmListCheck", &alarmListCheck);
     function("question", &question);
     function("savedMessage", &savedMessageFor);
     function("writeErrorMessage", &writeErrorMessageFor);

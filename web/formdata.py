@@ -47,6 +47,23 @@ def widget_facts(w, parent):
     return facts
 
 
+def read_menus(root):
+    """The menus in menu-bar order, each with its items (None for a separator)."""
+    actions = {a.get("name"): string_of(p) for a in root.iter("action")
+               for p in a.findall("property") if p.get("name") == "text"}
+    menus = {}
+    bar = None
+    for w in root.iter("widget"):
+        if w.get("class") == "QMenu":
+            title = next((string_of(p) for p in w.findall("property") if p.get("name") == "title"), "")
+            items = [None if a.get("name") == "separator" else {"name": a.get("name"), "text": actions.get(a.get("name"))}
+                     for a in w.findall("addaction")]
+            menus[w.get("name")] = {"name": w.get("name"), "title": title, "items": items}
+        elif w.get("class") == "QMenuBar":
+            bar = w
+    return [menus[a.get("name")] for a in bar.findall("addaction")] if bar is not None else []
+
+
 def read_form(path):
     root = ET.parse(path).getroot()
     window = root.find("widget")
@@ -58,7 +75,8 @@ def read_form(path):
         widgets[facts["name"]] = facts
         order.append(facts["name"])
         for child in w.findall("widget"):
-            walk(child, facts["name"])
+            if child.get("class") not in ("QMenuBar", "QMenu"):
+                walk(child, facts["name"])
         # Widgets inside layouts sit one level further down.
         for layout in w.iter("layout"):
             for item in layout.findall("item"):
@@ -72,7 +90,7 @@ def read_form(path):
             title = string_of(prop)
     notebook = next(f for f in widgets.values() if f["class"] == "QTabWidget")
     pages = [f for f in (widgets[n] for n in order) if f["parent"] == notebook["name"]]
-    return title, widgets, order, pages
+    return title, widgets, order, pages, read_menus(root)
 
 
 ROW = re.compile(r'\{Id::(\w+),\s*"(\w+)"(?:,\s*"(\w*)")?(?:,\s*"(\w*)")?\}')
@@ -179,7 +197,7 @@ def main(argv):
     if len(argv) != 4:
         sys.exit(__doc__)
     form_path, controls_path, out_dir = argv[1:]
-    title, widgets, order, pages = read_form(form_path)
+    title, widgets, order, pages, menus = read_form(form_path)
     rows, alarm_labels = read_controls(controls_path)
     shown = shown_settings(rows, widgets, pages)
     controls = [control_facts(s | {"captionLabel": r["captionLabel"] or None}, widgets) for s, r in zip(shown, rows)]
@@ -202,6 +220,7 @@ def main(argv):
         "pages": [{"name": p["name"], "title": p["tabTitle"]} for p in pages],
         "controls": controls,
         "alarmLabels": alarm_labels,
+        "menus": menus,
         "widgets": page_widgets,
     }
     out = Path(out_dir)
@@ -213,13 +232,20 @@ def main(argv):
 
     lines = ["// Generated from the desktop's form by web/formdata.py; do not edit.",
              "// The settings as the pages show them.",
-             "#pragma once", "#include \"switchnaming.h\"",
-             "inline ShownSettings shownSettings()", "{", "    ShownSettings shown;"]
+             "#pragma once", "#include <string_view>", "#include \"switchnaming.h\"",
+             "struct ShownRow {", "    SettingId id;", "    std::string_view caption, group, pageTitle;",
+             "    int page;", "    bool isCheckBox;", "};",
+             "inline constexpr ShownRow kShownRows[] = {"]
     for s in shown:
-        lines.append("    shown[indexOf(SettingId::%s)] = {%s, %s, %s, %d, %s};" % (
+        lines.append("    {SettingId::%s, %s, %s, %s, %d, %s}," % (
             s["id"], cpp_string(s["caption"]), cpp_string(s["group"]), cpp_string(s["page"] or ""),
             s["pageIndex"], "true" if s["isCheckBox"] else "false"))
-    lines += ["    return shown;", "}"]
+    lines += ["};",
+              "inline ShownSettings shownSettings()", "{", "    ShownSettings shown;",
+              "    for (const ShownRow& row : kShownRows)",
+              "        shown[indexOf(row.id)] = {std::string(row.caption), std::string(row.group),",
+              "                                  std::string(row.pageTitle), row.page, row.isCheckBox};",
+              "    return shown;", "}"]
     (out / "formfacts.h").write_text("\n".join(lines) + "\n")
 
 

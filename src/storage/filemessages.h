@@ -20,6 +20,20 @@ std::string readErrorMessage(std::string_view name);  // "Error - could not read
 std::string savedMessage(std::string_view name);      // "Configuration saved to NAME"
 std::string writeErrorMessage(std::string_view name); // "Error - could not write to NAME"
 
+// The title of a message box of each kind.
+enum class MessageKind { Information, Warning, Critical };
+constexpr std::string_view messageTitle(MessageKind kind)
+{
+    switch (kind) {
+    case MessageKind::Warning:
+        return "Warning";
+    case MessageKind::Critical:
+        return "Error";
+    default:
+        return "Information";
+    }
+}
+
 // Every text the program shows is a short string: at most this many UTF-16
 // code units, as the window's message boxes count them.
 inline constexpr std::size_t kLongestMessage = 255;

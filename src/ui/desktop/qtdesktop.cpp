@@ -16,6 +16,7 @@
 #include "cupsjob.h"
 #include "dialogaccess.h"
 #include "fileicons.h"
+#include "filemessages.h"
 #include "helpviewer.h"
 #include "pagewriter.h"
 #include "printersink.h"
@@ -28,14 +29,10 @@ namespace {
 
 QString kindTitle(QMessageBox::Icon kind)
 {
-    switch (kind) {
-    case QMessageBox::Warning:
-        return QCoreApplication::translate("QtDesktop", "Warning");
-    case QMessageBox::Critical:
-        return QCoreApplication::translate("QtDesktop", "Error");
-    default:
-        return QCoreApplication::translate("QtDesktop", "Information");
-    }
+    const std::string_view title = messageTitle(kind == QMessageBox::Warning    ? MessageKind::Warning
+                                                : kind == QMessageBox::Critical ? MessageKind::Critical
+                                                                                : MessageKind::Information);
+    return QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size()));
 }
 
 // What Qt's print dialog gets wrong for us, put right once it is shown
