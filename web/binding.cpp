@@ -74,19 +74,36 @@ val stringArray(const std::vector<std::string>& texts)
     return out;
 }
 
-// An integer from the page, or a reason naming `what`.
-long integerFrom(const val& value, const std::string& what, long low, long high)
+// An integer from the page (true and false stand for 1 and 0), or a reason
+// naming `what`, followed by `index` when there is one.
+long integerFrom(const val& value, std::string_view what, long low, long high, int index = -1)
 {
-    if (value.isTrue())
-        return value.isNumber() ? static_cast<long>(value.as<double>()) : 1;
+    const auto named = [&] { return std::string(what) + (index >= 0 ? " " + std::to_string(index) : ""); };
     double number = 0;
     if (value.isNumber())
         number = value.as<double>();
+    else if (value.isTrue())
+        number = 1;
     else if (!value.isFalse())
-        throw std::invalid_argument(what + " is not a number");
+        throw std::invalid_argument(named() + " is not a number");
     if (number != std::floor(number) || number < low || number > high)
-        throw std::invalid_argument(what + " is outside " + std::to_string(low) + ".." + std::to_string(high));
+        throw std::invalid_argument(named() + " is outside " + std::to_string(low) + ".." + std::to_string(high));
     return static_cast<long>(number);
+}
+
+// The record's names as JavaScript strings, made once: a settings object
+// crosses on every flip and every pick, and each name made anew from UTF-8
+// was most of a crossing's cost.
+const std::vector<val>& keys()
+{
+    static const std::vector<val> all = [] {
+        std::vector<val> names;
+        names.reserve(kSettingCount);
+        for (const Setting& s : settings())
+            names.emplace_back(std::string(s.name));
+        return names;
+    }();
+    return all;
 }
 
 Configuration configurationFrom(const val& object)
@@ -95,14 +112,13 @@ Configuration configurationFrom(const val& object)
         throw std::invalid_argument("the settings are not an object");
     Configuration config;
     for (const Setting& s : settings()) {
-        const std::string name(s.name);
-        const val value = object[name];
+        const val value = object[keys()[indexOf(s.id)]];
         if (value.isUndefined())
-            throw std::invalid_argument("the settings lack " + name);
+            throw std::invalid_argument("the settings lack " + std::string(s.name));
         if (s.list)
-            s.indexIn(config) = static_cast<std::int16_t>(integerFrom(value, name, -32768, 32767));
+            s.indexIn(config) = static_cast<std::int16_t>(integerFrom(value, s.name, -32768, 32767));
         else
-            s.flagIn(config) = static_cast<std::uint8_t>(integerFrom(value, name, 0, 255));
+            s.flagIn(config) = static_cast<std::uint8_t>(integerFrom(value, s.name, 0, 255));
     }
     return config;
 }
@@ -122,7 +138,7 @@ SwitchBank bankFrom(const val& words)
         throw std::invalid_argument("the switch words are not an array of 16");
     SwitchBank bank{};
     for (int p = 0; p < 16; ++p)
-        bank[p] = static_cast<std::uint16_t>(integerFrom(words[p], "word " + std::to_string(p), 0, 0xFFFF));
+        bank[p] = static_cast<std::uint16_t>(integerFrom(words[p], "word", 0, 0xFFFF, p));
     return bank;
 }
 
