@@ -71,7 +71,8 @@ test('a C++ exception reaches JavaScript as an Error with its message', () => {
 test('the picture\'s geometry: sixteen banks of eight slots, exact boxes', () => {
   const g = core.geometry();
   assert.deepEqual([g.width, g.height, g.banks.length], [470, 275, 16]);
-  assert.deepEqual(g.colours, { slot: '#808080', outline: '#000000', body: '#ffffff', lever: '#ffffff', marked: '#ff0000', focus: '#00008b' });
+  assert.deepEqual(g.colours, { slot: '#808080', outline: '#000000', body: '#ffffff', lever: '#ffffff', marked: '#b00000', panel: '#c0c0c0', focus: '#00008b' });
+  assert.equal(g.changedRing, 2);
   const box = (x, y, width, height) => ({ x, y, width, height });
   assert.deepEqual(g.banks[0].slots[0], { switch: 1, slot: box(18, 7, 12, 6), off: box(18, 7, 8, 6), on: box(22, 7, 8, 6), focus: box(16, 5, 16, 10) });
   assert.deepEqual(g.banks[15].slots[7].slot, box(438, 213, 12, 6));
