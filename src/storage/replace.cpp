@@ -114,7 +114,7 @@ bool runIsGone(const RunTag& tag)
 }
 
 // A new hidden file ".NAME.TAG.XXXXXX" (or ".save.TAG.XXXXXX" where that
-// would be too long) with O_EXCL, never through a symlink. Not ending in the
+// would be too long) with O_EXCL. Not ending in the
 // target's extension: what a crash leaves matches no "*.OM7".
 Descriptor createTemporaryFileAt(int folderFd, const std::string& name, mode_t mode, std::string& tempName)
 {
@@ -136,7 +136,9 @@ Descriptor createTemporaryFileAt(int folderFd, const std::string& name, mode_t m
             state ^= state << 17;
             tempName += letters[state % (sizeof letters - 1)];
         }
-        const int fd = ::openat(folderFd, tempName.c_str(), O_CREAT | O_EXCL | O_RDWR | O_NOFOLLOW | O_CLOEXEC, mode);
+        // O_EXCL: a name someone made first, a symlink included, is never
+        // opened; the next name is tried.
+        const int fd = ::openat(folderFd, tempName.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, mode);
         if (fd >= 0 || errno != EEXIST)
             return Descriptor(fd);
     }

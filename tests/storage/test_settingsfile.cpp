@@ -327,6 +327,28 @@ private Q_SLOTS:
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("fresh.om7")});
     }
 
+    // Another writer who guesses the temporary name and makes that file
+    // first: the save takes another name and leaves that file alone.
+    void temporaryNameTakenFirstIsNotUsed()
+    {
+        const QString path = dir.filePath(QStringLiteral("site.om7"));
+        put(path, bytes(changed()));
+        const QString log = dir.filePath(QStringLiteral("planted.log"));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(OM7_PLANTNAME_PATH));
+        env.insert(QStringLiteral("OM7_PLANTLOG"), log);
+        env.insert(QStringLiteral("ASAN_OPTIONS"),
+                   env.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":verify_asan_link_order=0"));
+        const Run r =
+            launch(QStringLiteral(OM7TOOL_PATH), {QStringLiteral("defaults"), QStringLiteral("-o"), path}, env);
+        QCOMPARE(r.err, QByteArray());
+        QCOMPARE(r.status, 0);
+        const QString planted = QString::fromUtf8(contents(log).trimmed());
+        QVERIFY2(planted.startsWith(QStringLiteral(".site.om7.")), qPrintable(planted));
+        QCOMPARE(contents(dir.filePath(planted)), QByteArray("planted"));
+        QCOMPARE(contents(path), bytes(defaultSettings()));
+    }
+
     // The bytes after the settings are copied by the file system, holes
     // kept: a 2 GiB sparse file costs neither memory nor disk.
     void largeSparseFileKeepsItsTailAndHoles()
