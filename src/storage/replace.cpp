@@ -540,11 +540,10 @@ FileStatus renameVerified(int folderFd, const char* tempName, dev_t dev, ino_t i
         // A new name must still be free: another writer's new file stays.
         renamed = ::renameat2(folderFd, tempName, folderFd, name, RENAME_NOREPLACE);
         if (renamed != 0 && errno == EINVAL) {
-            errno = 0;
-            renamed = ::fstatat(folderFd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 ? -1 : errno == ENOENT ? 0 : -1;
-            if (renamed == 0 || errno == 0)
+            // A file system without it: look, then rename.
+            if (::fstatat(folderFd, name, &st, AT_SYMLINK_NOFOLLOW) == 0)
                 errno = EEXIST;
-            if (renamed == 0)
+            else if (errno == ENOENT)
                 renamed = ::renameat(folderFd, tempName, folderFd, name);
         }
     } else {

@@ -15,7 +15,7 @@ std::string native(const QString& path)
 }
 
 // What a test does to the folder sub/ once its file is staged.
-enum class Move { MovedOut, SwappedForAnother, SwappedAfterACommit };
+enum class Move { MovedOut, SwappedForAnother, SwappedAfterACommit, SwappedWhileClosed };
 
 } // namespace
 
@@ -51,6 +51,7 @@ private Q_SLOTS:
         QTest::newRow("moved out of the folder") << Move::MovedOut;
         QTest::newRow("swapped for another folder") << Move::SwappedForAnother;
         QTest::newRow("swapped after a commit") << Move::SwappedAfterACommit;
+        QTest::newRow("swapped while the batch had closed it") << Move::SwappedWhileClosed;
     }
 
     void movedSubfolderStopsTheRun()
@@ -58,13 +59,19 @@ private Q_SLOTS:
         QFETCH(Move, move);
         FolderBatch batch(folder.get());
         std::size_t done = 0;
-        if (move == Move::SwappedAfterACommit) {
+        if (move == Move::SwappedAfterACommit || move == Move::SwappedWhileClosed) {
             QVERIFY(batch.stage("sub/first.OM7", "first", 5));
+            // Enough folders that the batch closes them all at commit.
+            for (int i = 0; move == Move::SwappedWhileClosed && !batch.full(); ++i) {
+                const std::string name = "many" + std::to_string(i);
+                QVERIFY(::mkdirat(folder.get(), name.c_str(), 0755) == 0);
+                QVERIFY(batch.stage(name + "/x.OM7", "x", 1));
+            }
             QVERIFY(batch.commit(done));
-            QCOMPARE(done, std::size_t(1));
         }
         QVERIFY(batch.stage("a.OM7", "aaaa", 4));
-        QVERIFY(batch.stage("sub/b.OM7", "bbbb", 4));
+        if (move != Move::SwappedWhileClosed)
+            QVERIFY(batch.stage("sub/b.OM7", "bbbb", 4));
         QVERIFY(batch.stage("c.OM7", "cccc", 4));
         const QString moved =
             move == Move::MovedOut ? path(QStringLiteral("outside/sub")) : path(QStringLiteral("dir/old"));
@@ -72,14 +79,22 @@ private Q_SLOTS:
         if (move != Move::MovedOut)
             QVERIFY(QDir().mkdir(path(QStringLiteral("dir/sub"))));
 
+        const QString why = QStringLiteral("the folder sub was moved or replaced during the run");
+        if (move == Move::SwappedWhileClosed) {
+            // Opened again by name: it is not the folder the run began with.
+            QCOMPARE(QString::fromStdString(batch.stage("sub/d.OM7", "dddd", 4).cause), why);
+        }
         const FileStatus status = batch.commit(done);
-        QCOMPARE(QString::fromStdString(status.cause),
-                 QStringLiteral("the folder sub was moved or replaced during the run"));
-        QCOMPARE(done, std::size_t(1));
+        QCOMPARE(QString::fromStdString(status.cause), move == Move::SwappedWhileClosed ? QString() : why);
+        QCOMPARE(done, std::size_t(move == Move::SwappedWhileClosed ? 2 : 1));
         QCOMPARE(contents(path(QStringLiteral("dir/a.OM7"))), QByteArray("aaaa"));
-        QVERIFY(!QFileInfo::exists(path(QStringLiteral("dir/c.OM7"))));
+        QCOMPARE(QFileInfo::exists(path(QStringLiteral("dir/c.OM7"))), move == Move::SwappedWhileClosed);
         QCOMPARE(QDir(moved).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-                 move == Move::SwappedAfterACommit ? QStringList{QStringLiteral("first.OM7")} : QStringList());
+                 move == Move::MovedOut || move == Move::SwappedForAnother ? QStringList()
+                                                                           : QStringList{QStringLiteral("first.OM7")});
+        QCOMPARE(
+            QDir(path(QStringLiteral("dir/sub"))).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            QStringList());
         QCOMPARE(entries(QStringLiteral("dir")).filter(QStringLiteral(".OM7.")), QStringList());
     }
 

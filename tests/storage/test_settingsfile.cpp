@@ -179,6 +179,60 @@ private Q_SLOTS:
                  QStringList{QStringLiteral("site.om7")});
     }
 
+    // Only a settings file is ever written in place: a picture or a PDF
+    // that cannot be replaced is refused, the old file whole.
+    void picturesAndPdfsAreNeverWrittenInPlace_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("picture") << QStringLiteral("picture");
+        QTest::newRow("pdf") << QStringLiteral("pdf");
+    }
+
+    void picturesAndPdfsAreNeverWrittenInPlace()
+    {
+        QFETCH(QString, command);
+        if (::geteuid() != 0)
+            QSKIP("a file in a folder its owner may not write needs root to set up");
+        const UnprivilegedTool nobody;
+        if (!nobody.isReady())
+            QFAIL(qPrintable(nobody.why()));
+        const QString settings = nobody.filePath(QStringLiteral("site.om7"));
+        put(settings, bytes(changed()));
+        const QString folder = nobody.filePath(QStringLiteral("folder"));
+        QVERIFY(QDir().mkdir(folder));
+        const QString out = folder + QStringLiteral("/out");
+        const QByteArray old = "the old file, which nobody may write";
+        put(out, old);
+        QCOMPARE(::chown(QFile::encodeName(out).constData(), 65534, 65534), 0);
+        QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
+
+        const Run r = nobody.run({command, settings, QStringLiteral("-o"), out});
+        QCOMPARE(r.status, 1);
+        QVERIFY2(r.err.endsWith("cannot write " + out.toUtf8() + ": permission denied\n"), r.err.constData());
+        QCOMPARE(contents(out), old);
+    }
+
+    // A file-size limit is a write error with its message, not a silent
+    // death; the temporary file goes.
+    void fileSizeLimitIsAWriteError()
+    {
+        const QString path = dir.filePath(QStringLiteral("site.om7"));
+        put(path, bytes(defaultSettings()));
+        QProcess p;
+        p.setChildProcessModifier([] {
+            const rlimit none{0, 0};
+            ::setrlimit(RLIMIT_FSIZE, &none);
+        });
+        p.start(QStringLiteral(OM7TOOL_PATH), {QStringLiteral("set"), path, QStringLiteral("Hz50=true")});
+        QVERIFY(p.waitForFinished(20000));
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.exitCode(), 1);
+        QCOMPARE(p.readAllStandardError(),
+                 "om7tool set: cannot write " + QFile::encodeName(path) + ": file too large\n");
+        QCOMPARE(contents(path), bytes(defaultSettings()));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("site.om7")});
+    }
+
     // A file with other names is never written in place: there, its other
     // names would change too. Where it cannot be replaced either, the save
     // is refused and every name keeps its bytes.
