@@ -11,6 +11,9 @@
 
 namespace {
 
+// About 10,000 names on ext4.
+constexpr off_t kSweptFolderSize = 256 * 1024;
+
 FileStatus refusedFor(mode_t mode)
 {
     return FileStatus::failed(S_ISDIR(mode) ? "is a folder" : "is not a regular file");
@@ -156,7 +159,11 @@ ReplacementFile::ReplacementFile(const std::string& path, const ReplaceRules& ru
         refused_ = FileStatus::fromErrno(errno);
         return;
     }
-    removeLeftovers(folder_.get());
+    // A killed save's leftovers go with the next save into a folder of a
+    // usual size; reading a listing of 100,000 names would cost a single
+    // save ten times its time (from-table sweeps every folder it writes).
+    if (struct stat folder; ::fstat(folder_.get(), &folder) == 0 && folder.st_size <= kSweptFolderSize)
+        removeLeftovers(folder_.get());
 
     if (!staged_.look(folder_.get(), name, rules))
         return;
