@@ -4,7 +4,11 @@
 // through a preloaded library that records the calls (common/synclog.cpp).
 #include <QtTest>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "toolrun.h"
+#include "unprivileged.h"
 
 class TestDurability : public QObject {
     Q_OBJECT
@@ -89,6 +93,36 @@ private Q_SLOTS:
             QCOMPARE(foldersSynced, (QSet<QByteArray>{root, root + "/sub"}));
             QCOMPARE(lines.count("fsync-dir " + root), 1);
         }
+    }
+
+    // In place (a file its owner may write in a folder they may not), the
+    // bytes are synced before the save reports success.
+    void inPlaceSaveIsSynced()
+    {
+        if (::geteuid() != 0)
+            QSKIP("a file in a folder its owner may not write needs root to set up");
+        const UnprivilegedTool nobody;
+        if (!nobody.isReady())
+            QFAIL(qPrintable(nobody.why()));
+        const QString folder = nobody.filePath(QStringLiteral("folder"));
+        QVERIFY(QDir().mkdir(folder));
+        const QString path = folder + QStringLiteral("/site.om7");
+        QCOMPARE(tool({"defaults", "-o", path}).status, 0);
+        QCOMPARE(::chown(QFile::encodeName(path).constData(), 65534, 65534), 0);
+        QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
+        const QString log = nobody.filePath(QStringLiteral("sync.log"));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(OM7_SYNCLOG_PATH));
+        env.insert(QStringLiteral("OM7_SYNCLOG"), log);
+        env.insert(QStringLiteral("ASAN_OPTIONS"),
+                   env.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":verify_asan_link_order=0"));
+        const Run r = nobody.run({QStringLiteral("set"), path, QStringLiteral("Hz50=true")}, env);
+        QCOMPARE(r.err, QByteArray());
+        QCOMPARE(r.status, 0);
+        QFile file(log);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray canonical = QFile::encodeName(QFileInfo(path).canonicalFilePath());
+        QCOMPARE(file.readAll().trimmed().split('\n'), QList<QByteArray>{"fsync-file " + canonical});
     }
 };
 

@@ -51,11 +51,12 @@ public:
     QString path() const { return dir_.path(); }
     QString filePath(const QString& name) const { return QDir(dir_.path()).filePath(name); }
 
-    Run run(const QStringList& args) const
+    Run run(const QStringList& args, const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment()) const
     {
         if (prefix_.isEmpty())
-            return launch(filePath(QStringLiteral("om7tool")), args);
-        return launch(QStringLiteral("setpriv"), prefix_ + QStringList{filePath(QStringLiteral("om7tool"))} + args);
+            return launch(filePath(QStringLiteral("om7tool")), args, env);
+        return launch(QStringLiteral("setpriv"), prefix_ + QStringList{filePath(QStringLiteral("om7tool"))} + args,
+                      env);
     }
 
 private:
