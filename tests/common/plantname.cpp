@@ -1,9 +1,11 @@
-// Preloaded into a program under test (LD_PRELOAD): the first time the
-// program creates a hidden file, a file of the same name is made first, as
-// another writer who guessed the name would make it, and its name is written
-// to the file that OM7_PLANTLOG names. A program that creates its temporary
-// files exclusively then picks another name; one that does not opens the
-// planted file.
+// Preloaded into a program under test (LD_PRELOAD), as another writer in the
+// same folder who is quick:
+// - OM7_PLANTLOG=FILE: the first time the program creates a hidden file, a
+//   file of that name is made first, and its name written to FILE. A program
+//   that creates its temporary files exclusively then picks another name.
+// - OM7_SWAPIN=FILE: just before the program's first rename of a hidden
+//   file, a hard link of FILE takes the hidden name. A program that checks
+//   what it renamed then says so.
 #include <cerrno>
 #include <cstdarg>
 #include <cstdlib>
@@ -59,9 +61,43 @@ int openAt(const char* symbol, int folderFd, const char* path, int flags, va_lis
     return next(folderFd, path, flags, mode);
 }
 
+using RenameAt2 = int (*)(int, const char*, int, const char*, unsigned);
+
+bool swapped = false;
+
+void swapIn(int folderFd, const char* from)
+{
+    const char* file = std::getenv("OM7_SWAPIN");
+    const char* base = std::strrchr(from, '/');
+    base = base ? base + 1 : from;
+    if (swapped || !file || base[0] != '.')
+        return;
+    swapped = true;
+    const int saved = errno;
+    static const auto next = reinterpret_cast<RenameAt2>(::dlsym(RTLD_NEXT, "renameat2"));
+    if (::linkat(AT_FDCWD, file, folderFd, ".swap-in", 0) == 0)
+        next(folderFd, ".swap-in", folderFd, from, 0);
+    errno = saved;
+}
+
 } // namespace
 
 extern "C" {
+
+int renameat(int fromFd, const char* from, int toFd, const char* to)
+{
+    static const auto next =
+        reinterpret_cast<int (*)(int, const char*, int, const char*)>(::dlsym(RTLD_NEXT, "renameat"));
+    swapIn(fromFd, from);
+    return next(fromFd, from, toFd, to);
+}
+
+int renameat2(int fromFd, const char* from, int toFd, const char* to, unsigned flags)
+{
+    static const auto next = reinterpret_cast<RenameAt2>(::dlsym(RTLD_NEXT, "renameat2"));
+    swapIn(fromFd, from);
+    return next(fromFd, from, toFd, to, flags);
+}
 
 int openat(int folderFd, const char* path, int flags, ...)
 {

@@ -403,6 +403,27 @@ private Q_SLOTS:
         QCOMPARE(contents(path), bytes(defaultSettings()));
     }
 
+    // The same writer, quicker still: the temporary name swapped between
+    // the last look and the rename. The rename then put their file under
+    // the name, and the save says so rather than report success.
+    void temporaryNameSwappedAtTheRenameFails()
+    {
+        const QString path = dir.filePath(QStringLiteral("site.om7"));
+        put(path, bytes(changed()));
+        const QString theirs = dir.filePath(QStringLiteral("theirs"));
+        put(theirs, "their file");
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(OM7_PLANTNAME_PATH));
+        env.insert(QStringLiteral("OM7_SWAPIN"), theirs);
+        env.insert(QStringLiteral("ASAN_OPTIONS"),
+                   env.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":verify_asan_link_order=0"));
+        const Run r =
+            launch(QStringLiteral(OM7TOOL_PATH), {QStringLiteral("set"), path, QStringLiteral("Hz50=true")}, env);
+        QCOMPARE(r.err, "om7tool set: cannot write " + QFile::encodeName(path) +
+                            ": its temporary file was swapped for another during the save\n");
+        QCOMPARE(r.status, 1);
+    }
+
     // The bytes after the settings are copied by the file system, holes
     // kept: a 2 GiB sparse file costs neither memory nor disk.
     void largeSparseFileKeepsItsTailAndHoles()
