@@ -177,40 +177,87 @@ TripResetLabels labelsFrom(const val& object)
 
 // --- facts
 
+// The facts the page asks for once, at start, are written as one JSON text
+// and parsed by the browser: building them object by object through embind
+// took tens of milliseconds before the first frame.
+class Json {
+public:
+    Json& raw(std::string_view text)
+    {
+        text_ += text;
+        return *this;
+    }
+    Json& text(std::string_view value)
+    {
+        text_ += '"';
+        for (const char ch : value) {
+            const auto byte = static_cast<unsigned char>(ch);
+            if (ch == '"' || ch == '\\') {
+                text_ += '\\';
+                text_ += ch;
+            } else if (byte < 0x20) {
+                static constexpr char kHex[] = "0123456789abcdef";
+                text_ += "\\u00";
+                text_ += kHex[byte >> 4];
+                text_ += kHex[byte & 15];
+            } else {
+                text_ += ch;
+            }
+        }
+        text_ += '"';
+        return *this;
+    }
+    Json& number(long value) { return raw(std::to_string(value)); }
+    Json& flag(bool value) { return raw(value ? "true" : "false"); }
+    // `"name":`, after a comma unless it opens its object.
+    Json& key(std::string_view name)
+    {
+        if (!text_.empty() && text_.back() != '{')
+            text_ += ',';
+        return text(name).raw(":");
+    }
+    // A comma before every item but an array's first.
+    Json& next()
+    {
+        if (!text_.empty() && text_.back() != '[')
+            text_ += ',';
+        return *this;
+    }
+    val parsed() const { return val::global("JSON").call<val>("parse", text_); }
+
+private:
+    std::string text_;
+};
+
 val catalogueOf()
 {
     return guarded([] {
-        val list = val::array();
+        Json json;
+        json.raw("{").key("settings").raw("[");
         for (const Setting& s : settings()) {
-            val row = val::object();
-            row.set("name", std::string(s.name));
-            row.set("kind", s.list ? "index" : "boolean");
-            row.set("list", s.list ? val(listName(*s.list)) : val::null());
+            json.next().raw("{").key("name").text(s.name).key("kind").text(s.list ? "index" : "boolean");
+            json.key("list");
+            s.list ? json.text(listName(*s.list)) : json.raw("null");
             const auto alarm = alarmOf(s.id);
-            row.set("alarm", alarm ? val(*alarm) : val::null());
-            row.set("fileOffset", s.fileOffset);
-            val runs = val::array();
-            int i = 0;
+            json.key("alarm");
+            alarm ? json.number(*alarm) : json.raw("null");
+            json.key("fileOffset").number(s.fileOffset).key("runs").raw("[");
             for (const SwitchRun& run : s.runs) {
-                val r = val::object();
-                r.set("position", run.position);
-                r.set("firstSwitch", run.firstSwitch);
-                r.set("width", run.width);
-                r.set("lowBit", run.lowBit);
-                r.set("atLeast", run.atLeast);
-                r.set("onMeansTrue", run.onMeansTrue);
-                runs.set(i++, r);
+                json.next().raw("{").key("position").number(run.position).key("firstSwitch").number(run.firstSwitch);
+                json.key("width").number(run.width).key("lowBit").number(run.lowBit);
+                json.key("atLeast").flag(run.atLeast).key("onMeansTrue").flag(run.onMeansTrue).raw("}");
             }
-            row.set("runs", runs);
-            list.call<void>("push", row);
+            json.raw("]}");
         }
-        val lists = val::object();
-        for (int l = 0; l < kChoiceListCount; ++l)
-            lists.set(kListNames[l], stringArray(choiceItems(static_cast<ChoiceList>(l))));
-        val out = val::object();
-        out.set("settings", list);
-        out.set("lists", lists);
-        return out;
+        json.raw("]").key("lists").raw("{");
+        for (int l = 0; l < kChoiceListCount; ++l) {
+            json.key(kListNames[l]).raw("[");
+            for (const std::string& item : choiceItems(static_cast<ChoiceList>(l)))
+                json.next().text(item);
+            json.raw("]");
+        }
+        json.raw("}}");
+        return json.parsed();
     });
 }
 
@@ -304,55 +351,78 @@ std::string cssColour(std::uint32_t argb)
     return text;
 }
 
-val boxObject(const BankLayout::Box& box)
+void box(Json& json, std::string_view name, const BankLayout::Box& b)
 {
-    val out = val::object();
-    out.set("x", box.x);
-    out.set("y", box.y);
-    out.set("width", box.width);
-    out.set("height", box.height);
-    return out;
+    json.key(name).raw("{").key("x").number(b.x).key("y").number(b.y);
+    json.key("width").number(b.width).key("height").number(b.height).raw("}");
+}
+
+void colours(Json& json)
+{
+    using namespace BankLayout;
+    json.key("colours").raw("{").key("slot").text(cssColour(kSlotColour));
+    json.key("outline").text(cssColour(kOutlineColour)).key("body").text(cssColour(kLeverColour));
+    json.key("lever").text(cssColour(kLeverColour)).key("marked").text(cssColour(kChangedColour));
+    json.key("panel").text(cssColour(kPanelColour)).key("focus").text(cssColour(kFocusFrameColour));
+    json.raw("}");
+}
+
+// Bank `p`'s outline, rotary switch and slots.
+void bank(Json& json, int p)
+{
+    using namespace BankLayout;
+    json.raw("{").key("position").number(p);
+    box(json, "outline", outlineBox(p));
+    box(json, "rotary", rotaryBox(p));
+    json.key("slots").raw("[");
+    for (int s = 1; s <= kSwitchesPerBank; ++s) {
+        json.next().raw("{").key("switch").number(s);
+        box(json, "slot", slotBox(p, s));
+        box(json, "off", leverBox(p, s, false));
+        box(json, "on", leverBox(p, s, true));
+        box(json, "focus", focusFrameBox(p, s));
+        json.raw("}");
+    }
+    json.raw("]}");
+}
+
+void pictureFacts(Json& json)
+{
+    using namespace BankLayout;
+    json.key("width").number(kPictureWidth).key("height").number(kPictureHeight);
+    json.key("focusWidth").number(kFocusFrameWidth).key("changedRing").number(kChangedRing);
+    colours(json);
 }
 
 val geometry()
 {
     return guarded([] {
-        using namespace BankLayout;
-        val colours = val::object();
-        colours.set("slot", cssColour(kSlotColour));
-        colours.set("outline", cssColour(kOutlineColour));
-        colours.set("body", cssColour(kLeverColour));
-        colours.set("lever", cssColour(kLeverColour));
-        colours.set("marked", cssColour(kChangedColour));
-        colours.set("panel", cssColour(kPanelColour));
-        colours.set("focus", cssColour(kFocusFrameColour));
-        val banks = val::array();
-        for (int p = 0; p < kBanks; ++p) {
-            val bank = val::object();
-            bank.set("position", p);
-            bank.set("outline", boxObject(outlineBox(p)));
-            bank.set("rotary", boxObject(rotaryBox(p)));
-            val slots = val::array();
-            for (int s = 1; s <= kSwitchesPerBank; ++s) {
-                val slot = val::object();
-                slot.set("switch", s);
-                slot.set("slot", boxObject(slotBox(p, s)));
-                slot.set("off", boxObject(leverBox(p, s, false)));
-                slot.set("on", boxObject(leverBox(p, s, true)));
-                slot.set("focus", boxObject(focusFrameBox(p, s)));
-                slots.set(s - 1, slot);
-            }
-            bank.set("slots", slots);
-            banks.set(p, bank);
-        }
-        val out = val::object();
-        out.set("width", kPictureWidth);
-        out.set("height", kPictureHeight);
-        out.set("focusWidth", kFocusFrameWidth);
-        out.set("changedRing", kChangedRing);
-        out.set("colours", colours);
-        out.set("banks", banks);
-        return out;
+        Json json;
+        json.raw("{");
+        pictureFacts(json);
+        json.key("banks").raw("[");
+        for (int p = 0; p < BankLayout::kBanks; ++p)
+            bank(json.next(), p);
+        json.raw("]}");
+        return json.parsed();
+    });
+}
+
+// What a page that places the banks itself needs: the picture's facts and
+// bank 0, whose shape every bank has (bank p is bank 0 moved by
+// (60 * (p % 8), 150 * (p / 8))).
+val bankShape()
+{
+    return guarded([] {
+        Json json;
+        json.raw("{");
+        pictureFacts(json);
+        json.key("step").raw("{").key("x").number(BankLayout::slotLeft(1) - BankLayout::slotLeft(0));
+        json.key("y").number(BankLayout::firstSlotTop(8) - BankLayout::firstSlotTop(0)).raw("}");
+        json.key("bank");
+        bank(json, 0);
+        json.raw("}");
+        return json.parsed();
     });
 }
 
@@ -374,6 +444,20 @@ val nameOfSwitch(int position, int switchNumber)
     return guarded([&] {
         expectSwitch(position, switchNumber);
         return val(switchName(names(), position, switchNumber));
+    });
+}
+
+// Every switch's name, position 0's first: index 8 * position + switch - 1.
+val allSwitchNames()
+{
+    return guarded([] {
+        Json json;
+        json.raw("[");
+        for (int p = 0; p < BankLayout::kBanks; ++p)
+            for (int sw = 1; sw <= BankLayout::kSwitchesPerBank; ++sw)
+                json.next().text(switchName(names(), p, sw));
+        json.raw("]");
+        return json.parsed();
     });
 }
 
@@ -610,7 +694,9 @@ EMSCRIPTEN_BINDINGS(om7core)
     function("readFile", &readFile);
     function("readFile", &readFileOver);
     function("geometry", &geometry);
+    function("bankShape", &bankShape);
     function("switchName", &nameOfSwitch);
+    function("switchNames", &allSwitchNames);
     function("switchDescription", &switchDescription);
     function("changedSwitches", &changedSwitches);
     function("parseWords", &parseWords);

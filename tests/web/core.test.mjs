@@ -77,6 +77,22 @@ test('the picture\'s geometry: sixteen banks of eight slots, exact boxes', () =>
   assert.deepEqual(g.banks[0].slots[0], { switch: 1, slot: box(18, 7, 12, 6), off: box(18, 7, 8, 6), on: box(22, 7, 8, 6), focus: box(16, 5, 16, 10) });
   assert.deepEqual(g.banks[15].slots[7].slot, box(438, 213, 12, 6));
   assert.deepEqual([g.banks[9].outline, g.banks[9].rotary], [box(69, 153, 30, 69), box(65, 230, 38, 36)]);
+  // The one bank's shape a page that places the banks itself takes: every
+  // bank is bank 0 moved by its step.
+  const shape = core.bankShape();
+  assert.deepEqual([shape.colours, shape.focusWidth, shape.changedRing], [g.colours, g.focusWidth, g.changedRing]);
+  const moved = (b, dx, dy) => ({ ...b, x: b.x + dx, y: b.y + dy });
+  for (const bank of g.banks) {
+    const dx = shape.step.x * (bank.position % 8);
+    const dy = shape.step.y * Math.floor(bank.position / 8);
+    assert.deepEqual(bank.outline, moved(shape.bank.outline, dx, dy));
+    assert.deepEqual(bank.slots.map((s) => [s.slot, s.off, s.on, s.focus]),
+      shape.bank.slots.map((s) => [s.slot, s.off, s.on, s.focus].map((b) => moved(b, dx, dy))));
+  }
+  // All the names at once, as one by one.
+  const names = core.switchNames();
+  assert.equal(names.length, 128);
+  names.forEach((name, i) => assert.equal(name, core.switchName(i >> 3, (i & 7) + 1)));
 });
 
 test('changed switches are marked by lever and by bank, switches only', () => {
