@@ -112,14 +112,19 @@ bool PageWriter::printPiece(const Piece& piece)
 
 const PageWriter::LaidOutLine& PageWriter::layOut(const std::string& line)
 {
-    if (const auto found = laidOut_.find(line); found != laidOut_.end())
-        return found->second;
+    if (const auto found = laidOut_.find(line); found != laidOut_.end()) {
+        found->second.reused = true;
+        return found->second.pieces;
+    }
     // Bounded, should a huge fleet bring ever new lines (random settings make
-    // a few new trip/reset lines a sheet): about 6 MB of laid-out lines. A
-    // sheet's fixed lines are laid out again after a clear, which costs
-    // nothing to speak of.
-    if (laidOut_.size() >= 2000)
-        laidOut_.clear();
+    // a few new trip/reset lines a sheet): about 5 MB of laid-out lines. A
+    // full cache drops the lines not asked for again since the last time,
+    // so a sheet's fixed lines stay.
+    if (laidOut_.size() >= 2000) {
+        std::erase_if(laidOut_, [](const auto& kept) { return !kept.second.reused; });
+        for (auto& [text, kept] : laidOut_)
+            kept.reused = false;
+    }
 
     LaidOutLine pieces;
     QString rest = QString::fromUtf8(line);
@@ -160,7 +165,7 @@ const PageWriter::LaidOutLine& PageWriter::layOut(const std::string& line)
         pieces.push_back(std::move(piece));
         rest.remove(0, n);
     } while (!rest.isEmpty());
-    return laidOut_.emplace(line, std::move(pieces)).first->second;
+    return laidOut_.emplace(line, Kept{std::move(pieces)}).first->second.pieces;
 }
 
 void PageWriter::startSheet()

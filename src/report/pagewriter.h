@@ -69,7 +69,11 @@ private:
     qreal y_ = 0;          // top of the next line on the current page
     int pendingPages_ = 0; // page breaks not yet made: made before the next ink
     bool inked_ = false;   // some text is on the pages already
-    std::unordered_map<std::string, LaidOutLine> laidOut_;
+    struct Kept {
+        LaidOutLine pieces;
+        bool reused = false; // asked for again since the last cleanup
+    };
+    std::unordered_map<std::string, Kept> laidOut_;
     QFont laidOutFont_; // the face, size and resolution laidOut_ is for
     int laidOutDpiX_ = 0;
     int laidOutDpiY_ = 0;

@@ -65,16 +65,30 @@ CupsJob::Options jobOptions(const QPrinter& printer)
 
 } // namespace
 
-// The PDF writer's output, straight into the replacement file: what it
-// wrote first and last is kept for the completeness check, and the first
-// write that fails is kept as the cause (the writer itself ignores it).
+// The PDF writer's output, into the replacement file as it comes, in pieces
+// of 64 KiB (the writer writes a few bytes at a time): what it wrote first
+// and last is kept for the completeness check, and the first write that
+// fails is kept as the cause (the writer itself ignores it).
 class ReplacementDevice : public QIODevice {
 public:
-    explicit ReplacementDevice(ReplacementFile& file) : file_(file) { open(QIODevice::WriteOnly); }
+    explicit ReplacementDevice(ReplacementFile& file) : file_(file)
+    {
+        pending_.reserve(kPiece);
+        open(QIODevice::WriteOnly);
+    }
 
     bool isSequential() const override { return true; }
     const FileStatus& status() const { return status_; }
     bool complete() const { return pdfComplete(head_, tail_, written_); }
+
+    // Writes what is still held; false when that or an earlier write failed.
+    bool flushPending()
+    {
+        if (status_ && !pending_.isEmpty())
+            status_ = file_.write(pending_.constData(), static_cast<std::size_t>(pending_.size()));
+        pending_.clear();
+        return static_cast<bool>(status_);
+    }
 
 protected:
     qint64 readData(char*, qint64) override { return -1; }
@@ -82,8 +96,8 @@ protected:
     {
         if (!status_)
             return -1;
-        status_ = file_.write(data, static_cast<std::size_t>(size));
-        if (!status_)
+        pending_.append(data, size);
+        if (pending_.size() >= kPiece && !flushPending())
             return -1;
         if (head_.size() < 5)
             head_.append(data, std::min<qint64>(size, 5 - head_.size()));
@@ -95,8 +109,11 @@ protected:
     }
 
 private:
+    static constexpr qsizetype kPiece = 64 * 1024;
+
     ReplacementFile& file_;
     FileStatus status_;
+    QByteArray pending_;
     QByteArray head_;
     QByteArray tail_;
     qint64 written_ = 0;
@@ -237,7 +254,7 @@ bool PrinterSink::close()
         return fail(u"cannot finish the sheet"_s);
     writer_.reset();
     buffer_.reset();
-    if (fileDevice_ && !fileDevice_->status())
+    if (fileDevice_ && !fileDevice_->flushPending())
         return fail(QString::fromStdString(fileDevice_->status().cause));
     if (fileDevice_ ? !fileDevice_->complete() : !pdfComplete(pdf_))
         return fail(u"the PDF is incomplete"_s);
