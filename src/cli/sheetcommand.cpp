@@ -10,14 +10,14 @@ int sheetCommand(const Args& args)
     FileList files(args);
     files.checkAll(expectAlarmInputsInLists);
     StdoutStream out;
-    std::string text;
+    SheetText text;
     for (std::size_t i = 0; i < files.size(); ++i) {
         text.clear();
         appendSheetTextAfterOpening(text, files.read(i));
         // The last form feed would make a printer eject a blank page.
-        if (i + 1 == files.size() && text.ends_with(kFormFeedLine + '\n'))
-            text.resize(text.size() - kFormFeedLine.size() - 1);
-        out.write(text);
+        if (i + 1 == files.size() && text.text().ends_with(kFormFeedLine + '\n'))
+            text.cut(text.text().size() - kFormFeedLine.size() - 1);
+        out.write(text.text());
     }
     out.finish();
     return 0;

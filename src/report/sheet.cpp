@@ -1,5 +1,6 @@
 #include "sheet.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -194,14 +195,48 @@ struct LineList {
     void blank(int count) { lines.insert(lines.end(), static_cast<std::size_t>(count), std::string()); }
 };
 
-struct LineText {
-    std::string& text;
+// Lines into a SheetText, each with a line end.
+class LineText {
+public:
+    explicit LineText(SheetText& text) : text_(text), at_(text.room(8192)), end_(at_ + text.left()) {}
+    ~LineText() { text_.end(at_); }
+    LineText(const LineText&) = delete;
+    LineText& operator=(const LineText&) = delete;
 
     void line(std::string_view a, std::string_view b = {}, std::string_view c = {})
     {
-        text.append(a).append(b).append(c) += '\n';
+        const std::size_t size = a.size() + b.size() + c.size() + 1;
+        if (static_cast<std::size_t>(end_ - at_) < size)
+            grow(size);
+        at_ = put(put(put(at_, a), b), c);
+        *at_++ = '\n';
     }
-    void blank(int count) { text.append(static_cast<std::size_t>(count), '\n'); }
+    void blank(int count)
+    {
+        const auto size = static_cast<std::size_t>(count);
+        if (static_cast<std::size_t>(end_ - at_) < size)
+            grow(size);
+        std::memset(at_, '\n', size);
+        at_ += size;
+    }
+
+private:
+    static char* put(char* at, std::string_view text)
+    {
+        if (!text.empty())
+            std::memcpy(at, text.data(), text.size());
+        return at + text.size();
+    }
+    void grow(std::size_t size)
+    {
+        text_.end(at_);
+        at_ = text_.room(std::max<std::size_t>(size, 8192));
+        end_ = at_ + text_.left();
+    }
+
+    SheetText& text_;
+    char* at_;
+    char* end_;
 };
 
 template <typename Out>
@@ -309,9 +344,23 @@ std::vector<std::string> sheetAfterOpening(const Configuration& config)
     return BuildSheet(SetSwitches(shown), shown, sheetLabelsFor(shown));
 }
 
-void appendSheetTextAfterOpening(std::string& text, const Configuration& config)
+char* SheetText::room(std::size_t size)
+{
+    if (capacity_ - size_ < size) {
+        const std::size_t capacity = std::max(2 * capacity_, size_ + size);
+        auto data = std::make_unique_for_overwrite<char[]>(capacity);
+        if (size_ > 0)
+            std::memcpy(data.get(), data_.get(), size_);
+        data_ = std::move(data);
+        capacity_ = capacity;
+    }
+    return data_.get() + size_;
+}
+
+void appendSheetTextAfterOpening(SheetText& text, const Configuration& config)
 {
     const Configuration shown = throughThePages(config);
-    LineText out{text};
-    buildSheet(out, SetSwitches(shown), shown, sheetLabelsFor(shown));
+    const SheetLabels labels = sheetLabelsFor(shown);
+    LineText out(text);
+    buildSheet(out, SetSwitches(shown), shown, labels);
 }

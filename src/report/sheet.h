@@ -1,7 +1,11 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <cstddef>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "configuration.h"
@@ -29,6 +33,24 @@ std::vector<std::string> BuildSheet(const SwitchBank& switches, const Configurat
 // `config`: built from the record as the pages leave it (throughThePages),
 // its switches and its labels. Throws as sheetLabelsFor does.
 std::vector<std::string> sheetAfterOpening(const Configuration& config);
+// Text made line by line into a buffer of its own: room for the next lines
+// is made ahead (and never filled with zeros), so a line costs a few copies.
+class SheetText {
+public:
+    std::string_view text() const { return {data_.get(), size_}; }
+    void clear() { size_ = 0; }
+    void cut(std::size_t size) { size_ = std::min(size, size_); }
+    // At least `size` bytes free after the text; write there, then end().
+    char* room(std::size_t size);
+    void end(const char* at) { size_ = static_cast<std::size_t>(at - data_.get()); }
+    std::size_t left() const { return capacity_ - size_; }
+
+private:
+    std::unique_ptr<char[]> data_;
+    std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
+};
+
 // The same sheet appended to `text`, each line followed by a line end: the
-// text om7tool sheet prints, made without a string a line.
-void appendSheetTextAfterOpening(std::string& text, const Configuration& config);
+// text om7tool sheet prints.
+void appendSheetTextAfterOpening(SheetText& text, const Configuration& config);
