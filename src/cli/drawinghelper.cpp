@@ -5,17 +5,35 @@
 #include <iostream>
 #include <memory>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QGuiApplication>
 
 #include "commands.h"
 #include "safepath.h"
+#include "utf8locale.h"
 
 namespace {
 
 std::unique_ptr<QGuiApplication>* application = nullptr;
 char programName[] = "om7tool";
+
+// TMPDIR where it names a folder we can write in, else /tmp. Qt takes a
+// TMPDIR that does not exist for an empty path, and would put our staging
+// folder and its own runtime folder ("runtime-root") in the current or the
+// root folder.
+void settleTemporaryFolder()
+{
+    const char* folder = std::getenv("TMPDIR");
+    if (!folder || !*folder)
+        return; // Qt's own default, /tmp
+    struct stat status {};
+    if (folder[0] == '/' && ::stat(folder, &status) == 0 && S_ISDIR(status.st_mode) &&
+        ::access(folder, W_OK | X_OK) == 0)
+        return;
+    ::setenv("TMPDIR", "/tmp", 1);
+}
 
 } // namespace
 
@@ -47,6 +65,8 @@ void startDrawing()
 int main(int argc, char** argv)
 {
     reserveStandardDescriptors();
+    useUtf8Locale();
+    settleTemporaryFolder();
     const Args args(argv + 1, argv + argc);
     for (const Command& c : drawingCommands()) {
         if (args.empty() || args[0] != c.name)

@@ -12,6 +12,7 @@
 
 #include "commands.h"
 #include "safepath.h"
+#include "utf8locale.h"
 
 std::vector<Command> allCommands()
 {
@@ -81,6 +82,8 @@ std::filesystem::path drawingHelper()
 int main(int argc, char** argv)
 {
     reserveStandardDescriptors();
+    // Before the drawing helper, which starts Qt, inherits the environment.
+    useUtf8Locale();
     Args args(argv + 1, argv + argc);
     if (args.empty()) {
         std::cerr << usage();
