@@ -1,107 +1,81 @@
 #include "cupsjob.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
-
-#include <fcntl.h>
-#include <netdb.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
 #include <mutex>
-#include <thread>
 #include <vector>
 
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
 #include <QSizeF>
 
-#include <cups/cups.h>
+extern char** environ;
 
-using namespace std::chrono;
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-// Jobs created and never finished because the service stopped answering:
-// cancelled by the next job that reaches it, so none waits in the queue
-// for good without its document.
-struct UnfinishedJob {
+// Beside the program in a build; installed, in the package's libexec
+// folder, where om7tool's drawing helper sits beside it too.
+QString helperPath()
+{
+    const QString self = QFileInfo(u"/proc/self/exe"_s).symLinkTarget();
+    const QString dir = QFileInfo(self).absolutePath();
+    for (const QString& candidate : {dir + u"/" OM7_CUPS_HELPER_NAME ""_s, dir + u"/" OM7_CUPS_HELPER_RELATIVE ""_s}) {
+        if (::access(QFile::encodeName(candidate).constData(), X_OK) == 0)
+            return candidate;
+    }
+    return {};
+}
+
+// Jobs made and left without their document because the service could not
+// be asked to cancel them: the next job cancels them first.
+struct Unfinished {
     QString queue;
     int id = 0;
 };
 std::mutex unfinishedMutex;
-std::vector<UnfinishedJob> unfinished;
+std::vector<Unfinished> unfinished;
 
 void keepUnfinished(const QString& queue, int id)
 {
     const std::lock_guard lock(unfinishedMutex);
+    for (const Unfinished& job : unfinished)
+        if (job.queue == queue && job.id == id)
+            return;
     unfinished.push_back({queue, id});
 }
 
-// Cancels the listed jobs over `connection`; those it cannot reach stay.
-void cancelUnfinished(CupsConnection& connection)
+void forgetUnfinished(const QString& queue, int id)
 {
     const std::lock_guard lock(unfinishedMutex);
-    for (auto it = unfinished.begin(); it != unfinished.end() && !connection.failed();) {
-        connection.beginRequest();
-        const ipp_status_t status = cupsCancelJob2(connection.http(), it->queue.toUtf8().constData(), it->id, 0);
-        // Gone already, or finished meanwhile: nothing left to cancel.
-        if (status <= IPP_STATUS_OK_CONFLICTING || status == IPP_STATUS_ERROR_NOT_FOUND ||
-            status == IPP_STATUS_ERROR_NOT_POSSIBLE)
-            it = unfinished.erase(it);
-        else
-            ++it;
-    }
+    std::erase_if(unfinished, [&](const Unfinished& job) { return job.queue == queue && job.id == id; });
 }
 
-// The connection the current thread works with, for cupsThreadGaveUp().
-thread_local const CupsConnection* threadConnection = nullptr;
-
-QString libraryReason()
+// What the service was doing when it went away, for the user.
+QString during(const QString& step, const QString& queue, const QString& job)
 {
-    return QString::fromUtf8(cupsLastErrorString());
-}
-
-// Why a connect to the service failed at once: libcups leaves errno and its
-// own error to its clean-up, so one connect of our own, not waiting, tells.
-// 0 when it connects or is still on its way.
-int connectError(const char* server, int port)
-{
-    auto tryConnect = [](int family, const sockaddr* address, socklen_t length) {
-        const int fd = ::socket(family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-        if (fd < 0)
-            return errno;
-        int error = ::connect(fd, address, length) == 0 ? 0 : errno;
-        if (error == EINPROGRESS) {
-            // A refusal comes back within a moment; silence is no answer.
-            pollfd wait{fd, POLLOUT, 0};
-            socklen_t size = sizeof(error);
-            error = 0;
-            if (::poll(&wait, 1, 100) == 1)
-                ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size);
-        }
-        ::close(fd);
-        return error;
-    };
-    if (server[0] == '/') {
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        if (std::strlen(server) >= sizeof(address.sun_path))
-            return ENAMETOOLONG;
-        std::strcpy(address.sun_path, server);
-        return tryConnect(AF_UNIX, reinterpret_cast<const sockaddr*>(&address), sizeof(address));
-    }
-    QByteArray host(server);
-    if (const qsizetype colon = host.lastIndexOf(':'); colon > 0 && !host.contains(']'))
-        host.truncate(colon);
-    addrinfo hints{};
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* found = nullptr;
-    if (::getaddrinfo(host.constData(), QByteArray::number(port).constData(), &hints, &found) != 0 || !found)
-        return EHOSTUNREACH;
-    const int error = tryConnect(found->ai_family, found->ai_addr, found->ai_addrlen);
-    ::freeaddrinfo(found);
-    return error;
+    if (step == u"queue" || step == u"info")
+        return u"while looking up print queue %1"_s.arg(queue);
+    if (step == u"create")
+        return u"while making the job on print queue %1"_s.arg(queue);
+    if (step == u"document")
+        return u"while taking the document of job %1"_s.arg(job);
+    if (step == u"finish")
+        return u"before confirming job %1"_s.arg(job);
+    if (step == u"cancel")
+        return u"while cancelling job %1"_s.arg(job);
+    return {};
 }
 
 } // namespace
@@ -113,404 +87,528 @@ int cupsTimeoutMs()
     return ok && ms > 0 ? ms : 10000;
 }
 
-CupsConnection::CupsConnection(int timeoutMs) : timeoutMs_(std::max(1, timeoutMs))
+CupsChild::~CupsChild()
 {
+    reap(true);
 }
 
-CupsConnection::~CupsConnection()
+bool CupsChild::start(const QStringList& args, int stepMs, const QByteArray& input)
 {
-    if (threadConnection == this)
-        threadConnection = nullptr;
-    if (http_)
-        httpClose(http_);
-}
+    reap(true);
+    lines_.clear();
+    pending_.clear();
+    step_.clear();
+    startError_.clear();
+    silent_ = stopped_ = false;
+    stepMs_ = stepMs;
 
-bool cupsThreadGaveUp()
-{
-    return threadConnection && (threadConnection->failed() || threadConnection->stopped());
-}
-
-void CupsConnection::beginRequest()
-{
-    deadline_ = steady_clock::now() + milliseconds(timeoutMs_);
-    if (end_ && *end_ < deadline_)
-        deadline_ = *end_;
-}
-
-void CupsConnection::limitTotal(int ms)
-{
-    end_ = steady_clock::now() + milliseconds(ms);
-}
-
-void CupsConnection::stop()
-{
-    stop_ = true;
-}
-
-int CupsConnection::keepWaiting(http_t*, void* self)
-{
-    auto* connection = static_cast<CupsConnection*>(self);
-    if (connection->stop_)
-        return 0;
-    if (steady_clock::now() < connection->deadline_)
-        return 1;
-    connection->silent_ = true;
-    return 0;
-}
-
-bool CupsConnection::open()
-{
-    if (http_)
-        return true;
-    threadConnection = this;
-    beginRequest();
-    if (end_ && steady_clock::now() >= *end_) {
-        silent_ = true;
+    const QString helper = helperPath();
+    if (helper.isEmpty()) {
+        startError_ = u"the print helper " OM7_CUPS_HELPER_NAME " is not installed"_s;
         return false;
     }
-    const QString server = QString::fromUtf8(cupsServer());
-    for (;;) {
-        const auto left = duration_cast<milliseconds>(deadline_ - steady_clock::now()).count();
-        if (left <= 0) {
-            silent_ = true;
-            return false;
-        }
-        // In slices, so that a stop is seen between them.
-        const int slice = static_cast<int>(std::min<long long>(left, 250));
-        const auto tried = steady_clock::now();
-        http_ = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, slice, nullptr);
-        if (http_)
-            break;
-        if (stop_)
-            return false;
-        // A connect that took its whole slice, or a listening socket whose
-        // backlog is full: the service is there and does not take us (yet).
-        const int error =
-            steady_clock::now() - tried >= milliseconds(slice - 5) ? 0 : connectError(cupsServer(), ippPort());
-        if (error == 0 || error == EAGAIN) {
-            std::this_thread::sleep_for(milliseconds(std::min<long long>(left, 20)));
-            continue;
-        }
-        unreachable_ = true;
-        unreachableWhy_ = server + u": "_s + QString::fromLocal8Bit(std::strerror(error));
+    int output[2];
+    if (::pipe2(output, O_CLOEXEC) != 0) {
+        startError_ = u"cannot start the print helper: "_s + QString::fromLocal8Bit(std::strerror(errno));
         return false;
     }
-    // Waits are cut into quarter seconds, so a stop is seen at once and the
-    // deadline is ours.
-    httpSetTimeout(http_, 0.25, &CupsConnection::keepWaiting, this);
+    ::fcntl(output[0], F_SETFL, O_NONBLOCK);
+    // The document lies in memory of its own, read by the child at its
+    // pace; an empty input stays open as a pipe (the relay's orders).
+    int input_fd = -1;
+    int keep = -1;
+    if (!input.isEmpty()) {
+        input_fd = ::memfd_create("om7-document", MFD_CLOEXEC);
+        qsizetype written = 0;
+        while (input_fd >= 0 && written < input.size()) {
+            const ssize_t n =
+                ::write(input_fd, input.constData() + written, static_cast<size_t>(input.size() - written));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            written += n;
+        }
+        if (input_fd < 0 || written < input.size() || ::lseek(input_fd, 0, SEEK_SET) != 0) {
+            startError_ =
+                u"cannot hand the document to the print helper: "_s + QString::fromLocal8Bit(std::strerror(errno));
+            if (input_fd >= 0)
+                ::close(input_fd);
+            ::close(output[0]);
+            ::close(output[1]);
+            return false;
+        }
+    } else {
+        int orders[2];
+        if (::pipe2(orders, O_CLOEXEC) == 0) {
+            input_fd = orders[0];
+            keep = orders[1];
+        }
+    }
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (input_fd >= 0)
+        posix_spawn_file_actions_adddup2(&actions, input_fd, STDIN_FILENO);
+    else
+        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t none, defaults;
+    sigemptyset(&none);
+    sigemptyset(&defaults);
+    for (int sig : {SIGPIPE, SIGINT, SIGTERM, SIGHUP, SIGXFSZ})
+        sigaddset(&defaults, sig);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+    const QByteArray program = QFile::encodeName(helper);
+    std::vector<QByteArray> storage;
+    storage.push_back(program);
+    for (const QString& arg : args)
+        storage.push_back(arg.toUtf8());
+    std::vector<char*> argv;
+    for (QByteArray& a : storage)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    const int error = ::posix_spawn(&pid, program.constData(), &actions, &attributes, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    if (input_fd >= 0)
+        ::close(input_fd);
+    ::close(output[1]);
+    if (error != 0) {
+        startError_ = u"cannot start the print helper: "_s + QString::fromLocal8Bit(std::strerror(error));
+        ::close(output[0]);
+        if (keep >= 0)
+            ::close(keep);
+        return false;
+    }
+    pid_ = pid;
+    out_ = output[0];
+    in_ = keep;
+    quiet_.start();
     return true;
 }
 
-bool CupsConnection::lostService()
+void CupsChild::tell(const QByteArray& line)
 {
-    if (!http_ || silent_ || unreachable_)
-        return failed();
-    if (httpGetFd(http_) < 0) {
-        unreachable_ = true;
-        unreachableWhy_ = QString::fromUtf8(cupsServer()) + u": "_s + libraryReason();
-    }
-    return unreachable_;
+    if (in_ >= 0) [[maybe_unused]]
+        const ssize_t n = ::write(in_, line.constData(), static_cast<size_t>(line.size()));
 }
 
-QString CupsConnection::serviceError() const
+void CupsChild::readLines()
 {
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(out_, buffer, sizeof(buffer));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            return;
+        if (n <= 0) {
+            reap(false);
+            return;
+        }
+        quiet_.restart();
+        pending_.append(buffer, n);
+        for (qsizetype end; (end = pending_.indexOf('\n')) >= 0;) {
+            QStringList fields = QString::fromUtf8(pending_.left(end)).split(u'\t');
+            pending_.remove(0, end + 1);
+            if (fields.size() >= 2 && fields[0] == u"step")
+                step_ = fields[1];
+            lines_.append(fields);
+        }
+        // What was read is all there is for now.
+        pollfd more{out_, POLLIN, 0};
+        if (::poll(&more, 1, 0) != 1)
+            return;
+    }
+}
+
+bool CupsChild::pump(int waitMs)
+{
+    if (pid_ <= 0)
+        return true;
+    if (stepMs_ > 0)
+        waitMs = static_cast<int>(std::min<qint64>(waitMs, std::max<qint64>(0, stepMs_ - quiet_.elapsed())));
+    pollfd ready{out_, POLLIN, 0};
+    const int n = ::poll(&ready, 1, waitMs);
+    if (n == 1)
+        readLines();
+    if (pid_ > 0 && stepMs_ > 0 && quiet_.elapsed() >= stepMs_) {
+        silent_ = true;
+        reap(true);
+    }
+    return pid_ <= 0;
+}
+
+void CupsChild::finish()
+{
+    while (!pump(1000)) {
+    }
+}
+
+void CupsChild::stop()
+{
+    if (pid_ <= 0)
+        return;
+    stopped_ = true;
+    reap(true);
+}
+
+void CupsChild::reap(bool kill)
+{
+    if (pid_ > 0) {
+        if (kill)
+            ::kill(pid_, SIGKILL);
+        while (::waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+        }
+        pid_ = -1;
+    }
+    if (out_ >= 0)
+        ::close(out_);
+    if (in_ >= 0)
+        ::close(in_);
+    out_ = in_ = -1;
+}
+
+std::optional<QStringList> CupsChild::line(const QString& word) const
+{
+    for (const QStringList& l : lines_)
+        if (l.value(0) == word)
+            return l.mid(1);
+    return std::nullopt;
+}
+
+QString CupsChild::serviceError() const
+{
+    if (!startError_.isEmpty())
+        return startError_;
     if (silent_)
         return kServiceSilent;
-    if (unreachable_)
-        return kServiceUnreachable + u" ("_s + unreachableWhy_ + u")"_s;
-    if (stop_)
-        return u"stopped before the print service took the job"_s;
+    if (const auto why = line(u"unreachable"_s))
+        return kServiceUnreachable + u" ("_s + why->value(0) + u")"_s;
+    if (const auto lost = line(u"lost"_s))
+        return u"the print service went away (%1)"_s.arg(lost->value(1));
     return {};
 }
 
-struct CupsJob::Private {
-    cups_dest_t* dest = nullptr;
-    cups_dinfo_t* info = nullptr;
-};
+bool CupsChild::serviceFailed() const
+{
+    return !startError_.isEmpty() || silent_ || line(u"unreachable"_s) || line(u"lost"_s);
+}
 
-CupsJob::CupsJob(int timeoutMs) : connection_(timeoutMs)
+CupsJob::CupsJob(int timeoutMs) : timeoutMs_(std::max(1, timeoutMs))
 {
 }
 
-CupsJob::~CupsJob()
+QString CupsJob::jobName() const
 {
-    cancel();
-    release();
+    return u"%1-%2"_s.arg(queue_).arg(id_);
 }
 
-void CupsJob::release()
+void CupsJob::start(const QString& queue, const QString& title, const Options& options, const QByteArray& pdf,
+                    const QString& documentName)
 {
-    if (!d_)
-        return;
-    if (d_->info)
-        cupsFreeDestInfo(d_->info);
-    if (d_->dest)
-        cupsFreeDests(1, d_->dest);
-    delete d_;
-    d_ = nullptr;
-}
-
-bool CupsJob::fail(const QString& what)
-{
-    // A service that went silent or away says so, whatever the step.
-    if (connection_.lostService() || connection_.stopped()) {
-        error_ = connection_.serviceError();
-        return false;
-    }
-    const QString reason = libraryReason();
-    error_ = reason.isEmpty() ? what : what + u": "_s + reason;
-    return false;
-}
-
-bool CupsJob::create(const QString& queue, const QString& title, const Options& options)
-{
-    cancel();
-    release();
+    queue_ = queue.section(u'/', 0, 0);
+    title_ = title;
     id_ = 0;
-    submitted_ = false;
+    accepted_ = stopped_ = serviceFailed_ = silent_ = false;
     error_.clear();
-    queue_ = queue;
-
-    if (!connection_.open()) {
-        error_ = connection_.serviceError();
-        return false;
+    // The service keeps whole seconds; a job made from here on is ours.
+    since_ = QDateTime::currentSecsSinceEpoch() - 1;
+    QStringList args{u"job"_s, queue, title, documentName};
+    {
+        const std::lock_guard lock(unfinishedMutex);
+        for (const Unfinished& job : unfinished)
+            args << u"--cancel"_s << job.queue << QString::number(job.id);
     }
-    cancelUnfinished(connection_);
-
-    const qsizetype slash = queue.indexOf(u'/');
-    const QByteArray name = queue.left(slash).toUtf8();
-    const QByteArray instance = slash < 0 ? QByteArray() : queue.mid(slash + 1).toUtf8();
-    d_ = new Private;
-    connection_.beginRequest();
-    d_->dest = cupsGetNamedDest(connection_.http(), name.isEmpty() ? nullptr : name.constData(),
-                                instance.isEmpty() ? nullptr : instance.constData());
-    if (!d_->dest) {
-        if (connection_.lostService() || connection_.stopped())
-            error_ = connection_.serviceError();
-        else
-            error_ = u"no print queue "_s + queue;
-        return false;
-    }
-    queue_ = QString::fromUtf8(d_->dest->name);
-    connection_.beginRequest();
-    d_->info = cupsCopyDestInfo(connection_.http(), d_->dest);
-    if (!d_->info)
-        return fail(u"cannot reach print queue %1"_s.arg(queue_));
-
-    // The queue's (or instance's) saved options first, then this job's.
-    int count = 0;
-    cups_option_t* list = nullptr;
-    for (int i = 0; i < d_->dest->num_options; ++i)
-        count = cupsAddOption(d_->dest->options[i].name, d_->dest->options[i].value, count, &list);
     for (const auto& [key, value] : options)
-        count = cupsAddOption(key.toUtf8().constData(), value.toUtf8().constData(), count, &list);
-
-    int id = 0;
-    connection_.beginRequest();
-    const ipp_status_t status =
-        cupsCreateDestJob(connection_.http(), d_->dest, d_->info, &id, title.toUtf8().constData(), count, list);
-    cupsFreeOptions(count, list);
-    if (id > 0)
-        id_ = id;
-    if (status > IPP_STATUS_OK_CONFLICTING || id <= 0 || connection_.failed() || connection_.stopped()) {
-        fail(u"print queue %1 refused the job"_s.arg(queue_));
-        // Made, though the answer went missing: no document will follow.
-        leaveUnfinished();
-        return false;
+        args << u"--option"_s << key << value;
+    phase_ = Phase::Job;
+    if (!child_.start(args, timeoutMs_, pdf)) {
+        error_ = child_.startError();
+        serviceFailed_ = true;
+        phase_ = Phase::Done;
     }
-    return true;
-}
-
-bool CupsJob::submit(const QByteArray& pdf, const QString& documentName)
-{
-    if (!d_ || id_ <= 0 || submitted_)
-        return false;
-    http_t* const http = connection_.http();
-    connection_.beginRequest();
-    const http_status_t started = cupsStartDestDocument(
-        http, d_->dest, d_->info, id_, documentName.toUtf8().constData(), CUPS_FORMAT_PDF, 0, nullptr, 1);
-    if (started != HTTP_STATUS_CONTINUE) {
-        fail(u"print queue %1 refused the document"_s.arg(queue_));
-        leaveUnfinished();
-        return false;
-    }
-    connection_.beginRequest();
-    if (cupsWriteRequestData(http, pdf.constData(), static_cast<size_t>(pdf.size())) != HTTP_STATUS_CONTINUE) {
-        fail(u"cannot send the document to print queue %1"_s.arg(queue_));
-        if (!connection_.failed()) {
-            connection_.beginRequest();
-            cupsFinishDestDocument(http, d_->dest, d_->info);
-        }
-        leaveUnfinished();
-        return false;
-    }
-    connection_.beginRequest();
-    // A response that never came leaves libcups's last status as it was:
-    // only the connection knows.
-    if (cupsFinishDestDocument(http, d_->dest, d_->info) > IPP_STATUS_OK_CONFLICTING || connection_.failed() ||
-        connection_.stopped()) {
-        fail(u"print queue %1 refused the document"_s.arg(queue_));
-        leaveUnfinished();
-        return false;
-    }
-    submitted_ = true;
-    return true;
 }
 
 bool CupsJob::send(const QString& queue, const QString& title, const Options& options, const QByteArray& pdf,
                    const QString& documentName)
 {
-    const bool sent = create(queue, title, options) && submit(pdf, documentName);
-    done_ = true;
-    return sent;
+    start(queue, title, options, pdf, documentName);
+    while (!pump(1000)) {
+    }
+    return accepted_;
 }
 
-void CupsJob::leaveUnfinished()
+void CupsJob::stop()
 {
-    if (id_ <= 0 || submitted_)
+    if (phase_ != Phase::Job)
         return;
-    const QString job = u"%1-%2"_s.arg(queue_).arg(id_);
-    // Not reached now: the job stays listed, and the user knows which one
-    // it is.
-    if (!withdraw())
-        error_ += u"; job %1 is left unfinished"_s.arg(job);
+    stopped_ = true;
+    child_.stop();
 }
 
-void CupsJob::cancel()
+bool CupsJob::pump(int waitMs)
 {
-    withdraw();
+    if (phase_ == Phase::Job && child_.pump(waitMs))
+        jobEnded();
+    else if (phase_ == Phase::Settle && child_.pump(waitMs))
+        settleEnded();
+    return phase_ == Phase::Done || phase_ == Phase::Idle;
 }
 
-bool CupsJob::withdraw()
+void CupsJob::settle(const QStringList& args)
 {
-    if (!d_ || id_ <= 0 || submitted_)
-        return true;
-    const int id = id_;
-    id_ = 0;
-    // A job without its document would wait in the queue for good. After a
-    // stop the service may still answer, on a connection of its own.
-    auto cancelled = [&](CupsConnection& connection) {
-        connection.beginRequest();
-        const ipp_status_t status = cupsCancelDestJob(connection.http(), d_->dest, id);
-        return status <= IPP_STATUS_OK_CONFLICTING || status == IPP_STATUS_ERROR_NOT_FOUND ||
-               status == IPP_STATUS_ERROR_NOT_POSSIBLE;
-    };
-    if (!connection_.failed() && !connection_.stopped() && cancelled(connection_))
-        return true;
-    if (connection_.stopped() && !connection_.failed()) {
-        CupsConnection own(std::min(connection_.timeoutMs(), 2000));
-        if (own.open() && cancelled(own))
-            return true;
+    // A short look: the user has waited already.
+    phase_ = child_.start(args, std::min(timeoutMs_, 2000)) ? Phase::Settle : Phase::Done;
+    if (phase_ == Phase::Done)
+        leftUnknown();
+}
+
+void CupsJob::jobEnded()
+{
+    phase_ = Phase::Done;
+    for (const QStringList& l : child_.lines()) {
+        const QString word = l.value(0);
+        if (word == u"withdrawn" || word == u"printing" || word == u"ended" || word == u"nojob")
+            forgetUnfinished(l.value(1), l.value(2).toInt());
+        else if (l.value(0) == u"queue")
+            queue_ = l.value(1).section(u'/', 0, 0);
+        else if (l.value(0) == u"created")
+            id_ = l.value(1).toInt();
     }
-    keepUnfinished(queue_, id);
-    return false;
+    if (child_.line(u"accepted"_s)) {
+        accepted_ = true;
+        return;
+    }
+    serviceFailed_ = child_.serviceFailed();
+    silent_ = child_.silent();
+    const QString step = child_.step();
+    const bool withdrawn =
+        id_ > 0 && std::any_of(child_.lines().begin(), child_.lines().end(), [&](const QStringList& l) {
+            return l.value(0) == u"withdrawn" && l.value(2).toInt() == id_;
+        });
+
+    if (stopped_) {
+        error_ = u"stopped before the print service took the job"_s;
+    } else if (!child_.startError().isEmpty()) {
+        error_ = child_.startError();
+    } else if (const auto why = child_.line(u"unreachable"_s)) {
+        error_ = kServiceUnreachable + u" ("_s + why->value(0) + u")"_s;
+    } else if (const auto lost = child_.line(u"lost"_s)) {
+        error_ =
+            u"the print service went away %1 (%2)"_s.arg(during(lost->value(0), queue_, jobName()), lost->value(1));
+    } else if (child_.silent()) {
+        error_ = kServiceSilent;
+        if (const QString what = during(step, queue_, jobName()); !what.isEmpty() && step != u"create")
+            error_ += u" "_s + what;
+    } else if (child_.line(u"noqueue"_s)) {
+        error_ = u"no print queue "_s + queue_;
+    } else if (const auto refused = child_.line(u"refused"_s)) {
+        const QString what = refused->value(0) == u"create" ? u"the job"_s
+                             : refused->value(0) == u"info" ? u"its description"_s
+                                                            : u"the document"_s;
+        error_ = u"print queue %1 refused %2"_s.arg(queue_, what);
+        if (!refused->value(1).isEmpty())
+            error_ += u": "_s + refused->value(1);
+    } else {
+        error_ = u"the print helper ended before the job was done"_s;
+    }
+    if (withdrawn) {
+        error_ += u"; job %1 was cancelled"_s.arg(jobName());
+        return;
+    }
+    jobStep_ = step;
+    // What became of a job made and not confirmed is asked once more: it
+    // may print after all, or wait without its document, and is then
+    // cancelled. So is a job being made when the run ended: the reply that
+    // would have named it may be what went missing.
+    if (id_ > 0)
+        settle({u"settle"_s, queue_, title_, QString::number(since_), QString::number(id_)});
+    else if (step == u"create")
+        settle({u"settle"_s, queue_, title_, QString::number(since_), u"0"_s});
 }
 
-bool CupsProbe::run()
+void CupsJob::leftUnknown()
 {
+    if (id_ <= 0) {
+        error_ += u"; a job may be left on print queue %1"_s.arg(queue_);
+        return;
+    }
+    // The next job cancels it, if it still has no document by then.
+    keepUnfinished(queue_, id_);
+    if (jobStep_ == u"finish")
+        error_ += u"; whether job %1 prints is not known"_s.arg(jobName());
+    else
+        error_ += u"; job %1 is left unfinished"_s.arg(jobName());
+}
+
+void CupsJob::settleEnded()
+{
+    phase_ = Phase::Done;
     bool answered = false;
-    if (connection_.open()) {
-        connection_.beginRequest();
-        if (cups_dest_t* dest = cupsGetNamedDest(connection_.http(), nullptr, nullptr))
-            cupsFreeDests(1, dest);
-        answered = !connection_.lostService() && !connection_.stopped();
+    for (const QStringList& l : child_.lines()) {
+        const QString word = l.value(0);
+        if (word == u"printing") {
+            // It was taken after all: the job is in.
+            id_ = l.value(2).toInt();
+            accepted_ = true;
+            error_.clear();
+            return;
+        }
+        if (word == u"withdrawn") {
+            id_ = l.value(2).toInt();
+            forgetUnfinished(queue_, id_);
+            error_ += u"; job %1 was made and is cancelled"_s.arg(jobName());
+            answered = true;
+        } else if (word == u"ended") {
+            id_ = l.value(2).toInt();
+            error_ +=
+                u"; job %1 was %2 by the print service"_s.arg(jobName(), l.value(3) == u"aborted"     ? u"aborted"_s
+                                                                         : l.value(3) == u"completed" ? u"completed"_s
+                                                                                                      : u"cancelled"_s);
+            answered = true;
+        } else if (word == u"kept") {
+            id_ = l.value(2).toInt();
+        } else if (word == u"nojob") {
+            answered = true;
+        }
     }
-    done_ = true;
-    return answered;
+    if (!answered)
+        leftUnknown();
 }
 
-void cupsUseService(bool use)
+std::optional<CupsQueues> queuesOf(const CupsChild& run)
 {
-    // A path that cannot exist (below a file), so no one can listen there.
-    cupsSetServer(use ? nullptr : "/dev/null/no-print-service");
+    if (!run.line(u"end"_s))
+        return std::nullopt;
+    CupsQueues queues;
+    for (const QStringList& l : run.lines()) {
+        if (l.value(0) == u"queue" || l.value(0) == u"default")
+            queues.names << l.value(1);
+        if (l.value(0) == u"default")
+            queues.defaultQueue = l.value(1);
+    }
+    return queues;
 }
 
-QStringList cancelUnfinishedJobs(int timeoutMs)
+std::optional<QString> defaultCupsQueue(QString& error, int timeoutMs)
 {
-    {
-        const std::lock_guard lock(unfinishedMutex);
-        if (unfinished.empty())
-            return {};
+    CupsChild run;
+    if (run.start({u"queues"_s}, timeoutMs))
+        run.finish();
+    if (const std::optional<CupsQueues> queues = queuesOf(run))
+        return queues->defaultQueue;
+    error = run.serviceError();
+    if (error.isEmpty())
+        error = kServiceSilent;
+    return std::nullopt;
+}
+
+std::optional<QueuePaper> cupsQueuePaper(const QString& queue, int totalMs, QString* serviceError)
+{
+    CupsChild run;
+    QElapsedTimer clock;
+    clock.start();
+    if (run.start({u"paper"_s, queue}, totalMs)) {
+        // The whole run, not each step, within totalMs.
+        while (!run.pump(static_cast<int>(std::max<qint64>(0, totalMs - clock.elapsed())))) {
+            if (clock.elapsed() >= totalMs) {
+                run.stop();
+                break;
+            }
+        }
     }
-    CupsConnection connection(timeoutMs);
-    if (connection.open())
-        cancelUnfinished(connection);
+    const std::optional<QStringList> paper = run.line(u"paper"_s);
+    if (!paper || paper->size() < 6) {
+        if (serviceError && (run.serviceFailed() || run.stopped()))
+            *serviceError = run.stopped() ? kServiceSilent : run.serviceError();
+        return std::nullopt;
+    }
+    QList<double> v;
+    for (const QString& field : *paper)
+        v << field.toDouble();
+    // Hundredths of a millimetre.
+    const QPageSize size(QSizeF(v[0] / 100.0, v[1] / 100.0), QPageSize::Millimeter);
+    if (!size.isValid())
+        return std::nullopt;
+    return QueuePaper{size, QMarginsF(v[2], v[3], v[4], v[5]) / 100.0};
+}
+
+QStringList unfinishedJobs()
+{
     const std::lock_guard lock(unfinishedMutex);
     QStringList left;
-    for (const UnfinishedJob& job : unfinished)
+    for (const Unfinished& job : unfinished)
         left << u"%1-%2"_s.arg(job.queue).arg(job.id);
     return left;
 }
 
 namespace {
 
-struct NamedDest {
-    cups_dest_t* dest = nullptr;
-    ~NamedDest()
-    {
-        if (dest)
-            cupsFreeDests(1, dest);
-    }
-};
+// libcups as Qt's print plugin loads it; its server setting is per thread.
+void pointLibcupsAt(const char* server)
+{
+    using SetServer = void (*)(const char*);
+    static const SetServer setServer = [] {
+        void* library = ::dlopen("libcups.so.2", RTLD_NOW | RTLD_LOCAL);
+        return library ? reinterpret_cast<SetServer>(::dlsym(library, "cupsSetServer")) : nullptr;
+    }();
+    if (setServer)
+        setServer(server);
+}
 
 } // namespace
 
-std::optional<QString> defaultCupsQueue(QString& error, int timeoutMs)
+QtPrintRoute::~QtPrintRoute()
 {
-    CupsConnection connection(timeoutMs);
-    if (!connection.open()) {
-        error = connection.serviceError();
-        return std::nullopt;
+    relay_.stop();
+    if (!folder_.isEmpty()) {
+        QFile::remove(socket_);
+        ::rmdir(QFile::encodeName(folder_).constData());
+        pointLibcupsAt(nullptr);
     }
-    connection.beginRequest();
-    NamedDest named{cupsGetNamedDest(connection.http(), nullptr, nullptr)};
-    if (!named.dest) {
-        if (connection.lostService()) {
-            error = connection.serviceError();
-            return std::nullopt;
-        }
-        return QString();
-    }
-    QString name = QString::fromUtf8(named.dest->name);
-    if (named.dest->instance)
-        name += u'/' + QString::fromUtf8(named.dest->instance);
-    return name;
 }
 
-std::optional<QueuePaper> cupsQueuePaper(const QString& queue, int totalMs, QString* serviceError)
+void QtPrintRoute::prepare()
 {
-    CupsConnection connection(totalMs);
-    connection.limitTotal(totalMs);
-    auto failed = [&]() -> std::optional<QueuePaper> {
-        if (serviceError && (connection.lostService() || connection.failed()))
-            *serviceError = connection.serviceError();
-        return std::nullopt;
-    };
-    if (!connection.open())
-        return failed();
-    const qsizetype slash = queue.indexOf(u'/');
-    const QByteArray name = queue.left(slash).toUtf8();
-    const QByteArray instance = slash < 0 ? QByteArray() : queue.mid(slash + 1).toUtf8();
-    connection.beginRequest();
-    NamedDest named{cupsGetNamedDest(connection.http(), name.isEmpty() ? nullptr : name.constData(),
-                                     instance.isEmpty() ? nullptr : instance.constData())};
-    if (!named.dest)
-        return failed();
-    connection.beginRequest();
-    cups_dinfo_t* info = cupsCopyDestInfo(connection.http(), named.dest);
-    if (!info)
-        return failed();
-    cups_size_t size{};
-    connection.beginRequest();
-    const bool found =
-        cupsGetDestMediaDefault(connection.http(), named.dest, info, CUPS_MEDIA_FLAGS_DEFAULT, &size) != 0;
-    cupsFreeDestInfo(info);
-    if (!found || size.width <= 0 || size.length <= 0)
-        return failed();
-    // Hundredths of a millimetre; a named paper within a few points is that
-    // paper.
-    const QPageSize paper(QSizeF(size.width / 100.0, size.length / 100.0), QPageSize::Millimeter);
-    if (!paper.isValid())
-        return std::nullopt;
-    return QueuePaper{paper, QMarginsF(size.left, size.top, size.right, size.bottom) / 100.0};
+    relay_.pump(0); // one that ended by itself is seen to
+    if (relay_.running())
+        return;
+    listening_ = false;
+    if (folder_.isEmpty()) {
+        // A folder of our own: nobody else can listen at the path.
+        QByteArray base = qgetenv("XDG_RUNTIME_DIR");
+        if (base.isEmpty() || base.size() > 60 || ::access(base.constData(), W_OK | X_OK) != 0)
+            base = "/tmp";
+        QByteArray path = base + "/om7-print-XXXXXX";
+        if (!::mkdtemp(path.data()))
+            return;
+        folder_ = QFile::decodeName(path);
+        socket_ = folder_ + u"/cups.sock"_s;
+    }
+    relay_.start({u"relay"_s, socket_}, 0);
+}
+
+bool QtPrintRoute::pump()
+{
+    if (!relay_.running() || listening_)
+        return true;
+    relay_.pump(0);
+    listening_ = relay_.line(u"listening"_s).has_value();
+    return listening_ || !relay_.running();
+}
+
+void QtPrintRoute::use(bool answers)
+{
+    if (!answers || !listening_)
+        relay_.stop();
+    if (!socket_.isEmpty())
+        pointLibcupsAt(QFile::encodeName(socket_).constData());
 }

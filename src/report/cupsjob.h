@@ -1,173 +1,171 @@
 #pragma once
 
-#include <atomic>
-#include <chrono>
 #include <optional>
+#include <sys/types.h>
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QList>
 #include <QMarginsF>
 #include <QPageSize>
 #include <QPair>
 #include <QString>
+#include <QStringList>
 
-typedef struct _http_s http_t;
+// Everything of ours that talks to the print service runs in xrom7k-cups,
+// a child process (cupsservice.cpp), never in the program itself: the
+// program waits for the child's lines with a deadline of its own, and kills
+// it when the deadline passes or the user cancels.
 
-// How long the print service may take to take a connection, or to answer
-// one request, before we give up on it: OM7_CUPS_TIMEOUT_MS milliseconds
+// How long the print service may take over one step (a connection, a
+// request) before the child is killed: OM7_CUPS_TIMEOUT_MS milliseconds
 // when set (tests make it short), else 10 s.
 int cupsTimeoutMs();
-
-// True on a thread whose CupsConnection found the service silent or gone,
-// or was stopped: libcups's own connections on it fail at once.
-bool cupsThreadGaveUp();
 
 // What a wait on the print service ended with, when it did not get an
 // answer. The texts are what the user reads.
 inline const QString kServiceSilent = QStringLiteral("The print service does not answer");
 inline const QString kServiceUnreachable = QStringLiteral("cannot reach the print service");
 
-// A connection of our own to the print service that the client library is
-// pointed at (CUPS_SERVER, client.conf): libcups's shared one waits 60 s
-// per request and cannot be stopped. Here the connect and every request
-// give up after the timeout, and stop() ends any wait from another thread
-// within a quarter of a second. One thread uses it at a time.
-class CupsConnection {
+// One run of xrom7k-cups: its lines as they come, each split at its tabs.
+// A run that says nothing for `stepMs` is killed (stepMs 0: never).
+class CupsChild {
 public:
-    explicit CupsConnection(int timeoutMs = cupsTimeoutMs());
-    ~CupsConnection();
-    CupsConnection(const CupsConnection&) = delete;
-    CupsConnection& operator=(const CupsConnection&) = delete;
+    CupsChild() = default;
+    ~CupsChild();
+    CupsChild(const CupsChild&) = delete;
+    CupsChild& operator=(const CupsChild&) = delete;
 
-    // Connects; false, with error() saying why, when the service cannot be
-    // reached or does not take the connection in time.
-    bool open();
-    // Starts the clock of the next request.
-    void beginRequest();
-    // Every request from now on ends within `ms` in all.
-    void limitTotal(int ms);
-    http_t* http() const { return http_; }
-
-    // Thread-safe: every wait gives up.
+    // Starts the child with `args` and `input` on its standard input; false,
+    // with startError() saying why, when it cannot run.
+    bool start(const QStringList& args, int stepMs, const QByteArray& input = {});
+    // Reads what the child said, waiting at most `waitMs` for it; true once
+    // the run is over (ended, killed or never started).
+    bool pump(int waitMs);
+    // Runs until the end.
+    void finish();
+    // Kills the run now.
     void stop();
-    bool stopped() const { return stop_.load(); }
-    // A request ran out of time, or the service went away: no later request
-    // on this connection can do better.
-    bool failed() const { return silent_ || unreachable_; }
-    // The reason for the last failure when it was the service's and not a
-    // queue's: kServiceSilent, kServiceUnreachable..., else empty.
-    QString serviceError() const;
-    // After a request that failed: notes whether the service itself went
-    // away (the connection is closed), and says so.
-    bool lostService();
 
-    int timeoutMs() const { return timeoutMs_; }
+    bool running() const { return pid_ > 0; }
+    // Killed because it said nothing for its deadline.
+    bool silent() const { return silent_; }
+    bool stopped() const { return stopped_; }
+    const QString& startError() const { return startError_; }
+    const QList<QStringList>& lines() const { return lines_; }
+    // The first line that starts with `word`, without the word; nothing
+    // when there is none.
+    std::optional<QStringList> line(const QString& word) const;
+    // What the last "step" line named.
+    const QString& step() const { return step_; }
+    // The standard output, for the relay: the caller reads it itself.
+    int outputFd() const { return out_; }
+    // Writes a line to the child's standard input (the relay's).
+    void tell(const QByteArray& line);
+
+    // Why the service could not do what was asked, when the reason was the
+    // service's (no connection, silence, gone): for the user; else empty.
+    QString serviceError() const;
+    // The service went away, or never answered: a later request would
+    // meet the same.
+    bool serviceFailed() const;
 
 private:
-    static int keepWaiting(http_t* http, void* self);
+    void reap(bool kill);
+    void readLines();
 
-    int timeoutMs_;
-    http_t* http_ = nullptr;
-    std::atomic<bool> stop_{false};
-    std::chrono::steady_clock::time_point deadline_;
-    std::optional<std::chrono::steady_clock::time_point> end_;
+    pid_t pid_ = -1;
+    int out_ = -1;
+    int in_ = -1;
+    int stepMs_ = 0;
+    QElapsedTimer quiet_;
+    QByteArray pending_;
+    QList<QStringList> lines_;
+    QString step_;
+    QString startError_;
     bool silent_ = false;
-    bool unreachable_ = false;
-    QString unreachableWhy_;
+    bool stopped_ = false;
 };
 
 // One job on a print queue, made through the print system's own client
 // library so that its outcome is seen: Qt's own path hands the job over and
-// drops whether the print system took it. Every request goes over a
-// CupsConnection of the job's own, so send() may run on any thread and
-// stop() may come from another one.
+// drops whether the print system took it. The job runs in a child
+// (CupsChild); start() returns at once and pump() follows it, so a window
+// can paint meanwhile and stop() it. When the job's end is not heard (the
+// service went silent or away, the user cancelled), a second short run
+// finds out what became of it: printing after all, or made and left
+// without its document, which is then cancelled, or, where the service
+// cannot be asked, named as left unfinished and cancelled by the next job.
 class CupsJob {
 public:
     using Options = QList<QPair<QString, QString>>;
 
     explicit CupsJob(int timeoutMs = cupsTimeoutMs());
-    // Cancels a job that was created but never finished.
-    ~CupsJob();
     CupsJob(const CupsJob&) = delete;
     CupsJob& operator=(const CupsJob&) = delete;
 
-    // Creates a job titled `title` on `queue` ("name" or "name/instance"),
-    // with the queue's saved options overlaid by `options`. False, with
-    // error() saying why, when the print system did not create it. Jobs
-    // that earlier runs could not finish are cancelled first, once the
-    // service answers.
-    bool create(const QString& queue, const QString& title, const Options& options);
-    // Hands the job its one document, a PDF, and closes it. True only when
-    // the print system accepted the whole document. A job that it cannot
-    // finish is cancelled, or, when the service no longer answers, kept to
-    // be cancelled by the next job; error() then names it.
-    bool submit(const QByteArray& pdf, const QString& documentName);
-    // create() and submit() in one go, then done() is true: for a thread.
+    // Makes a job titled `title` on `queue` ("name" or "name/instance"),
+    // with the queue's saved options overlaid by `options`, and hands it
+    // `pdf` as its one document.
+    void start(const QString& queue, const QString& title, const Options& options, const QByteArray& pdf,
+               const QString& documentName);
+    // Follows the job, waiting at most `waitMs`; true once it has ended.
+    bool pump(int waitMs);
+    // start() and pump() to the end; true when the job was accepted.
     bool send(const QString& queue, const QString& title, const Options& options, const QByteArray& pdf,
               const QString& documentName);
-    // Withdraws a job that was created and not yet submitted.
-    void cancel();
+    // The user's cancel: the run ends at once, and a job it made is
+    // withdrawn.
+    void stop();
 
-    // Thread-safe: the request under way gives up.
-    void stop() { connection_.stop(); }
-    bool stopped() const { return connection_.stopped(); }
-    bool done() const { return done_.load(); }
-
+    bool done() const { return phase_ == Phase::Done; }
+    bool accepted() const { return accepted_; }
+    bool stopped() const { return stopped_; }
     int id() const { return id_; }
     // The queue as the print system names it (the instance left out).
     const QString& queue() const { return queue_; }
+    // What went wrong, in a few words.
     const QString& error() const { return error_; }
-    // The last failure came from the service, not from the queue.
-    bool serviceFailed() const { return connection_.failed(); }
+    // The failure came from the service, not from the queue.
+    bool serviceFailed() const { return serviceFailed_; }
+    // The service did not answer in time.
+    bool silent() const { return silent_; }
 
 private:
-    void release();
-    bool fail(const QString& what);
-    void leaveUnfinished();
-    // Cancels the job created and not finished; false when the service
-    // could not be reached, the job then kept for the next one to cancel.
-    bool withdraw();
+    enum class Phase { Idle, Job, Settle, Done };
+    void jobEnded();
+    void settleEnded();
+    void settle(const QStringList& args);
+    void leftUnknown();
+    QString jobName() const;
 
-    struct Private;
-    Private* d_ = nullptr;
-    CupsConnection connection_;
-    std::atomic<bool> done_{false};
-    int id_ = 0;
-    bool submitted_ = false;
+    int timeoutMs_;
+    Phase phase_ = Phase::Idle;
+    CupsChild child_;
     QString queue_;
+    QString title_;
+    QString jobStep_;
+    qint64 since_ = 0;
+    int id_ = 0;
+    bool accepted_ = false;
+    bool stopped_ = false;
+    bool serviceFailed_ = false;
+    bool silent_ = false;
     QString error_;
 };
 
-// Whether the print service answers one request (its default queue)
-// within `ms`, over a connection of its own; for a thread, stop() from
-// another one ends it at once.
-class CupsProbe {
-public:
-    explicit CupsProbe(int ms) : connection_(ms) {}
-    bool run();
-    void stop() { connection_.stop(); }
-    bool stopped() const { return connection_.stopped(); }
-    bool done() const { return done_.load(); }
-
-private:
-    CupsConnection connection_;
-    std::atomic<bool> done_{false};
+// The print service's queues, as the child lists them ("name" or
+// "name/instance"), and the default among them.
+struct CupsQueues {
+    QStringList names;
+    QString defaultQueue;
 };
+// Reads the queues from a finished "queues" run; nothing when the run did
+// not get them.
+std::optional<CupsQueues> queuesOf(const CupsChild& run);
 
-// Points the requests that libcups makes by itself on the calling thread
-// (those of Qt's print dialog and printers) at the print service, or, with
-// false, at nothing, so that they fail at once instead of waiting on a
-// service that does not answer.
-void cupsUseService(bool use);
-
-// Cancels, over a connection of its own, every job that a failure left
-// unfinished; the ones it cannot reach stay listed. Returns them as
-// "queue-id".
-QStringList cancelUnfinishedJobs(int timeoutMs = cupsTimeoutMs());
-
-// The print system's default queue ("name" or "name/instance"), or an empty
-// string when it has none; nothing, with `error` saying why, when the
-// service cannot tell in time.
+// The print system's default queue, or an empty string when it has none;
+// nothing, with `error` saying why, when the service cannot tell in time.
 std::optional<QString> defaultCupsQueue(QString& error, int timeoutMs = cupsTimeoutMs());
 
 // The default paper of `queue` (the default queue when empty) and the
@@ -178,3 +176,37 @@ struct QueuePaper {
     QMarginsF margins;
 };
 std::optional<QueuePaper> cupsQueuePaper(const QString& queue, int totalMs, QString* serviceError = nullptr);
+
+// The jobs that failures left unfinished and the service could not be
+// asked to cancel, as "queue-id"; the next job cancels them first.
+QStringList unfinishedJobs();
+
+// The way Qt's print dialog and printers in this process reach the print
+// service, which Qt asks on the window's thread with libcups's own 60 s per
+// request: through a relay child (xrom7k-cups relay) that passes requests
+// on and ends, closing every connection, as soon as one goes unanswered for
+// 100 ms; while no relay runs, nowhere, so that Qt's requests fail at once.
+// One per program, used on the thread that runs Qt's printing.
+class QtPrintRoute {
+public:
+    QtPrintRoute() = default;
+    // Ends the relay; Qt's requests go to the service as libcups finds it.
+    ~QtPrintRoute();
+    QtPrintRoute(const QtPrintRoute&) = delete;
+    QtPrintRoute& operator=(const QtPrintRoute&) = delete;
+
+    // Starts a relay unless one runs; returns at once. pump() follows it.
+    void prepare();
+    // True once the relay listens or has ended.
+    bool pump();
+    // Points Qt's requests on this thread at the relay when `answers` (the
+    // service answered just now), else at nowhere, the relay ended.
+    void use(bool answers);
+    void stop() { relay_.stop(); }
+
+private:
+    CupsChild relay_;
+    QString folder_;
+    QString socket_;
+    bool listening_ = false;
+};

@@ -1,7 +1,6 @@
 #include "printersink.h"
 
 #include <algorithm>
-#include <thread>
 
 #include <QFile>
 #include <QPrinter>
@@ -143,10 +142,10 @@ PrintTarget PrinterSink::targetOf(const QPrinter& printer) const
     target.title = printer.docName();
     target.layout = printer.pageLayout();
     target.resolution = printer.resolution();
-    if (queue_.isEmpty() && printer.outputFormat() == QPrinter::PdfFormat) {
+    if (printer.outputFormat() == QPrinter::PdfFormat) {
         target.file = printer.outputFileName();
     } else {
-        target.queue = queue_.isEmpty() ? printer.printerName() : queue_;
+        target.queue = printer.printerName();
         target.options = jobOptions(printer);
     }
     return target;
@@ -227,18 +226,18 @@ bool PrinterSink::writeLine(const std::string& line)
 bool PrinterSink::sendToQueue()
 {
     // Made and sent in one go, once the document is ready: no job waits on
-    // the queue while the sheet is drawn. The thread keeps the caller's
-    // event loop going; the job's own timeouts bound how long it takes.
+    // the queue while the sheet is drawn. The job runs in a child; the
+    // waiter keeps the caller's event loop going as it follows it.
     CupsJob job;
     const QString document = target_.title.isEmpty() ? u"sheet"_s : target_.title;
-    bool sent = false;
-    std::thread sender([&] { sent = job.send(target_.queue, target_.title, target_.options, pdf_, document); });
+    job.start(target_.queue, target_.title, target_.options, pdf_, document);
     if (waiter_)
-        waiter_([&job] { return job.done(); }, [&job] { job.stop(); });
-    sender.join();
-    if (!sent) {
+        waiter_([&job] { return job.pump(0); }, [&job] { job.stop(); });
+    while (!job.pump(1000)) {
+    }
+    if (!job.accepted()) {
         stopped_ = job.stopped();
-        silent_ = !stopped_ && job.error().startsWith(kServiceSilent);
+        silent_ = !stopped_ && job.silent();
         serviceFailed_ = job.serviceFailed();
         return fail(job.error());
     }

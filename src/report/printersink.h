@@ -33,9 +33,8 @@ struct PrintTarget {
 // printer's document name. The pages are made as a PDF laid out on the
 // printer's page; close() then hands it over and says whether it arrived:
 // - a print queue gets it through CupsJob, and the job must be accepted.
-//   The job is made and sent on a thread of its own, every request bounded
-//   by the job's timeout; the waiter, if any, keeps a window going
-//   meanwhile and may stop it;
+//   The job runs in a child process with a deadline (see CupsJob); the
+//   waiter, if any, keeps a window going meanwhile and may stop it;
 // - "Print to File" writes the PDF into a temporary file beside the target
 //   as it is made (a thousand sheets never lie in memory) and renames it
 //   over the target only when the PDF is complete, so a failure leaves an
@@ -62,10 +61,6 @@ public:
     bool open() override;
     bool writeLine(const std::string& line) override;
     bool close() override;
-
-    // Jobs go to this print queue, whatever the printer names; its page
-    // layout and options still count.
-    void sendTo(const QString& queue) { queue_ = queue; }
 
     // Several sheets in one job: the next one starts on a fresh page.
     void startSheet() { pages_.startSheet(); }
@@ -103,7 +98,6 @@ private:
     std::unique_ptr<QPdfWriter> writer_;
     std::unique_ptr<ReplacementFile> file_;
     std::unique_ptr<ReplacementDevice> fileDevice_;
-    QString queue_;
     int acceptedJob_ = 0;
     bool stopped_ = false;
     bool silent_ = false;

@@ -163,7 +163,9 @@ public:
         const QByteArray uri = "ipp://localhost/jobs/" + QByteArray::number(id);
         ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri.constData());
         ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
-        ipp_t* response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/jobs/");
+        http_t* http = connection();
+        ipp_t* response = http ? cupsDoRequest(http, request, "/jobs/") : nullptr;
+        httpClose(http);
         if (!response)
             qWarning("get-job-attributes %d: %s", id, cupsLastErrorString());
         if (response && ippGetStatusCode(response) <= IPP_STATUS_OK_CONFLICTING) {
@@ -181,17 +183,36 @@ public:
     }
 
     // How many jobs the service knows, finished ones included.
-    int jobCount() const
+    int jobCount() const { return jobIds().size(); }
+
+    // The ids of the jobs on `queue` (every queue when empty), finished
+    // ones included.
+    QList<int> jobIds(const QString& queue = QString()) const
     {
+        http_t* http = connection();
         cups_job_t* jobs = nullptr;
-        const int n = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, nullptr, 0, CUPS_WHICHJOBS_ALL);
+        const int n = http ? cupsGetJobs2(http, &jobs, queue.isEmpty() ? nullptr : queue.toUtf8().constData(), 0,
+                                          CUPS_WHICHJOBS_ALL)
+                           : 0;
+        QList<int> ids;
+        for (int i = 0; i < n; ++i)
+            ids << jobs[i].id;
         cupsFreeJobs(n, jobs);
-        return n;
+        httpClose(http);
+        return ids;
     }
 
     QString folder() const { return dir_ ? dir_->path() : QString(); }
 
 private:
+    // A connection of the test's own: the program under test may point
+    // this thread's libcups elsewhere.
+    http_t* connection() const
+    {
+        return httpConnect2(socket_.toUtf8().constData(), ippPort(), nullptr, AF_UNSPEC, HTTP_ENCRYPTION_IF_REQUESTED,
+                            1, 10000, nullptr);
+    }
+
     bool launch(QString& why)
     {
         const QString root = dir_->path();

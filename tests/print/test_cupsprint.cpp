@@ -20,7 +20,11 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <QBuffer>
+#include <QPdfWriter>
+
 #include "cupsjob.h"
+#include "pagewriter.h"
 #include "defaultsheet.h"
 #include "pdfpages.h"
 #include "printersink.h"
@@ -133,6 +137,23 @@ private:
     int ticks_ = 0;
 };
 
+// One sheet as a PDF, as the sink makes it.
+struct PdfBytes {
+    QByteArray bytes;
+    PdfBytes()
+    {
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter writer(&buffer);
+        PageWriter pages;
+        if (pages.begin(writer)) {
+            for (const std::string& line : defaultSheet())
+                pages.writeLine(line);
+            pages.end();
+        }
+    }
+};
+
 } // namespace
 
 class TestCupsPrint : public QObject, public WindowFixture {
@@ -191,11 +212,14 @@ private Q_SLOTS:
             QSKIP("the print service was stopped by an earlier test");
         cups.resume(); // should a test before have failed with it paused
         qunsetenv("OM7_CUPS_TIMEOUT_MS");
-        cupsUseService(true);
         QVERIFY(startWindow());
         QCOMPARE(cups.Run(QStringLiteral("cupsaccept"), {QStringLiteral("q"), QStringLiteral("other")}), 0);
     }
-    void cleanup() { stopWindow(); }
+    void cleanup()
+    {
+        qunsetenv("OM7_CUPS_HOLD");
+        stopWindow();
+    }
 
     void sinkJobIsAcceptedWithTitleAndCopies()
     {
@@ -260,12 +284,8 @@ private Q_SLOTS:
         print();
         QCOMPARE(desktop->log, (QStringList{QStringLiteral("print dialog -> printer"), kCompleted}));
         QCOMPARE(cups.jobCount(), before + 1);
-        cups_job_t* jobs = nullptr;
-        const int n = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, "q", 0, CUPS_WHICHJOBS_ALL);
-        int last = 0;
-        for (int i = 0; i < n; ++i)
-            last = std::max(last, jobs[i].id);
-        cupsFreeJobs(n, jobs);
+        const QList<int> ids = cups.jobIds(QStringLiteral("q"));
+        const int last = *std::max_element(ids.begin(), ids.end());
         QCOMPARE(cups.job(last).name, kTitle);
         checkDocument(cups, last, 3);
     }
@@ -540,29 +560,81 @@ private Q_SLOTS:
                                             QStringLiteral("information [OK] Switch settings printout aborted.")}));
     }
 
-    // A job made, then the service goes away before its document is in:
-    // the job is named, and cancelled by the next job once the service is
-    // back, so it does not wait in the queue without a document.
-    void unfinishedJobIsCancelledWhenTheServiceIsBack()
+    // The service fails at one step of a job: it goes away (ended) or
+    // stops answering (paused). The message names that, and the job's fate
+    // as far as the service can still tell: a job made and left without its
+    // document is named, and cancelled once the service is back. (A service
+    // that takes the last bytes of a document and does not confirm them
+    // keeps none of it once the connection is gone.)
+    void jobWhenTheServiceFails_data()
     {
-        int left = 0;
-        {
-            CupsJob job;
-            QVERIFY2(job.create(QStringLiteral("q"), kTitle, {}), qPrintable(job.error()));
-            left = job.id();
+        QTest::addColumn<QString>("step");
+        QTest::addColumn<QString>("fault"); // stop or pause
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("state"); // of the job once the service is back; 0: no job made
+        const QString gone = QStringLiteral("the print service went away ");
+        QTest::newRow("gone while looking up the queue")
+            << "queue"
+            << "stop" << gone + QStringLiteral("while looking up print queue q (*") << 0;
+        QTest::newRow("gone while making the job")
+            << "create"
+            << "stop"
+            << gone + QStringLiteral("while making the job on print queue q (*; a job may be left on print queue q")
+            << 0;
+        QTest::newRow("gone while taking the document")
+            << "document"
+            << "stop" << gone + QStringLiteral("while taking the document of job q-N (*; job q-N is left unfinished")
+            << 7;
+        QTest::newRow("silent before confirming")
+            << "finish"
+            << "pause"
+            << QStringLiteral("The print service does not answer before confirming job q-N; whether job q-N "
+                              "prints is not known")
+            << 7;
+    }
+    void jobWhenTheServiceFails()
+    {
+        QFETCH(QString, step);
+        QFETCH(QString, fault);
+        QFETCH(QString, message);
+        QFETCH(int, state);
+        QTemporaryDir hold;
+        qputenv("OM7_CUPS_HOLD", (step + u':' + hold.path()).toUtf8());
+        qputenv("OM7_CUPS_TIMEOUT_MS", "1500");
+        const QList<int> before = cups.jobIds();
+        PdfBytes pdf;
+        CupsJob job;
+        job.start(QStringLiteral("q"), kTitle, {}, pdf.bytes, QStringLiteral("sheet"));
+        qunsetenv("OM7_CUPS_HOLD");
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(hold.filePath(QStringLiteral("held"))), 10000);
+        if (fault == u"stop")
             cups.stop();
-            QVERIFY(!job.submit("%PDF-1.4 not a sheet %%EOF", QStringLiteral("sheet")));
-            QVERIFY2(job.error().startsWith(QStringLiteral("cannot reach the print service")) &&
-                         job.error().contains(QStringLiteral("job q-%1 is left unfinished").arg(left)),
-                     qPrintable(job.error()));
+        else
+            cups.pause();
+        QFile(hold.filePath(QStringLiteral("go"))).open(QIODevice::WriteOnly);
+        while (!job.pump(20)) {
         }
+        QVERIFY(!job.accepted());
         QVERIFY(cups.restart());
-        QVERIFY(cups.job(left).state > 0 && cups.job(left).state < 7);
+        int made = 0;
+        for (int id : cups.jobIds())
+            if (!before.contains(id))
+                made = id;
+        QString expected = message;
+        expected.replace(QStringLiteral("q-N"), QStringLiteral("q-") + QString::number(made));
+        const QStringList parts = expected.split(u'*');
+        QVERIFY2(job.error().startsWith(parts.first()) && job.error().endsWith(parts.last()), qPrintable(job.error()));
+        QCOMPARE(made != 0, state != 0);
+
+        // The next job cancels what is left without its document, and only
+        // that.
         CupsJob next;
-        QVERIFY2(next.send(QStringLiteral("q"), kTitle, {}, "%PDF-1.4\n%%EOF\n", QStringLiteral("sheet")),
+        QVERIFY2(next.send(QStringLiteral("q"), kTitle, {}, pdf.bytes, QStringLiteral("sheet")),
                  qPrintable(next.error()));
-        QCOMPARE(cups.job(left).state, 7); // canceled
-        QCOMPARE(cancelUnfinishedJobs(), QStringList());
+        QCOMPARE(unfinishedJobs(), QStringList());
+        if (made) {
+            QTRY_COMPARE_WITH_TIMEOUT(cups.job(made).state, state, 10000);
+        }
     }
 
     // om7tool print against a service that takes no request, or is not

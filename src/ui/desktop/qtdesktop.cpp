@@ -11,8 +11,6 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 
-#include <thread>
-
 #include "cupsjob.h"
 #include "dialogaccess.h"
 #include "fileicons.h"
@@ -196,18 +194,34 @@ std::unique_ptr<LineSink> QtDesktop::printerSinkFor(QPrinter& printer)
 
 bool QtDesktop::reachPrintService(QWidget* parent)
 {
-    // A healthy service answers in milliseconds; one that takes seconds
-    // would keep the print dialog waiting for each of its many requests.
-    CupsProbe probe(std::min(cupsTimeoutMs(), 3000));
-    bool answered = false;
-    std::thread asking([&] { answered = probe.run(); });
+    // At every Print the queues as the service lists them now, asked in a
+    // child; a healthy service answers in milliseconds, and one that takes
+    // seconds would keep the print dialog waiting for each of its many
+    // requests. The relay for Qt's own requests starts meanwhile.
+    CupsChild asking;
+    asking.start({u"queues"_s}, std::min(cupsTimeoutMs(), 3000));
+    route_.prepare();
     waitForPrintService(
         parent, QCoreApplication::translate("PrintProgress", "Asking the print service for its printers..."),
-        [&probe] { return probe.done(); }, [&probe] { probe.stop(); });
-    asking.join();
-    if (probe.stopped())
+        [&] {
+            const bool routed = route_.pump();
+            return asking.pump(0) && routed;
+        },
+        [&] {
+            asking.stop();
+            route_.stop();
+        });
+    if (asking.stopped())
         return false;
-    cupsUseService(answered);
+    const std::optional<CupsQueues> queues = queuesOf(asking);
+    route_.use(queues.has_value());
+    // Qt's dialog lists the queues once, when it is made: a new list (an
+    // outage over, a queue added) needs a new dialog.
+    const QStringList names = queues ? queues->names : QStringList();
+    if (names != dialogQueues_) {
+        delete printDialog_;
+        dialogQueues_ = names;
+    }
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include <QPointer>
 
+#include "cupsjob.h"
 #include "desktop.h"
 #include "helpviewer.h"
 
@@ -48,5 +49,8 @@ private:
     // One print dialog per window and printer, kept for the run: a new one
     // searches the icon theme again for every icon it shows.
     QPointer<QPrintDialog> printDialog_;
+    // The queues the print service listed when the dialog was made.
+    QStringList dialogQueues_;
+    QtPrintRoute route_;
     QString lastDirectory_;
 };
