@@ -62,7 +62,11 @@ void useUtf8Locale()
             ::unsetenv("LC_ALL");
         }
         ::setenv("LC_CTYPE", target.c_str(), 1);
-        std::setlocale(LC_ALL, "");
     }
     std::setlocale(LC_ALL, before.c_str());
+    // Where the environment names a locale that is not installed, Qt's own
+    // setlocale(LC_ALL, "") fails and leaves the process's locale as it
+    // is: its character type is UTF-8 already.
+    if (!target.empty())
+        std::setlocale(LC_CTYPE, target.c_str());
 }

@@ -8,7 +8,9 @@
 // locale's own UTF-8 variant (de_DE.ISO-8859-1 -> de_DE.UTF-8), else
 // C.UTF-8, and every other category (messages, paper, numbers) stays what
 // the environment made it. The switch is made in the environment, so that
-// Qt's own setlocale() and the programs started from here see it too; the
-// process's locale itself is left as it was. Nothing changes where the
-// codeset is UTF-8 already, or where no UTF-8 locale is installed.
+// Qt's own setlocale() and the programs started from here see it too, and
+// in the process's own character type, for an environment whose locale is
+// not installed (Qt's setlocale() then changes nothing). The process's
+// other categories stay as they were. Nothing changes where the codeset is
+// UTF-8 already, or where no UTF-8 locale is installed.
 void useUtf8Locale();
