@@ -5,6 +5,7 @@
 #include <iostream>
 #include <memory>
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,6 +34,25 @@ void settleTemporaryFolder()
         ::access(folder, W_OK | X_OK) == 0)
         return;
     ::setenv("TMPDIR", "/tmp", 1);
+}
+
+// A drawing run stages its output and Qt's runtime folder under TMPDIR:
+// the clean-up that removeTemporaryFilesOnSignals() set for SIGTERM runs on
+// the other signals that end a process and can be caught too (a closed
+// pipe, Ctrl+\, abort(), a timer, a CPU limit). It ends the process by the
+// signal it got, as before.
+void cleanUpOnEveryCatchableEnd()
+{
+    struct sigaction cleanup {};
+    if (::sigaction(SIGTERM, nullptr, &cleanup) != 0 || cleanup.sa_handler == SIG_DFL || cleanup.sa_handler == SIG_IGN)
+        return;
+    for (int sig : {SIGPIPE, SIGQUIT, SIGABRT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU}) {
+        // A signal the caller's parent chose to ignore stays ignored.
+        struct sigaction old {};
+        if (::sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN)
+            continue;
+        ::sigaction(sig, &cleanup, nullptr);
+    }
 }
 
 } // namespace
@@ -72,6 +92,7 @@ int main(int argc, char** argv)
         if (args.empty() || args[0] != c.name)
             continue;
         removeTemporaryFilesOnSignals();
+        cleanUpOnEveryCatchableEnd();
         // The command starts Qt once its arguments and input are checked.
         std::unique_ptr<QGuiApplication> app;
         application = &app;
