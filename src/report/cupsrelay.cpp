@@ -159,7 +159,7 @@ int relayCommand(const std::string& path)
             fds.push_back({p.client, static_cast<short>(POLLIN | (p.toClient.empty() ? 0 : POLLOUT)), 0});
             fds.push_back({p.upstream, static_cast<short>(POLLIN | (p.toUpstream.empty() ? 0 : POLLOUT)), 0});
         }
-        if (::poll(fds.data(), fds.size(), 10) < 0 && errno != EINTR)
+        if (::poll(fds.data(), fds.size(), 5) < 0 && errno != EINTR)
             return end("end");
         // The window is gone, or asks us to end.
         if (fds[0].revents) {
