@@ -85,7 +85,7 @@ struct Pair {
     std::string toClient;
     // Since when the client waits for an answer: it sent bytes after the
     // service's last ones.
-    bool waiting = true;
+    bool waiting = false;
     Clock::time_point since = Clock::now();
     bool closed = false;
 
@@ -180,8 +180,10 @@ int relayCommand(const std::string& path)
                 }
             }
         }
+        // The pairs polled: one accepted just now waits for the next turn.
         std::size_t i = 2;
-        for (Pair& p : pairs) {
+        for (auto it = pairs.begin(); i < fds.size(); ++it) {
+            Pair& p = *it;
             const short fromClient = fds[i++].revents;
             const short fromUpstream = fds[i++].revents;
             if (fromClient & (POLLIN | POLLHUP | POLLERR)) {

@@ -160,13 +160,23 @@ std::string refusal()
     return text;
 }
 
+// The run's one connection, closed as the run ends.
+struct Connection {
+    http_t* http = nullptr;
+    ~Connection()
+    {
+        if (http)
+            httpClose(http);
+    }
+} connection;
+
 http_t* connect()
 {
     step("connect");
     for (;;) {
         if (http_t* http =
                 httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 30000, nullptr))
-            return http;
+            return connection.http = http;
         // A listening socket whose backlog is full: the service is there
         // and does not take us (yet); the parent's deadline decides.
         const int error = connectError(server(), ippPort());

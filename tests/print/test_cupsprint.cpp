@@ -15,6 +15,12 @@
 #include <QElapsedTimer>
 #include <QProgressDialog>
 
+#include <atomic>
+
+#include <poll.h>
+#include <thread>
+#include <vector>
+
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -112,6 +118,111 @@ private:
     int listener_ = -1;
     QList<int> fillers_;
     QString server_;
+};
+
+// A go-between for the print service that loses the reply to the first
+// request of one IPP operation passing through it (5 Create-Job, 6
+// Send-Document), as a network can: the service did it, the client never
+// hears so. Everything else passes both ways.
+class ReplyLost {
+public:
+    ReplyLost(const QString& folder, const QString& service, char operation)
+    {
+        // IPP/2.0 and the operation, after the headers or a chunk's size.
+        operation_ = QByteArray("\r\n\x02\x00\x00", 5) + operation;
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        path_ = QFile::encodeName(folder + QStringLiteral("/lossy.sock"));
+        qstrncpy(address.sun_path, path_.constData(), sizeof(address.sun_path));
+        listener_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+        ::listen(listener_, 8);
+        service_ = QFile::encodeName(service);
+        ::pipe(wake_);
+        thread_ = std::thread([this] { run(); });
+    }
+    ~ReplyLost()
+    {
+        [[maybe_unused]] const ssize_t n = ::write(wake_[1], "x", 1);
+        thread_.join();
+        ::close(listener_);
+        ::close(wake_[0]);
+        ::close(wake_[1]);
+    }
+    QString server() const { return QFile::decodeName(path_); }
+    // A reply was lost.
+    bool lost() const { return lost_; }
+
+private:
+    void run()
+    {
+        struct Pair {
+            int client, service;
+            QByteArray seen;
+            bool deaf = false;
+        };
+        std::vector<Pair> pairs;
+        for (;;) {
+            std::vector<pollfd> fds{{wake_[0], POLLIN, 0}, {listener_, POLLIN, 0}};
+            for (const Pair& p : pairs) {
+                fds.push_back({p.client, POLLIN, 0});
+                fds.push_back({p.service, POLLIN, 0});
+            }
+            ::poll(fds.data(), fds.size(), -1);
+            if (fds[0].revents)
+                break;
+            if (fds[1].revents) {
+                const int client = ::accept(listener_, nullptr, nullptr);
+                sockaddr_un address{};
+                address.sun_family = AF_UNIX;
+                qstrncpy(address.sun_path, service_.constData(), sizeof(address.sun_path));
+                const int service = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+                ::connect(service, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+                pairs.push_back({client, service, {}, false});
+                continue;
+            }
+            for (std::size_t i = 0; i < pairs.size(); ++i) {
+                Pair& p = pairs[i];
+                char buffer[65536];
+                bool closed = false;
+                if (fds[2 + 2 * i].revents) {
+                    const ssize_t n = ::read(p.client, buffer, sizeof(buffer));
+                    closed = n <= 0;
+                    if (n > 0) {
+                        // An IPP/2.0 request of that operation.
+                        p.seen.append(buffer, n);
+                        if (!lost_ && p.seen.contains(operation_))
+                            p.deaf = lost_ = true;
+                        ::send(p.service, buffer, static_cast<size_t>(n), MSG_NOSIGNAL);
+                    }
+                }
+                if (fds[3 + 2 * i].revents) {
+                    const ssize_t n = ::read(p.service, buffer, sizeof(buffer));
+                    closed = closed || n <= 0;
+                    if (n > 0 && !p.deaf)
+                        ::send(p.client, buffer, static_cast<size_t>(n), MSG_NOSIGNAL);
+                }
+                if (closed) {
+                    ::close(p.client);
+                    ::close(p.service);
+                    pairs.erase(pairs.begin() + static_cast<std::ptrdiff_t>(i));
+                    break;
+                }
+            }
+        }
+        for (const Pair& p : pairs) {
+            ::close(p.client);
+            ::close(p.service);
+        }
+    }
+
+    std::atomic<bool> lost_{false};
+    QByteArray operation_;
+    QByteArray path_;
+    QByteArray service_;
+    int listener_ = -1;
+    int wake_[2] = {-1, -1};
+    std::thread thread_;
 };
 
 // How often the event loop came round while something ran, and the longest
@@ -563,15 +674,17 @@ private Q_SLOTS:
     // The service fails at one step of a job: it goes away (ended) or
     // stops answering (paused). The message names that, and the job's fate
     // as far as the service can still tell: a job made and left without its
-    // document is named, and cancelled once the service is back. (A service
-    // that takes the last bytes of a document and does not confirm them
-    // keeps none of it once the connection is gone.)
+    // document is named, and cancelled once the service is back; one that
+    // may have it is said to be of unknown fate, and cancelled only if it
+    // still has no document.
     void jobWhenTheServiceFails_data()
     {
         QTest::addColumn<QString>("step");
         QTest::addColumn<QString>("fault"); // stop or pause
         QTest::addColumn<QString>("message");
-        QTest::addColumn<int>("state"); // of the job once the service is back; 0: no job made
+        // Of the job once the service is back; 0: no job made, -1: either
+        // printed or cancelled (the service may have the last bytes or not).
+        QTest::addColumn<int>("state");
         const QString gone = QStringLiteral("the print service went away ");
         QTest::newRow("gone while looking up the queue")
             << "queue"
@@ -590,7 +703,7 @@ private Q_SLOTS:
             << "pause"
             << QStringLiteral("The print service does not answer before confirming job q-N; whether job q-N "
                               "prints is not known")
-            << 7;
+            << -1;
     }
     void jobWhenTheServiceFails()
     {
@@ -632,9 +745,50 @@ private Q_SLOTS:
         QVERIFY2(next.send(QStringLiteral("q"), kTitle, {}, pdf.bytes, QStringLiteral("sheet")),
                  qPrintable(next.error()));
         QCOMPARE(unfinishedJobs(), QStringList());
-        if (made) {
+        if (state > 0) {
             QTRY_COMPARE_WITH_TIMEOUT(cups.job(made).state, state, 10000);
+        } else if (state < 0) {
+            QTRY_VERIFY_WITH_TIMEOUT(cups.job(made).state == 7 || cups.job(made).state == 9, 10000);
         }
+    }
+
+    // The service does a step of the job and its reply is lost: a job made
+    // is found by its title and cancelled, and the message names it; a job
+    // that has its document is printed, whatever its confirmation.
+    void jobWhoseReplyIsLost_data()
+    {
+        QTest::addColumn<char>("operation");
+        QTest::addColumn<QString>("message"); // empty: printed
+        QTest::addColumn<int>("state");
+        QTest::newRow("the job's creation")
+            << '\x05' << QStringLiteral("The print service does not answer; job q-N was made and is cancelled") << 7;
+        QTest::newRow("the document's confirmation") << '\x06' << QString() << 9;
+    }
+    void jobWhoseReplyIsLost()
+    {
+        QFETCH(char, operation);
+        QFETCH(QString, message);
+        QFETCH(int, state);
+        ReplyLost lossy(dir->path(), qEnvironmentVariable("CUPS_SERVER"), operation);
+        const QByteArray service = qgetenv("CUPS_SERVER");
+        qputenv("CUPS_SERVER", lossy.server().toUtf8());
+        qputenv("OM7_CUPS_TIMEOUT_MS", "1500");
+        const QList<int> before = cups.jobIds();
+        CupsJob job;
+        const bool sent = job.send(QStringLiteral("q"), kTitle, {}, PdfBytes().bytes, QStringLiteral("sheet"));
+        qputenv("CUPS_SERVER", service);
+        QVERIFY(lossy.lost());
+        int made = 0;
+        for (int id : cups.jobIds())
+            if (!before.contains(id))
+                made = id;
+        QVERIFY(made > 0);
+        QCOMPARE(sent, message.isEmpty());
+        QCOMPARE(job.error(), QString(message).replace(QStringLiteral("q-N"), QStringLiteral("q-%1").arg(made)));
+        if (sent)
+            QCOMPARE(job.id(), made);
+        QTRY_COMPARE_WITH_TIMEOUT(cups.job(made).state, state, 10000);
+        QCOMPARE(unfinishedJobs(), QStringList());
     }
 
     // om7tool print against a service that takes no request, or is not
