@@ -602,10 +602,11 @@ private Q_SLOTS:
         QCOMPARE(cups.jobCount(), before + 1);
     }
 
-    // A service wedged before File/Print: the window asks it on a thread of
-    // its own and, hearing nothing, shows the print dialog at once with no
-    // queue (Qt's printers would wait on the service for every request).
-    // Once the service answers again the dialog lists its queues.
+    // A service wedged before File/Print: the window asks it in a child and,
+    // hearing nothing, shows the print dialog at once with no queue (Qt's
+    // printers would wait on the service for every request). The list is
+    // asked again at every Print: once the service answers again the dialog
+    // lists its queues, and a queue added since then too.
     void realDialogWithTheServiceWedged()
     {
         qputenv("OM7_CUPS_TIMEOUT_MS", "1500");
@@ -627,21 +628,26 @@ private Q_SLOTS:
         cups.pause();
         LoopWatch watch;
         QVERIFY(real.reachPrintService(form.get()));
-        {
-            QPrinter printer(QPrinter::HighResolution);
-            listAndClose();
-            QVERIFY(!real.choosePrinter(form.get(), printer));
-        }
+        // One printer and one window for the run, as File/Print has them.
+        QPrinter printer(QPrinter::HighResolution);
+        listAndClose();
+        QVERIFY(!real.choosePrinter(form.get(), printer));
         const qint64 gap = watch.longestGap();
         cups.resume();
         QVERIFY2(gap < 1000, qPrintable(QStringLiteral("the event loop stayed away %1 ms").arg(gap)));
 
         QVERIFY(real.reachPrintService(form.get()));
-        QPrinter printer(QPrinter::HighResolution);
         listAndClose();
         QVERIFY(!real.choosePrinter(form.get(), printer));
+        // A queue added meanwhile is there at the next Print.
+        QVERIFY(cups.addQueue(QStringLiteral("added")));
+        QVERIFY(real.reachPrintService(form.get()));
+        listAndClose();
+        QVERIFY(!real.choosePrinter(form.get(), printer));
+        QCOMPARE(cups.Run(QStringLiteral("lpadmin"), {QStringLiteral("-x"), QStringLiteral("added")}), 0);
         QCOMPARE(seen, (QStringList{QStringLiteral("Print to File (PDF)"),
-                                    QStringLiteral("letter,other,q,Print to File (PDF)")}));
+                                    QStringLiteral("letter,other,q,Print to File (PDF)"),
+                                    QStringLiteral("added,letter,other,q,Print to File (PDF)")}));
     }
 
     // The box that shows while the job waits on the service stops it: the
