@@ -40,7 +40,11 @@ SignalsHeld::SignalsHeld()
 {
     sigset_t held;
     sigemptyset(&held);
-    for (int sig : {SIGINT, SIGTERM, SIGHUP})
+    // Also those the drawing helper gives the same clean-up (a closed pipe,
+    // abort(), timers, a CPU limit): none may strike between a folder made
+    // and its registration.
+    for (int sig :
+         {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGQUIT, SIGABRT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU})
         sigaddset(&held, sig);
     ::pthread_sigmask(SIG_BLOCK, &held, &old_);
 }
