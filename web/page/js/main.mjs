@@ -1,0 +1,364 @@
+// The page: the desktop's window in a browser, over the same core. The
+// commands keep the desktop's order of steps: the record and the controls
+// meet at page changes, saves and prints; the switches are encoded then;
+// the red marks compare with the switches as they stood after start-up,
+// New or Open.
+import { el, withoutAmpersand } from './dom.mjs';
+import { form } from './form.mjs';
+import { loadCore } from './load.mjs';
+import { buildBanks } from './switches.mjs';
+import { buildPages } from './pages.mjs';
+import { messageBox } from './messagebox.mjs';
+import { download, droppedFile, pickFile, writeBack } from './files.mjs';
+
+const $ = (id) => document.getElementById(id);
+const noTail = new Uint8Array(0);
+// Tails up to this size are held in memory; longer ones stay a slice of
+// the opened file until they are written out.
+const tailInMemory = 1 << 20;
+
+const core = await loadCore();
+const state = {
+  settings: null,
+  words: null,
+  shown: null,
+  fileName: core.untitled,
+  handle: null,
+  tail: noTail,
+};
+let pages = null;
+let busy = Promise.resolve();
+
+// One command at a time, as the desktop's modal boxes make it.
+function command(run) {
+  const next = busy.then(run).catch((e) => messageBox({ text: String(e && e.message || e), icon: 'critical', buttons: ['ok'] }));
+  busy = next;
+  return next;
+}
+
+// --- the notebook ---------------------------------------------------------
+
+const notebook = $('notebook');
+$('loading').remove();
+const tablist = el('div', { role: 'tablist', 'aria-label': form.title });
+notebook.append(tablist);
+const tabs = [];
+const panels = new Map();
+for (const page of form.pages) {
+  const tab = el('button', {
+    type: 'button', role: 'tab', id: `tab-${page.name}`, 'aria-controls': page.name,
+    'aria-selected': 'false', tabindex: '-1', text: page.title,
+  });
+  const panel = el('section', { role: 'tabpanel', id: page.name, 'aria-labelledby': tab.id });
+  panel.hidden = true;
+  tablist.append(tab);
+  notebook.append(panel);
+  tabs.push(tab);
+  panels.set(page.title, panel);
+}
+let currentTab = -1;
+
+function showTab(index, focus) {
+  if (index === currentTab)
+    return;
+  const first = currentTab < 0;
+  tabs.forEach((tab, i) => {
+    tab.setAttribute('aria-selected', String(i === index));
+    tab.tabIndex = i === index ? 0 : -1;
+    $(tab.getAttribute('aria-controls')).hidden = i !== index;
+  });
+  currentTab = index;
+  if (focus)
+    tabs[index].focus();
+  if (!first)
+    pageChanged();
+}
+
+tablist.addEventListener('click', (event) => {
+  const index = tabs.indexOf(event.target.closest('[role="tab"]'));
+  if (index >= 0)
+    showTab(index, false);
+});
+tablist.addEventListener('keydown', (event) => {
+  const moves = { ArrowRight: currentTab + 1, ArrowLeft: currentTab - 1, Home: 0, End: tabs.length - 1 };
+  if (!(event.key in moves))
+    return;
+  event.preventDefault();
+  showTab((moves[event.key] + tabs.length) % tabs.length, true);
+});
+
+// --- the Switches page ----------------------------------------------------
+
+const switchesPanel = panels.get(form.pages[0].title);
+const wordsForm = el('form', { className: 'words', novalidate: '' });
+const wordsInput = el('input', {
+  type: 'text', id: 'words', autocomplete: 'off', autocapitalize: 'off', spellcheck: 'false',
+  'aria-describedby': 'words-message', inputmode: 'text',
+});
+const wordsMessage = el('p', { className: 'message', id: 'words-message', 'aria-live': 'polite' });
+wordsForm.append(
+  el('label', { for: 'words', text: 'Switch words:' }), wordsInput,
+  el('button', { type: 'submit', text: 'Set switches' }), wordsMessage);
+const banksHolder = el('div', { className: 'banks', role: 'group', 'aria-label': switchesPanel.getAttribute('aria-label') || form.pages[0].title });
+switchesPanel.append(wordsForm, banksHolder);
+const banks = buildBanks(core, banksHolder, (position, switchNumber) => command(() => flip(position, switchNumber)));
+
+function paint() {
+  banks.paint(state.words, state.shown);
+  if (document.activeElement !== wordsInput) {
+    wordsInput.value = core.formatWords(state.words);
+    wordsInput.removeAttribute('aria-invalid');
+  }
+}
+
+wordsForm.addEventListener('submit', (event) => {
+  event.preventDefault();
+  command(async () => {
+    let words;
+    try {
+      words = core.parseWords(wordsInput.value);
+    } catch (e) {
+      wordsInput.setAttribute('aria-invalid', 'true');
+      wordsMessage.textContent = e.message;
+      return;
+    }
+    wordsInput.removeAttribute('aria-invalid');
+    wordsMessage.textContent = '';
+    state.words = words;
+    await switchesRead();
+    wordsInput.value = core.formatWords(state.words);
+  });
+});
+
+// --- the record and the pages ---------------------------------------------
+
+function pagesNow() {
+  if (!pages) {
+    pages = buildPages(core, form, (title) => panels.get(title), {
+      lineChanged: () => command(async () => {
+        await refreshAlarm(1);
+        await refreshAlarm(0);
+      }),
+      alarmChanged: (alarm) => command(() => refreshAlarm(alarm)),
+    });
+    pages.varToObj(state.settings);
+    refreshLabelsQuietly();
+  }
+  return pages;
+}
+
+const objToVar = () => { state.settings = pagesNow().objToVar(state.settings); };
+const varToObj = () => pagesNow().varToObj(state.settings);
+
+// The trip and reset labels of one alarm from what its controls show; an
+// alarm whose lists do not convert keeps its old labels, after the
+// desktop's message.
+async function refreshAlarm(alarm) {
+  const result = core.labels(pagesNow().objToVar(state.settings))[alarm];
+  if (result.error)
+    await messageBox({ text: result.error, icon: 'critical', buttons: ['cancel'] });
+  else
+    pages.setLabels(alarm, result);
+}
+
+// After a read whose messages the desktop has already shown.
+function refreshLabelsQuietly() {
+  const results = core.labels(pages.objToVar(state.settings));
+  for (const alarm of [1, 0])
+    if (!results[alarm].error)
+      pages.setLabels(alarm, results[alarm]);
+}
+
+function encode() {
+  state.words = core.encode(state.settings);
+}
+
+function pageChanged() {
+  command(() => {
+    objToVar();
+    encode();
+    paint();
+  });
+}
+
+// The switches were changed on the picture or typed in: the settings
+// follow them, and so do the pages and both alarms' labels.
+async function switchesRead() {
+  state.settings = core.decode(state.words, state.settings);
+  varToObj();
+  await refreshAlarm(1);
+  await refreshAlarm(0);
+  paint();
+}
+
+async function flip(position, switchNumber) {
+  state.words = state.words.slice();
+  state.words[position] ^= 1 << (switchNumber - 1);
+  await switchesRead();
+}
+
+// --- the title and the file commands --------------------------------------
+
+function showTitle() {
+  const text = core.title(state.fileName);
+  document.title = text;
+  $('title').textContent = text;
+}
+
+async function formCreate() {
+  state.settings = core.defaults();
+  state.fileName = core.untitled;
+  state.handle = null;
+  state.tail = noTail;
+  if (pages)
+    varToObj();
+  encode();
+  state.shown = state.words.slice();
+  paint();
+  showTitle();
+  if (pages) {
+    await refreshAlarm(1);
+    await refreshAlarm(0);
+  }
+}
+
+function savedBytes() {
+  return new Blob([core.writeFile(state.settings, noTail), state.tail]);
+}
+
+// Save, or Save As: true when the settings were handed on (written back, or
+// given to the browser as a download).
+async function save(saveAs) {
+  objToVar();
+  if (!saveAs && state.handle) {
+    const written = await writeBack(state.handle, savedBytes());
+    await messageBox(written ? core.savedMessage(state.fileName) : core.writeErrorMessage(state.fileName));
+    if (written && !(state.tail instanceof Uint8Array)) {
+      // The long tail was a slice of the file just replaced: take it anew.
+      state.tail = (await state.handle.getFile()).slice(76);
+    }
+    return written;
+  }
+  download(savedBytes(), state.fileName);
+  return true;
+}
+
+// The desktop's save prompt; false when the command is to stop there.
+async function askToSave(which) {
+  const answer = await messageBox(core.question(which));
+  if (answer === 'cancel')
+    return false;
+  if (answer === 'yes')
+    return save(false);
+  return true;
+}
+
+async function openFile(picked) {
+  if (!picked)
+    return;
+  const { file, handle } = picked;
+  let head = null;
+  try {
+    head = new Uint8Array(await file.slice(0, 76).arrayBuffer());
+  } catch {
+    await messageBox(core.readErrorMessage(file.name));
+  }
+  state.fileName = file.name;
+  if (head) {
+    const read = core.readFile(head, file.name);
+    for (const msg of read.messages)
+      await messageBox(msg);
+    state.settings = read.settings;
+    state.handle = handle;
+    state.tail = file.size - 76 <= tailInMemory
+      ? new Uint8Array(await file.slice(76).arrayBuffer())
+      : file.slice(76);
+    varToObj();
+    refreshLabelsQuietly();
+  }
+  encode();
+  state.shown = state.words.slice();
+  paint();
+  showTitle();
+}
+
+function print() {
+  objToVar();
+  encode();
+  paint();
+  const lines = core.sheet(state.words, state.settings, [pages.labelTexts(0), pages.labelTexts(1)]);
+  const sheet = $('sheet');
+  const sheetPages = [];
+  let page = [];
+  for (const line of lines) {
+    if (line === '\f') {
+      sheetPages.push(page);
+      page = [];
+    } else {
+      page.push(line);
+    }
+  }
+  if (page.length)
+    sheetPages.push(page);
+  sheet.replaceChildren(...sheetPages.map((p) => el('pre', { text: p.join('\n') })));
+}
+
+$('New1').addEventListener('click', () => command(async () => {
+  if (await askToSave('new'))
+    await formCreate();
+}));
+$('Open1').addEventListener('click', () => command(async () => {
+  if (await askToSave('open'))
+    await openFile(await pickFile($('OpenFileBox')));
+}));
+$('Save1').addEventListener('click', () => command(() => save(false)));
+$('SaveAs1').addEventListener('click', () => command(() => save(true)));
+$('Print1').addEventListener('click', () => command(() => {
+  print();
+  window.print();
+}));
+// The browser's own Print command prints the same sheet.
+window.addEventListener('beforeprint', () => {
+  if (pages)
+    print();
+});
+
+document.addEventListener('dragover', (event) => {
+  if (event.dataTransfer && [...event.dataTransfer.types].includes('Files')) {
+    event.preventDefault();
+    event.dataTransfer.dropEffect = 'copy';
+  }
+});
+document.addEventListener('drop', (event) => {
+  if (!event.dataTransfer || ![...event.dataTransfer.types].includes('Files'))
+    return;
+  event.preventDefault();
+  const picked = droppedFile(event.dataTransfer);
+  command(async () => {
+    if (picked && await askToSave('open'))
+      await openFile(await picked);
+  });
+});
+
+for (const action of form.actions || []) {
+  const button = $(action.name);
+  if (button)
+    button.textContent = withoutAmpersand(action.text);
+}
+
+// --- start ----------------------------------------------------------------
+
+showTab(0, false);
+await formCreate();
+document.documentElement.dataset.ready = 'switches';
+// The settings pages are built right after the switches are shown, or
+// sooner when a command needs them.
+setTimeout(() => {
+  command(async () => {
+    pagesNow();
+    document.documentElement.dataset.ready = 'pages';
+  });
+}, 0);
+
+if ('serviceWorker' in navigator && /^https?:$/.test(location.protocol))
+  navigator.serviceWorker.register('sw.js');

@@ -1,0 +1,45 @@
+// The desktop's message boxes as one modal <dialog>: a text, a kind and a
+// set of buttons in, the button pressed out.
+const buttonTexts = { yes: 'Yes', no: 'No', ok: 'OK', cancel: 'Cancel' };
+
+let queue = Promise.resolve();
+
+// msg: { text, icon, buttons, title? }. Resolves to "yes", "no", "ok" or
+// "cancel". Escape answers Cancel where the box has it, else its only
+// button. Boxes asked for while one is open wait their turn.
+export function messageBox(msg) {
+  const shown = queue.then(() => showBox(msg));
+  queue = shown.catch(() => {});
+  return shown;
+}
+
+function showBox(msg) {
+  const dialog = document.getElementById('messagebox');
+  const title = document.getElementById('messagebox-title');
+  const text = document.getElementById('messagebox-text');
+  const row = document.getElementById('messagebox-buttons');
+  const buttons = msg.buttons && msg.buttons.length ? msg.buttons : ['ok'];
+  title.textContent = msg.title || document.title;
+  text.textContent = msg.text;
+  dialog.dataset.icon = msg.icon || 'information';
+  row.replaceChildren();
+  return new Promise((resolve) => {
+    // Escape closes the dialog by itself; that answers as the box's cancel.
+    let answer = buttons.includes('cancel') ? 'cancel' : buttons[buttons.length - 1];
+    const finish = (which) => {
+      answer = which;
+      dialog.close();
+    };
+    dialog.addEventListener('close', () => resolve(answer), { once: true });
+    for (const which of buttons) {
+      const button = document.createElement('button');
+      button.type = 'button';
+      button.textContent = buttonTexts[which] || which;
+      button.dataset.answer = which;
+      button.addEventListener('click', () => finish(which));
+      row.append(button);
+    }
+    dialog.showModal();
+    row.firstElementChild.focus();
+  });
+}
