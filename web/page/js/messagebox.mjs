@@ -3,6 +3,7 @@
 const buttonTexts = { yes: 'Yes', no: 'No', ok: 'OK', cancel: 'Cancel' };
 
 let queue = Promise.resolve();
+let shownCount = 0;
 
 // msg: { text, icon, buttons, title? }. Resolves to "yes", "no", "ok" or
 // "cancel". Escape answers Cancel where the box has it, else its only
@@ -22,6 +23,7 @@ function showBox(msg) {
   title.textContent = msg.title || document.title;
   text.textContent = msg.text;
   dialog.dataset.icon = msg.icon || 'information';
+  dialog.dataset.shown = String(++shownCount);
   row.replaceChildren();
   return new Promise((resolve) => {
     // Escape closes the dialog by itself; that answers as the box's cancel.
