@@ -1,0 +1,103 @@
+// Accessibility: axe-core's rules on every tab, and one whole job done
+// with the keyboard alone.
+import assert from 'node:assert/strict';
+import { createRequire } from 'node:module';
+import { after, before, it } from 'node:test';
+
+import { catchDownloads, messageBox, nodeCore, selectedIndex, settled, showTab, startBrowser } from './fixtures.mjs';
+
+const axePath = createRequire(import.meta.url).resolve('axe-core/axe.min.js');
+
+let chromium;
+let core;
+before(async () => {
+  core = await nodeCore();
+  chromium = await startBrowser();
+});
+after(() => chromium.close());
+
+it('axe-core finds no violation on any tab, nor in the message box', async () => {
+  // axe is injected as a script of the test's own, which the page's policy
+  // would refuse.
+  const { page } = await chromium.open(undefined, { before: (p) => p.setBypassCSP(true) });
+  await page.addScriptTag({ path: axePath });
+  const check = async (where) => {
+    const result = await page.evaluate(() => window.axe.run(document, {
+      runOnly: ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa', 'wcag22aa', 'best-practice'],
+    }));
+    assert.ok(result.passes.length > 10, `${where}: axe ran ${result.passes.length} rules`);
+    const found = result.violations.map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(' ')).slice(0, 5).join(', ')}`);
+    assert.deepEqual(found, [], where);
+  };
+  const titles = await page.$$eval('[role="tab"]', (tabs) => tabs.map((t) => t.textContent));
+  for (const title of titles) {
+    await showTab(page, title);
+    await check(title);
+  }
+  await page.click('#New1');
+  await messageBox(page);
+  await check('the save prompt');
+  await page.close();
+});
+
+it('the keyboard alone chooses a setting, flips a switch and saves', async () => {
+  const { page } = await chromium.open();
+  const downloads = await catchDownloads(page);
+  try {
+    const press = async (key, times = 1) => {
+      const [modifier, name] = key.includes('+') ? key.split('+') : [null, key];
+      for (let i = 0; i < times; ++i) {
+        if (modifier)
+          await page.keyboard.down(modifier);
+        await page.keyboard.press(name);
+        if (modifier)
+          await page.keyboard.up(modifier);
+      }
+      await settled(page);
+    };
+    const focused = () => page.evaluate(() => document.activeElement.id || document.activeElement.textContent);
+
+    // New, Open..., Save, Save As..., Print..., then the selected tab.
+    await press('Tab', 6);
+    assert.equal(await focused(), 'tab-SwitchesPage');
+    await press('ArrowRight');
+    assert.equal(await focused(), 'tab-MeteringPage');
+    await press('Tab');
+    assert.equal(await focused(), 'CTCB');
+    await press('ArrowDown', 2);
+    assert.equal(await selectedIndex(page, 'CTCB'), 2);
+
+    // Back to the switches: the words field, its button, then the switches.
+    await press('Shift+Tab');
+    await press('Home');
+    assert.equal(await focused(), 'tab-SwitchesPage');
+    await press('Tab', 3);
+    assert.equal(await page.evaluate(() => document.activeElement.getAttribute('aria-label')), core.switchName(0, 1));
+    await press('Tab', 8 + 7); // position 1, switch 8
+    assert.equal(await page.evaluate(() => document.activeElement.getAttribute('aria-label')), core.switchName(1, 8));
+    await press('Space');
+    const settings = { ...core.defaults(), CTIndex: 2 };
+    const words = core.encode(settings);
+    words[1] ^= 1 << 7;
+    const decoded = core.decode(words, settings);
+    assert.equal(await page.evaluate(() => document.activeElement.getAttribute('aria-checked')), (words[1] >> 7) & 1 ? 'true' : 'false');
+
+    // New asks first; Escape is Cancel and keeps everything.
+    await page.focus('#New1');
+    await press('Enter');
+    assert.equal((await messageBox(page)).text, core.question('new').text);
+    await press('Escape');
+    assert.equal(await page.evaluate(() => document.getElementById('messagebox').open), false);
+    assert.equal(await selectedIndex(page, 'CTCB'), decoded.CTIndex);
+
+    // Save As, with Enter on the focused button.
+    await press('Tab', 3);
+    assert.equal(await focused(), 'SaveAs1');
+    await press('Enter');
+    const saved = await downloads.next();
+    assert.deepEqual(new Uint8Array(saved.bytes), core.writeFile(decoded, new Uint8Array()));
+  } finally {
+    await downloads.remove();
+    await page.close();
+  }
+});
