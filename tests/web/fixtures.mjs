@@ -9,7 +9,7 @@ import { fileURLToPath, pathToFileURL } from 'node:url';
 import { launchBrowser } from './browser.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
-export const webDir = resolve(process.env.OM7_WEB_DIR || join(here, '..', '..', 'build-web'));
+export const webDir = resolve(process.env.OM7_WEB_OUT || join(here, '..', '..', 'build-web'));
 export const oneFile = join(webDir, 'xrom7k.html');
 export const siteDir = join(webDir, 'site');
 export const oneFileUrl = pathToFileURL(oneFile).href;
