@@ -8,7 +8,7 @@
 // Usage: node assemble.mjs --core DIR --page DIR --out DIR
 // The core folder holds the module's ES loader (om7core.mjs), the module
 // (om7core.wasm) and the form data generated from the desktop's form
-// (form.mjs); the page imports them from js/.
+// (form.json); the page imports them from js/.
 import { createHash } from 'node:crypto';
 import { copyFileSync, mkdirSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { dirname, join, posix } from 'node:path';
@@ -131,8 +131,12 @@ function main(argv) {
   }
   const { out, page: pageDir } = opts;
   const coreWasm = join(opts.core, 'om7core.wasm');
-  const generated = { 'js/om7core.mjs': join(opts.core, 'om7core.mjs'), 'js/form.mjs': join(opts.core, 'form.mjs') };
-  const read = (path) => readFileSync(generated[path] || join(pageDir, path), 'utf8');
+  // The form data as one JSON text parsed at run time: quicker to load
+  // than the same data as an object literal.
+  const formData = JSON.parse(readFileSync(join(opts.core, 'form.json'), 'utf8'));
+  const formModule = `export const form = JSON.parse(${JSON.stringify(JSON.stringify(formData))});\n`;
+  const generated = { 'js/om7core.mjs': readFileSync(join(opts.core, 'om7core.mjs'), 'utf8'), 'js/form.mjs': formModule };
+  const read = (path) => generated[path] ?? readFileSync(join(pageDir, path), 'utf8');
   const html = readFileSync(join(pageDir, 'index.html'), 'utf8');
   const css = readFileSync(join(pageDir, 'page.css'), 'utf8');
   const wasm = readFileSync(coreWasm);
@@ -171,8 +175,8 @@ function main(argv) {
     copyFileSync(join(pageDir, 'js', name), join(site, 'js', name));
     files.push(`js/${name}`);
   }
-  for (const [name, from] of Object.entries(generated)) {
-    copyFileSync(from, join(site, name));
+  for (const [name, text] of Object.entries(generated)) {
+    writeFileSync(join(site, name), text);
     files.push(name);
   }
   copyFileSync(coreWasm, join(site, 'om7core.wasm'));

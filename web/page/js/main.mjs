@@ -50,7 +50,11 @@ for (const page of form.pages) {
     'aria-selected': 'false', tabindex: '-1', text: page.title,
   });
   const panel = el('section', { role: 'tabpanel', id: page.name, 'aria-labelledby': tab.id });
-  panel.hidden = true;
+  // A page not shown stays laid out but unrendered (hidden until found):
+  // showing it again costs no style work, and the browser's find still
+  // finds its texts.
+  panel.setAttribute('hidden', 'until-found');
+  panel.addEventListener('beforematch', () => showTab(tabs.indexOf(tab), false));
   tablist.append(tab);
   notebook.append(panel);
   tabs.push(tab);
@@ -65,7 +69,11 @@ function showTab(index, focus) {
   tabs.forEach((tab, i) => {
     tab.setAttribute('aria-selected', String(i === index));
     tab.tabIndex = i === index ? 0 : -1;
-    $(tab.getAttribute('aria-controls')).hidden = i !== index;
+    const panel = $(tab.getAttribute('aria-controls'));
+    if (i === index)
+      panel.removeAttribute('hidden');
+    else
+      panel.setAttribute('hidden', 'until-found');
   });
   currentTab = index;
   if (focus)
@@ -135,11 +143,8 @@ wordsForm.addEventListener('submit', (event) => {
 function pagesNow() {
   if (!pages) {
     pages = buildPages(core, form, (title) => panels.get(title), {
-      lineChanged: () => command(async () => {
-        await refreshAlarm(1);
-        await refreshAlarm(0);
-      }),
-      alarmChanged: (alarm) => command(() => refreshAlarm(alarm)),
+      lineChanged: () => command(() => refreshAlarms(1, 0)),
+      alarmChanged: (alarm) => command(() => refreshAlarms(alarm)),
     });
     pages.varToObj(state.settings);
     refreshLabelsQuietly();
@@ -150,15 +155,17 @@ function pagesNow() {
 const objToVar = () => { state.settings = pagesNow().objToVar(state.settings); };
 const varToObj = () => pagesNow().varToObj(state.settings);
 
-// The trip and reset labels of one alarm from what its controls show; an
-// alarm whose lists do not convert keeps its old labels, after the
-// desktop's message.
-async function refreshAlarm(alarm) {
-  const result = core.labels(pagesNow().objToVar(state.settings))[alarm];
-  if (result.error)
-    await messageBox({ text: result.error, icon: 'critical', buttons: ['cancel'] });
-  else
-    pages.setLabels(alarm, result);
+// The trip and reset labels of the alarms named (in that order) from what
+// their controls show; an alarm whose lists do not convert keeps its old
+// labels, after the desktop's message.
+async function refreshAlarms(...alarms) {
+  const results = core.labels(pagesNow().objToVar(state.settings));
+  for (const alarm of alarms) {
+    if (results[alarm].error)
+      await messageBox({ text: results[alarm].error, icon: 'critical', buttons: ['cancel'] });
+    else
+      pages.setLabels(alarm, results[alarm]);
+  }
 }
 
 // After a read whose messages the desktop has already shown.
@@ -186,8 +193,7 @@ function pageChanged() {
 async function switchesRead() {
   state.settings = core.decode(state.words, state.settings);
   varToObj();
-  await refreshAlarm(1);
-  await refreshAlarm(0);
+  await refreshAlarms(1, 0);
   paint();
 }
 
@@ -216,10 +222,8 @@ async function formCreate() {
   state.shown = state.words.slice();
   paint();
   showTitle();
-  if (pages) {
-    await refreshAlarm(1);
-    await refreshAlarm(0);
-  }
+  if (pages)
+    await refreshAlarms(1, 0);
 }
 
 function savedBytes() {
@@ -351,6 +355,8 @@ for (const action of form.actions || []) {
 showTab(0, false);
 await formCreate();
 document.documentElement.dataset.ready = 'switches';
+// The benchmark's "ready": the first frame with the switches in it.
+requestAnimationFrame(() => setTimeout(() => performance.mark('xrom7k-switches-shown'), 0));
 // The settings pages are built right after the switches are shown, or
 // sooner when a command needs them.
 setTimeout(() => {

@@ -4,88 +4,73 @@
 // style sheet's --u), while the banks themselves flow to fit the screen.
 // Every switch is a button with the switch role, named as the desktop
 // names it and checked when ON.
+import { el } from './dom.mjs';
+
 const hex = '0123456789ABCDEF';
 
-function setVars(el, vars) {
-  for (const [name, value] of Object.entries(vars))
-    el.style.setProperty(`--${name}`, String(value));
-}
-
-function span(className, text) {
-  const el = document.createElement('span');
-  el.className = className;
-  if (text !== undefined)
-    el.textContent = text;
-  return el;
+// Every bank of the picture has the same shape, so the first one's
+// measures, relative to its outline, place the parts of all sixteen.
+function shapeOf(bank) {
+  const o = bank.outline;
+  const [first, second] = bank.slots;
+  const pitch = second.slot.y - first.slot.y;
+  return {
+    bw: o.width, bh: o.height,
+    x: first.slot.x - o.x, y: first.slot.y - o.y, sw: first.slot.width, sh: first.slot.height,
+    pitch, gap: (pitch - first.slot.height) / 2,
+    off: first.off.x - first.slot.x, on: first.on.x - first.slot.x, lw: first.off.width,
+    // The rotary switch shrinks to the bank's width: its digit is what the
+    // picture shows of it.
+    dial: Math.min(o.width / 2, bank.rotary.height),
+  };
 }
 
 // onFlip(position, switchNumber) runs for every click, tap, Space or Enter.
 export function buildBanks(core, container, onFlip) {
   const geometry = core.geometry();
+  const shape = shapeOf(geometry.banks[0]);
+  for (const [name, value] of Object.entries(shape))
+    container.style.setProperty(`--${name}`, String(value));
+
+  // One bank made once and copied: the numbers 1..8, the "ON" legend, eight
+  // switches (the slot is the button's background, the lever its child) and
+  // the select position's digit.
+  const template = el('div', { className: 'bank', role: 'group' },
+    el('span', { className: 'bank-body' }),
+    el('span', { className: 'bank-legend', 'aria-hidden': 'true', text: 'ON' }),
+    el('span', { className: 'switch-numbers', 'aria-hidden': 'true', text: '12345678'.split('').join('\n') }));
+  for (let s = 1; s <= 8; ++s) {
+    template.append(el('button', { type: 'button', className: `switch n${s}`, role: 'switch', 'aria-checked': 'false', 'data-switch': String(s) },
+      el('span', { className: 'lever' })));
+  }
+  template.append(el('span', { className: 'rotary', 'aria-hidden': 'true' }));
+
   const banks = [];
   let current = new Array(16).fill(0);
-  const frag = document.createDocumentFragment();
   for (const bank of geometry.banks) {
-    const o = bank.outline;
-    const slots = bank.slots;
-    const pitch = slots[1].slot.y - slots[0].slot.y;
-    const gap = (pitch - slots[0].slot.height) / 2;
-    const rotary = bank.rotary;
-    // The rotary switch shrinks to the bank's width: its digit is what the
-    // picture shows of it.
-    const dial = Math.min(o.width / 2, rotary.height);
-    const group = document.createElement('div');
-    group.className = 'bank';
-    group.setAttribute('role', 'group');
-    group.setAttribute('aria-label', `Position ${hex[bank.position]}`);
-    setVars(group, { w: o.width, h: o.height + 3 + dial, bw: o.width, bh: o.height });
-    group.append(span('bank-body'));
-    const legend = span('bank-legend', 'ON');
-    legend.setAttribute('aria-hidden', 'true');
-    legend.style.left = `calc(${slots[0].slot.x - o.x + slots[0].slot.width - 8} * var(--u))`;
-    legend.style.top = `calc(${Math.max(0, slots[0].slot.y - o.y - 4.5)} * var(--u))`;
-    legend.style.fontSize = 'calc(3.6 * var(--u))';
-    group.append(legend);
-    const buttons = [];
-    for (const s of slots) {
-      const number = span('switch-number', String(s.switch));
-      number.setAttribute('aria-hidden', 'true');
-      number.style.left = `calc(${s.slot.x - o.x - 6} * var(--u))`;
-      number.style.top = `calc(${s.slot.y - o.y - 0.5} * var(--u))`;
-      number.style.fontSize = `calc(${pitch * 0.75} * var(--u))`;
-      group.append(number);
-
-      const button = document.createElement('button');
-      button.type = 'button';
-      button.className = 'switch';
-      button.setAttribute('role', 'switch');
-      button.setAttribute('aria-checked', 'false');
-      button.setAttribute('aria-label', core.switchName(bank.position, s.switch));
-      button.dataset.position = String(bank.position);
-      button.dataset.switch = String(s.switch);
-      setVars(button, {
-        x: s.slot.x - o.x, y: s.slot.y - o.y - gap, sw: s.slot.width, pitch, gap, sh: s.slot.height,
-        off: s.off.x - s.slot.x, on: s.on.x - s.slot.x, lw: s.off.width,
-      });
-      button.append(span('slot'), span('lever'));
-      button.addEventListener('click', () => onFlip(bank.position, s.switch));
-      // The desktop's tooltip, with the state, made when it can be seen.
-      button.addEventListener('pointerenter', () => {
-        button.title = core.switchDescription(current, bank.position, s.switch);
-      });
-      group.append(button);
-      buttons.push(button);
+    const group = template.cloneNode(true);
+    const p = bank.position;
+    group.setAttribute('aria-label', `Position ${hex[p]}`);
+    group.lastChild.textContent = hex[p];
+    const buttons = [...group.querySelectorAll('.switch')];
+    for (const button of buttons) {
+      button.dataset.position = String(p);
+      button.setAttribute('aria-label', core.switchName(p, Number(button.dataset.switch)));
     }
-    const knob = span('rotary', hex[bank.position]);
-    knob.setAttribute('aria-hidden', 'true');
-    knob.style.left = `calc(${(o.width - dial) / 2} * var(--u))`;
-    knob.style.top = `calc(${o.height + 3} * var(--u))`;
-    knob.style.width = knob.style.height = `calc(${dial} * var(--u))`;
-    group.append(knob);
-    frag.append(group);
+    container.append(group);
     banks.push({ group, buttons });
   }
-  container.append(frag);
+  container.addEventListener('click', (event) => {
+    const button = event.target.closest('.switch');
+    if (button)
+      onFlip(Number(button.dataset.position), Number(button.dataset.switch));
+  });
+  // The desktop's tooltip, with the state, made when it can be seen.
+  container.addEventListener('pointerover', (event) => {
+    const button = event.target.closest('.switch');
+    if (button)
+      button.title = core.switchDescription(current, Number(button.dataset.position), Number(button.dataset.switch));
+  });
 
   // Draws the levers of `words` and marks what differs from `shown`, as the
   // desktop's picture does: a changed lever red, its bank outlined red.
@@ -104,5 +89,5 @@ export function buildBanks(core, container, onFlip) {
       }
     }
   }
-  return { paint, banks };
+  return { paint };
 }
