@@ -1,6 +1,7 @@
 // Pictures of the page for the README and for looking at it:
 //   node screenshots.mjs OUTDIR [TAB...]
-// writes web-1024.png and web-360.png of the Switches tab, web-1024-TAB.png
+// writes web-1024.png (a switch flipped, so marked) and web-360.png of the
+// Switches tab, web-1024-TAB.png
 // and web-360-TAB.png of each TAB named, and web-print.png, the first page
 // of the printed sheet (pdftoppm, from poppler-utils).
 import { execFileSync } from 'node:child_process';
@@ -24,10 +25,16 @@ try {
   ];
   for (const { name, viewport } of sizes) {
     const { page } = await chromium.open(undefined, { viewport });
+    if (name === '1024')
+      await page.click('[role="switch"][data-position="2"][data-switch="3"]');
     await page.screenshot({ path: join(out, `web-${name}.png`) });
     for (const tab of tabs) {
       await showTab(page, tab);
-      await page.screenshot({ path: join(out, `web-${name}-${tab.replace(/\W/g, '')}.png`), fullPage: true });
+      // The whole page, as tall as it scrolls.
+      const height = await page.evaluate(() => document.documentElement.scrollHeight);
+      await page.setViewport({ ...viewport, height: Math.max(viewport.height, height) });
+      await page.screenshot({ path: join(out, `web-${name}-${tab.replace(/\W/g, '')}.png`) });
+      await page.setViewport(viewport);
     }
     await page.close();
   }
