@@ -1,10 +1,14 @@
 // Accessibility: axe-core's rules on every tab, and one whole job done
 // with the keyboard alone.
 import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
+import { join } from 'node:path';
 import { after, before, it } from 'node:test';
 
-import { catchDownloads, messageBox, nodeCore, selectedIndex, settled, showTab, startBrowser } from './fixtures.mjs';
+import {
+  catchDownloads, messageBox, nodeCore, selectedIndex, settled, showTab, startBrowser, webDir,
+} from './fixtures.mjs';
 
 const axePath = createRequire(import.meta.url).resolve('axe-core/axe.min.js');
 
@@ -100,4 +104,71 @@ it('the keyboard alone chooses a setting, flips a switch and saves', async () =>
     await downloads.remove();
     await page.close();
   }
+});
+
+// What a screen reader is told, from Chromium's accessibility tree: each
+// node with its nearest group.
+async function accessible(page, cdp, selector) {
+  const { root } = await cdp.send('DOM.getDocument', { depth: 0 });
+  const { nodeId } = await cdp.send('DOM.querySelector', { nodeId: root.nodeId, selector });
+  const { node } = await cdp.send('DOM.describeNode', { nodeId });
+  const { nodes } = await cdp.send('Accessibility.getPartialAXTree', { backendNodeId: node.backendNodeId, fetchRelatives: true });
+  const self = nodes.find((n) => n.backendDOMNodeId === node.backendNodeId);
+  const byId = new Map(nodes.map((n) => [n.nodeId, n]));
+  let group = byId.get(self.parentId);
+  while (group && !['group', 'radiogroup'].includes(group.role.value))
+    group = byId.get(group.parentId);
+  return {
+    role: self.role.value,
+    name: self.name ? self.name.value : '',
+    description: self.description ? self.description.value : '',
+    group: group && group.name ? group.name.value : '',
+  };
+}
+
+it('every control is named as the desktop names it', async () => {
+  // The form data the page was built from, read here as the desktop's form.
+  const form = JSON.parse(readFileSync(join(webDir, 'core', 'form.json'), 'utf8'));
+  const { page } = await chromium.open();
+  const cdp = await page.createCDPSession();
+  await cdp.send('Accessibility.enable');
+  const widgets = Object.values(form.widgets).flat();
+  // Browsers collapse the blanks of an accessible name ("Negative:  Inductive").
+  const spoken = (text) => text.replace(/\s+/g, ' ').trim();
+  const widget = (name) => {
+    const w = widgets.find((x) => x.name === name);
+    return w && { ...w, text: w.text && spoken(w.text), title: w.title && spoken(w.title) };
+  };
+  const groupTitle = (w) => widget(w.parent).title;
+  for (const c of form.controls) {
+    await showTab(page, c.page);
+    const w = widget(c.control);
+    const got = await accessible(page, cdp, `#${c.control}`);
+    if (c.kind === 'dropdown') {
+      const caption = widget(widgets.find((x) => x.buddy === c.control).name);
+      assert.equal(got.role, 'combobox', c.control);
+      assert.equal(got.name, caption.text, c.control);
+      const unit = widgets.find((x) => x.parent === w.parent && x.class === 'QLabel' && !x.buddy
+        && Math.abs(x.geometry.y - caption.geometry.y) < 4 && x.geometry.x > w.geometry.x);
+      if (unit)
+        assert.ok(got.description.includes(unit.text), `${c.control}: "${got.description}" says ${unit.text}`);
+    } else if (c.kind === 'radiopair') {
+      const other = await accessible(page, cdp, `#${c.falseControl}`);
+      assert.deepEqual([got.role, got.name, other.role, other.name], ['radio', w.text, 'radio', widget(c.falseControl).text], c.control);
+      const title = c.captionLabel ? widget(c.captionLabel).text : groupTitle(w);
+      assert.equal(got.group, title, c.control);
+      assert.equal(other.group, title, c.falseControl);
+    } else {
+      assert.deepEqual([got.role, got.name], [c.kind === 'checkbox' ? 'checkbox' : 'radio', w.text], c.control);
+      assert.equal(got.group, groupTitle(w), c.control);
+    }
+  }
+  await showTab(page, 'Switches');
+  for (let p = 0; p < 16; ++p) {
+    for (let sw = 1; sw <= 8; ++sw) {
+      const got = await accessible(page, cdp, `[role="switch"][data-position="${p}"][data-switch="${sw}"]`);
+      assert.deepEqual([got.role, got.name, got.group], ['switch', core.switchName(p, sw), `Position ${'0123456789ABCDEF'[p]}`]);
+    }
+  }
+  await page.close();
 });

@@ -105,6 +105,12 @@ export function buildPages(core, form, panelOf, handlers) {
             row.append(made);
           }
         });
+        // A drop-down's unit (": 5", "VAC", "%") is its description, as on
+        // the desktop.
+        const units = rowWidgets.filter((w, i) => w.class === 'QLabel' && !w.buddy && i > firstControl && !trips.has(w.name));
+        for (const w of rowWidgets.filter((x) => x.class === 'QComboBox'))
+          if (units.length)
+            inputs.get(w.name).setAttribute('aria-describedby', units.map((u) => u.name).join(' '));
         // A radio pair whose caption stands beside it is a group of that name.
         const pair = rowWidgets.map((w) => controlOf.get(w.name)).find((c) => c && c.kind === 'radiopair');
         if (pair && pair.captionLabel && rowWidgets.some((w) => w.name === pair.captionLabel)) {
@@ -171,8 +177,10 @@ export function buildPages(core, form, panelOf, handlers) {
     else if (m)
       select.addEventListener('change', () => handlers.alarmChanged(Number(m[1]) - 1));
     const trip = { 'OverIndex': 'over', 'UnderIndex': 'under', 'UnbalanceIndex': 'unbalance' }[m && m[2]];
-    if (trip)
-      select.setAttribute('aria-describedby', labelEls[Number(m[1]) - 1][trip].id);
+    if (trip) {
+      const described = [select.getAttribute('aria-describedby'), labelEls[Number(m[1]) - 1][trip].id];
+      select.setAttribute('aria-describedby', described.filter(Boolean).join(' '));
+    }
   }
 
   return {
