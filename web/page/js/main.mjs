@@ -307,20 +307,34 @@ function print() {
   sheet.replaceChildren(...sheetPages.map((p) => el('pre', { text: p.join('\n') })));
 }
 
-$('New1').addEventListener('click', () => command(async () => {
-  if (await askToSave('new'))
-    await formCreate();
-}));
-$('Open1').addEventListener('click', () => command(async () => {
-  if (await askToSave('open'))
-    await openFile(await pickFile($('OpenFileBox')));
-}));
-$('Save1').addEventListener('click', () => command(() => save(false)));
-$('SaveAs1').addEventListener('click', () => command(() => save(true)));
-$('Print1').addEventListener('click', () => command(() => {
-  print();
-  window.print();
-}));
+// The File menu's commands that a page can carry out, as buttons in the
+// menu's order with its captions.
+const commands = {
+  New1: async () => {
+    if (await askToSave('new'))
+      await formCreate();
+  },
+  Open1: async () => {
+    if (await askToSave('open'))
+      await openFile(await pickFile($('OpenFileBox')));
+  },
+  Save1: () => save(false),
+  SaveAs1: () => save(true),
+  Print1: () => {
+    print();
+    window.print();
+  },
+};
+const fileMenu = form.menus.find((m) => m.name === 'File1');
+const commandBar = $('commands');
+commandBar.setAttribute('aria-label', withoutAmpersand(fileMenu.title));
+for (const item of fileMenu.items) {
+  if (item && commands[item.name]) {
+    const button = el('button', { type: 'button', id: item.name, text: withoutAmpersand(item.text) });
+    button.addEventListener('click', () => command(commands[item.name]));
+    commandBar.append(button);
+  }
+}
 // The browser's own Print command prints the same sheet.
 window.addEventListener('beforeprint', () => {
   if (pages)
@@ -343,12 +357,6 @@ document.addEventListener('drop', (event) => {
       await openFile(await picked);
   });
 });
-
-for (const action of form.actions || []) {
-  const button = $(action.name);
-  if (button)
-    button.textContent = withoutAmpersand(action.text);
-}
 
 // --- start ----------------------------------------------------------------
 
