@@ -75,9 +75,11 @@ it('the keyboard alone chooses a setting, flips a switch and saves', async () =>
     await press('Shift+Tab');
     await press('Home');
     assert.equal(await focused(), 'tab-SwitchesPage');
+    // The banks are one stop; the arrows move within them.
     await press('Tab', 3);
     assert.equal(await page.evaluate(() => document.activeElement.getAttribute('aria-label')), core.switchName(0, 1));
-    await press('Tab', 8 + 7); // position 1, switch 8
+    await press('ArrowRight');
+    await press('ArrowDown', 9); // past switch 8, which it stays on
     assert.equal(await page.evaluate(() => document.activeElement.getAttribute('aria-label')), core.switchName(1, 8));
     await press('Space');
     const settings = { ...core.defaults(), CTIndex: 2 };

@@ -65,6 +65,32 @@ export function buildBanks(core, container, onFlip) {
     container.append(group);
     banks.push({ group, buttons });
   }
+  // One stop of the Tab key for all 128 switches; the arrows move between
+  // them: up and down within a bank, left and right to the neighbouring
+  // bank's same switch.
+  let focusable = banks[0].buttons[0];
+  for (const { buttons } of banks)
+    for (const button of buttons)
+      button.tabIndex = button === focusable ? 0 : -1;
+  container.addEventListener('focusin', (event) => {
+    const button = event.target.closest('.switch');
+    if (button && button !== focusable) {
+      focusable.tabIndex = -1;
+      button.tabIndex = 0;
+      focusable = button;
+    }
+  });
+  container.addEventListener('keydown', (event) => {
+    const button = event.target.closest('.switch');
+    const moves = { ArrowUp: [0, -1], ArrowDown: [0, 1], ArrowLeft: [-1, 0], ArrowRight: [1, 0] };
+    if (!button || !(event.key in moves) || event.altKey || event.ctrlKey || event.metaKey)
+      return;
+    event.preventDefault();
+    const [dp, ds] = moves[event.key];
+    const p = Math.min(banks.length - 1, Math.max(0, Number(button.dataset.position) + dp));
+    const j = Math.min(7, Math.max(0, Number(button.dataset.switch) - 1 + ds));
+    banks[p].buttons[j].focus();
+  });
   container.addEventListener('click', (event) => {
     const button = event.target.closest('.switch');
     if (button)
