@@ -379,35 +379,37 @@ describe('print', () => {
     await page.click('#Print1');
     await settled(page);
     assert.equal(await page.evaluate(() => window.printed), 1);
-    const pdf = join(scratch, 'sheet.pdf');
-    writeFileSync(pdf, await page.pdf({ format: 'Letter' }));
-    const info = execFileSync('pdfinfo', [pdf], { encoding: 'utf8' });
-    assert.match(info, /^Pages:\s+3$/m);
     const settings = { ...core.defaults(), CTIndex: 59 };
     const lines = core.sheet(core.encode(settings), settings);
     const sheetPages = lines.join('\n').split('\f').map((p) => p.split('\n').filter((l) => l.trim()))
       .filter((p) => p.length);
     assert.equal(sheetPages.length, 3);
     const words = (line) => line.trim().split(/\s+/);
-    for (let i = 0; i < 3; ++i) {
-      const text = execFileSync('pdftotext', ['-layout', '-f', String(i + 1), '-l', String(i + 1), pdf, '-'], { encoding: 'utf8' });
-      const printed = text.split('\n').filter((l) => l.trim()).map(words);
-      assert.deepEqual(printed, sheetPages[i].map(words), `page ${i + 1}`);
-    }
+    for (const format of ['Letter', 'A4']) {
+      const pdf = join(scratch, `sheet-${format}.pdf`);
+      writeFileSync(pdf, await page.pdf({ format }));
+      const info = execFileSync('pdfinfo', [pdf], { encoding: 'utf8' });
+      assert.match(info, /^Pages:\s+3$/m);
+      for (let i = 0; i < 3; ++i) {
+        const text = execFileSync('pdftotext', ['-layout', '-f', String(i + 1), '-l', String(i + 1), pdf, '-'], { encoding: 'utf8' });
+        const printed = text.split('\n').filter((l) => l.trim()).map(words);
+        assert.deepEqual(printed, sheetPages[i].map(words), `${format} page ${i + 1}`);
+      }
 
-    // Column for column: every word of the first page starts where its
-    // character column puts it in a monospace face ("off" must not shrink).
-    const boxes = execFileSync('pdftotext', ['-bbox', '-f', '1', '-l', '1', pdf, '-'], { encoding: 'utf8' });
-    const printedWords = [...boxes.matchAll(/<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="[\d.]+">([^<]*)<\/word>/g)]
-      .map((m) => ({ x: Number(m[1]), y: Math.round(Number(m[2])), width: Number(m[3]) - Number(m[1]), text: m[4] }))
-      .sort((a, b) => a.y - b.y || a.x - b.x);
-    const columns = sheetPages[0].flatMap((line) => [...line.matchAll(/\S+/g)].map((m) => ({ column: m.index, text: m[0] })));
-    assert.deepEqual(printedWords.map((w) => w.text), columns.map((c) => c.text));
-    const longest = printedWords.reduce((a, b) => (b.text.length > a.text.length ? b : a));
-    const advance = longest.width / longest.text.length;
-    const left = printedWords[0].x - columns[0].column * advance;
-    for (const [k, w] of printedWords.entries())
-      assert.ok(Math.abs(w.x - (left + columns[k].column * advance)) < advance / 3, `"${w.text}" (word ${k}) out of its column`);
+      // Column for column: every word of the first page starts where its
+      // character column puts it in a monospace face ("off" must not shrink).
+      const boxes = execFileSync('pdftotext', ['-bbox', '-f', '1', '-l', '1', pdf, '-'], { encoding: 'utf8' });
+      const printedWords = [...boxes.matchAll(/<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="[\d.]+">([^<]*)<\/word>/g)]
+        .map((m) => ({ x: Number(m[1]), y: Math.round(Number(m[2])), width: Number(m[3]) - Number(m[1]), text: m[4] }))
+        .sort((a, b) => a.y - b.y || a.x - b.x);
+      const columns = sheetPages[0].flatMap((line) => [...line.matchAll(/\S+/g)].map((m) => ({ column: m.index, text: m[0] })));
+      assert.deepEqual(printedWords.map((w) => w.text), columns.map((c) => c.text));
+      const longest = printedWords.reduce((a, b) => (b.text.length > a.text.length ? b : a));
+      const advance = longest.width / longest.text.length;
+      const left = printedWords[0].x - columns[0].column * advance;
+      for (const [k, w] of printedWords.entries())
+        assert.ok(Math.abs(w.x - (left + columns[k].column * advance)) < advance / 3, `"${w.text}" (word ${k}) out of its column`);
+    }
     await page.close();
   });
 });

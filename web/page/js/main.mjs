@@ -341,16 +341,22 @@ window.addEventListener('beforeprint', () => {
     print();
 });
 
+// A file held over the page outlines it, until the drag leaves or drops.
+let dragEnd = 0;
 document.addEventListener('dragover', (event) => {
   if (event.dataTransfer && [...event.dataTransfer.types].includes('Files')) {
     event.preventDefault();
     event.dataTransfer.dropEffect = 'copy';
+    document.documentElement.classList.add('dropping');
+    clearTimeout(dragEnd);
+    dragEnd = setTimeout(() => document.documentElement.classList.remove('dropping'), 300);
   }
 });
 document.addEventListener('drop', (event) => {
   if (!event.dataTransfer || ![...event.dataTransfer.types].includes('Files'))
     return;
   event.preventDefault();
+  document.documentElement.classList.remove('dropping');
   const picked = droppedFile(event.dataTransfer);
   command(async () => {
     if (picked && await askToSave('open'))
