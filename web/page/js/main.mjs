@@ -369,16 +369,23 @@ document.addEventListener('drop', (event) => {
 showTab(0, false);
 await formCreate();
 document.documentElement.dataset.ready = 'switches';
-// The benchmark's "ready": the first frame with the switches in it.
-requestAnimationFrame(() => setTimeout(() => performance.mark('xrom7k-switches-shown'), 0));
-// The settings pages are built right after the switches are shown, or
-// sooner when a command needs them.
-setTimeout(() => {
-  command(async () => {
+// The first frame shows the switches ("ready" for the benchmark); the
+// settings pages are built right after it (at once in a tab not shown,
+// which gets no frames), or sooner when a command needs them.
+function buildPagesSoon() {
+  setTimeout(() => command(async () => {
     pagesNow();
     document.documentElement.dataset.ready = 'pages';
-  });
-}, 0);
+  }), 0);
+}
+if (document.visibilityState === 'hidden') {
+  buildPagesSoon();
+} else {
+  requestAnimationFrame(() => setTimeout(() => {
+    performance.mark('xrom7k-switches-shown');
+    buildPagesSoon();
+  }, 0));
+}
 
 if ('serviceWorker' in navigator && /^https?:$/.test(location.protocol))
   navigator.serviceWorker.register('sw.js');
