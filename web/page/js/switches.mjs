@@ -31,11 +31,13 @@ export function buildBanks(core, container, onFlip) {
   const shape = shapeOf(geometry.banks[0]);
   for (const [name, value] of Object.entries(shape))
     container.style.setProperty(`--${name}`, String(value));
-  // The picture's own colours: slot, outline, body, lever, the changed mark
-  // and the keyboard's focus frame.
+  // The picture's own colours: slot, outline, body, lever, the changed mark,
+  // the panel behind the banks and the keyboard's focus frame; and the ring
+  // that widens a changed bank's outline.
   for (const [name, colour] of Object.entries(geometry.colours))
     container.style.setProperty(`--bank-${name}`, colour);
   container.style.setProperty('--bank-focus-width', `${geometry.focusWidth}px`);
+  container.style.setProperty('--bank-changed-ring', `${geometry.changedRing}px`);
 
   // One bank made once and copied: the numbers 1..8, the "ON" legend, eight
   // switches (the slot is the button's background, the lever its child) and
