@@ -61,7 +61,7 @@ function parseModule(path, text) {
 // its own so that their top-level names cannot meet (and a top-level await
 // still works), in an order where every module
 // comes after what it imports.
-export function bundle(entry, read) {
+function bundle(entry, read) {
   const order = [];
   const seen = new Map();
   const visit = (path, trail) => {

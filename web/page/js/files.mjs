@@ -11,8 +11,8 @@ export function download(bytes, name) {
   document.body.append(link);
   link.click();
   link.remove();
-  // The download has taken its copy once the click's task is over.
-  setTimeout(() => URL.revokeObjectURL(url), 0);
+  // Long enough for a slow phone to have started the download.
+  setTimeout(() => URL.revokeObjectURL(url), 10000);
 }
 
 // Writes `bytes` over the file behind `handle`; false when the browser or
