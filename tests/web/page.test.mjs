@@ -189,6 +189,40 @@ describe('settings and switches', () => {
     }
     await page.close();
   });
+  // Kilo and Mega as the desktop shows them: each button bound to a field
+  // of its own, both true shows Mega, both false neither; they are enabled
+  // exactly while Version 1.04+ is checked.
+  const units = [
+    { kilo: 1, mega: 1, version: 1, shown: [false, true], enabled: true },
+    { kilo: 0, mega: 0, version: 0, shown: [false, false], enabled: false },
+    { kilo: 1, mega: 0, version: 0, shown: [true, false], enabled: false },
+  ];
+  it('Version 1.04+ with Kilo and Mega as on the desktop', async () => {
+    const { page } = await chromium.open(undefined, { before: withoutPicker });
+    for (const u of units) {
+      const bytes = core.writeFile({ ...core.defaults(), KiloUnits: u.kilo, MegaUnits: u.mega, Version104: u.version }, new Uint8Array());
+      await openThroughInput(page, writeFixture('UNITS.OM7', bytes));
+      await answer(page, 'OK');
+      await settled(page);
+      const state = () => page.evaluate(() => ['VerKRB', 'VerMRB', 'VerCB'].map((id) => {
+        const input = document.getElementById(id);
+        return { checked: input.checked, enabled: !input.disabled };
+      }));
+      const [k, m, v] = await state();
+      const row = JSON.stringify(u);
+      assert.deepEqual([k.checked, m.checked], u.shown, row);
+      assert.deepEqual([k.enabled, m.enabled, v.checked], [u.enabled, u.enabled, u.version === 1], row);
+      // A click on Version 1.04+ turns the units on or off, and changes nothing else.
+      await showTab(page, 'Configuration');
+      await page.click('#VerCB');
+      const [k2, m2] = await state();
+      assert.deepEqual([k2.checked, m2.checked, k2.enabled, m2.enabled], [...u.shown, !u.enabled, !u.enabled], row);
+      await showTab(page, 'Switches');
+      const expected = core.encode({ ...core.throughThePages(core.readFile(bytes, 'UNITS.OM7').settings), Version104: u.version ? 0 : 1 });
+      assert.deepEqual(await shownWords(page), expected, row);
+    }
+    await page.close();
+  });
 });
 
 describe('files', () => {
