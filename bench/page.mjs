@@ -1,8 +1,9 @@
 // The page's figures in Debian's Chromium, with budgets:
 //   the one file at most 100 KB gzip;
 //   navigation to ready (the first frame with the switches) at most 300 ms,
-//   a page change and a switch flip each within one frame (16 ms), all with
-//   the CPU slowed four times.
+//   a page change (a page's first showing after a load, and any later one)
+//   and a switch flip each within one frame (16 ms), all with the CPU
+//   slowed four times.
 // Usage: node bench/page.mjs BUILD_WEB_DIR [RUNS]
 // Exits 1 when a budget is missed on a quiet machine; on a loaded one a
 // timed figure over its budget is UNJUDGED (the size never is).
@@ -74,6 +75,15 @@ try {
       });
     }, 0);
   }), selector);
+  // Each page's first showing after a load, then the changes back and
+  // forth once every page has been shown.
+  const firsts = [];
+  for (let i = 0; i < Math.max(3, Math.floor(runs / 4)); ++i) {
+    await page.reload();
+    await page.waitForSelector('html[data-ready="pages"]');
+    for (let t = 2; t <= 6; ++t)
+      firsts.push(await toFrame(`[role="tab"]:nth-child(${t})`));
+  }
   const changes = [];
   const flips = [];
   for (let i = 0; i < runs; ++i)
@@ -81,6 +91,8 @@ try {
   await toFrame('[role="tab"]:nth-child(1)');
   for (let i = 0; i < runs; ++i)
     flips.push(await toFrame(`[role="switch"][data-position="1"][data-switch="${1 + (i % 8)}"]`));
+  verdict(`a page's first showing to its frame, CPU ${slowdown}x slower, median of ${firsts.length}`, median(firsts), 'ms', 16, true);
+  console.log(`  (the slowest first showing: ${Math.max(...firsts).toFixed(1)} ms)`);
   verdict(`a page change to its frame, CPU ${slowdown}x slower, median of ${runs}`, median(changes), 'ms', 16, true);
   verdict(`a switch flip to its frame, CPU ${slowdown}x slower, median of ${runs}`, median(flips), 'ms', 16, true);
 } finally {

@@ -3,6 +3,8 @@
 //   OUT/xrom7k.html  one self-contained file: scripts, styles, the form data
 //                    and the module inlined (Chromium will not fetch a .wasm
 //                    from file://), so it opens from disk with no network;
+//                    the module as hex, which keeps its bytes aligned for the
+//                    mail's or the server's gzip (53 KB where base64 gave 63);
 //   OUT/site/        the same page as separate files with a manifest and a
 //                    service worker, for any static server.
 // Usage: node assemble.mjs --core DIR --page DIR --out DIR
@@ -159,7 +161,7 @@ function main(argv) {
     .replace('<!--icon-->', `<link rel="icon" href="${iconUrl}">`)
     .replace('<!--style-->', () => `<style>${style}</style>`)
     .replace('<!--core-->', () =>
-      `<script type="application/octet-stream" id="core-wasm">${wasm.toString('base64')}</script>`)
+      `<script type="application/octet-stream" id="core-wasm">${wasm.toString('hex')}</script>`)
     .replace('<!--script-->', () => `<script type="module">${script}</script>`);
   mkdirSync(out, { recursive: true });
   writeFileSync(join(out, 'xrom7k.html'), one);

@@ -65,6 +65,16 @@ describe('the one file', () => {
     assert.equal(await page.title(), core.title(core.untitled));
     await page.close();
   });
+
+  it('starts the same where the browser has no Uint8Array.fromHex', async () => {
+    const { page, errors } = await chromium.open(undefined, {
+      before: (p) => p.evaluateOnNewDocument(() => { delete Uint8Array.fromHex; }),
+    });
+    assert.equal(await page.evaluate(() => typeof Uint8Array.fromHex), 'undefined');
+    assert.deepEqual(errors, []);
+    assert.deepEqual(await shownWords(page), core.encode(core.defaults()));
+    await page.close();
+  });
 });
 
 describe('settings and switches', () => {
