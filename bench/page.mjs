@@ -75,8 +75,8 @@ try {
       });
     }, 0);
   }), selector);
-  // Each page's first showing after a load, then the changes back and
-  // forth once every page has been shown.
+  // Each page's first showing after a load (its styles are made then),
+  // then the changes back and forth.
   const firsts = [];
   for (let i = 0; i < Math.max(3, Math.floor(runs / 4)); ++i) {
     await page.reload();
