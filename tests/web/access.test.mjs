@@ -139,7 +139,8 @@ it('every control is named as the desktop names it', async () => {
   const spoken = (text) => text.replace(/\s+/g, ' ').trim();
   const widget = (name) => {
     const w = widgets.find((x) => x.name === name);
-    return w && { ...w, text: w.text && spoken(w.text), title: w.title && spoken(w.title) };
+    // The desktop's name: the form's accessible name where it gives one.
+    return w && { ...w, text: w.text && spoken(w.text), title: w.title && spoken(w.title), spokenName: spoken(w.accessibleName || w.text || '') };
   };
   const groupTitle = (w) => widget(w.parent).title;
   for (const c of form.controls) {
@@ -149,19 +150,19 @@ it('every control is named as the desktop names it', async () => {
     if (c.kind === 'dropdown') {
       const caption = widget(widgets.find((x) => x.buddy === c.control).name);
       assert.equal(got.role, 'combobox', c.control);
-      assert.equal(got.name, caption.text, c.control);
+      assert.equal(got.name, caption.spokenName, c.control);
       const unit = widgets.find((x) => x.parent === w.parent && x.class === 'QLabel' && !x.buddy
         && Math.abs(x.geometry.y - caption.geometry.y) < 4 && x.geometry.x > w.geometry.x);
       if (unit)
         assert.ok(got.description.includes(unit.text), `${c.control}: "${got.description}" says ${unit.text}`);
     } else if (c.kind === 'radiopair') {
       const other = await accessible(page, cdp, `#${c.falseControl}`);
-      assert.deepEqual([got.role, got.name, other.role, other.name], ['radio', w.text, 'radio', widget(c.falseControl).text], c.control);
+      assert.deepEqual([got.role, got.name, other.role, other.name], ['radio', w.spokenName, 'radio', widget(c.falseControl).spokenName], c.control);
       const title = c.captionLabel ? widget(c.captionLabel).text : groupTitle(w);
       assert.equal(got.group, title, c.control);
       assert.equal(other.group, title, c.falseControl);
     } else {
-      assert.deepEqual([got.role, got.name], [c.kind === 'checkbox' ? 'checkbox' : 'radio', w.text], c.control);
+      assert.deepEqual([got.role, got.name], [c.kind === 'checkbox' ? 'checkbox' : 'radio', w.spokenName], c.control);
       assert.equal(got.group, groupTitle(w), c.control);
     }
   }

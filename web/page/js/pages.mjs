@@ -61,6 +61,10 @@ export function buildPages(core, form, panelOf, handlers) {
     case 'QRadioButton': {
       const type = w.class === 'QCheckBox' ? 'checkbox' : 'radio';
       const { input, row: holder } = choice(type, w.name, c.kind === 'ownbutton' ? 'units' : c.setting, w.text);
+      // The name the desktop gives it, where the form gives one beyond
+      // its text ("Alarm1 Activation: Overvoltage").
+      if (w.accessibleName)
+        input.setAttribute('aria-label', w.accessibleName);
       inputs.set(w.name, input);
       if (c.kind === 'ownbutton')
         holder.classList.add('indented');
@@ -105,6 +109,10 @@ export function buildPages(core, form, panelOf, handlers) {
             row.append(made);
           }
         });
+        // A drop-down is named by its caption, or by the name the form
+        // gives the caption ("Load Shed Parameter" beside "Parameter:").
+        for (const w of rowWidgets.filter((x) => x.class === 'QLabel' && x.buddy && x.accessibleName))
+          inputs.get(w.buddy).setAttribute('aria-label', w.accessibleName);
         // A drop-down's unit (": 5", "VAC", "%") is its description, as on
         // the desktop.
         const units = rowWidgets.filter((w, i) => w.class === 'QLabel' && !w.buddy && i > firstControl && !trips.has(w.name));

@@ -1,0 +1,18 @@
+import { launchBrowser } from './browser.mjs';
+import { readFileSync } from 'node:fs';
+const b = await launchBrowser();
+const page = await b.browser.newPage();
+await page.setViewport({ width: 1024, height: 768 });
+const cdp = await page.createCDPSession();
+await cdp.send('Emulation.setCPUThrottlingRate', { rate: 4 });
+await page.goto('file:///work/wt-webpage/build-web/xrom7k.html');
+await page.waitForSelector(process.argv[2] === 'cold' ? 'html[data-ready="pages"]' : 'html[data-warm="done"]');
+const toFrame = (s) => page.evaluate((sel) => new Promise((done) => { const t0 = performance.now(); document.querySelector(sel).click(); requestAnimationFrame(() => setTimeout(() => done(performance.now() - t0), 0)); }), s);
+await page.tracing.start({ path: '/tmp/wp-trace3.json', categories: ['devtools.timeline', 'disabled-by-default-devtools.timeline'] });
+const d = await toFrame('[role="tab"]:nth-child(2)');
+await page.tracing.stop();
+await b.close();
+const all = JSON.parse(readFileSync('/tmp/wp-trace3.json', 'utf8')).traceEvents;
+const sums = {};
+for (const e of all) if (e.ph === 'X' && ['UpdateLayoutTree','Layout','Paint','PrePaint','FunctionCall','EvaluateScript'].includes(e.name)) sums[e.name] = (sums[e.name] || 0) + e.dur / 1000;
+console.log(process.argv[2] || 'warm', 'to frame', d.toFixed(1), JSON.stringify(Object.fromEntries(Object.entries(sums).map(([k,v]) => [k, +v.toFixed(1)]))));
