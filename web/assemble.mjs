@@ -3,8 +3,8 @@
 //   OUT/xrom7k.html  one self-contained file: scripts, styles, the form data
 //                    and the module inlined (Chromium will not fetch a .wasm
 //                    from file://), so it opens from disk with no network;
-//                    the module as hex, which keeps its bytes aligned for the
-//                    mail's or the server's gzip (53 KB where base64 gave 63);
+//                    the module deflated, then base64: a third of the text
+//                    the browser's parser would otherwise wade through;
 //   OUT/site/        the same page as separate files with a manifest and a
 //                    service worker, for any static server.
 // Usage: node assemble.mjs --core DIR --page DIR --out DIR
@@ -14,6 +14,7 @@
 import { createHash } from 'node:crypto';
 import { copyFileSync, mkdirSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { dirname, join, posix } from 'node:path';
+import { deflateRawSync } from 'node:zlib';
 import { fileURLToPath } from 'node:url';
 
 const here = dirname(fileURLToPath(import.meta.url));
@@ -161,7 +162,7 @@ function main(argv) {
     .replace('<!--icon-->', `<link rel="icon" href="${iconUrl}">`)
     .replace('<!--style-->', () => `<style>${style}</style>`)
     .replace('<!--core-->', () =>
-      `<script type="application/octet-stream" id="core-wasm">${wasm.toString('hex')}</script>`)
+      `<script type="application/octet-stream" id="core-wasm">${deflateRawSync(wasm, { level: 9 }).toString('base64')}</script>`)
     .replace('<!--script-->', () => `<script type="module">${script}</script>`);
   mkdirSync(out, { recursive: true });
   writeFileSync(join(out, 'xrom7k.html'), one);

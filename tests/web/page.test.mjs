@@ -66,11 +66,11 @@ describe('the one file', () => {
     await page.close();
   });
 
-  it('starts the same where the browser has no Uint8Array.fromHex', async () => {
+  it('starts the same where the browser has no Uint8Array.fromBase64', async () => {
     const { page, errors } = await chromium.open(undefined, {
-      before: (p) => p.evaluateOnNewDocument(() => { delete Uint8Array.fromHex; }),
+      before: (p) => p.evaluateOnNewDocument(() => { delete Uint8Array.fromBase64; }),
     });
-    assert.equal(await page.evaluate(() => typeof Uint8Array.fromHex), 'undefined');
+    assert.equal(await page.evaluate(() => typeof Uint8Array.fromBase64), 'undefined');
     assert.deepEqual(errors, []);
     assert.deepEqual(await shownWords(page), core.encode(core.defaults()));
     await page.close();

@@ -17,7 +17,15 @@ const noTail = new Uint8Array(0);
 // the opened file until they are written out.
 const tailInMemory = 1 << 20;
 
-const core = await loadCore();
+let core;
+try {
+  core = await loadCore();
+} catch (e) {
+  // A browser too old for the module (or for DecompressionStream) says so
+  // instead of loading for ever.
+  $('loading').textContent = String(e && e.message || e);
+  throw e;
+}
 const state = {
   settings: null,
   words: null,
