@@ -26,6 +26,10 @@ it('starts offline after the first visit, asking only its own server', async () 
     const manifest = await page.evaluate(async () =>
       (await fetch(document.querySelector('link[rel="manifest"]').href)).json());
     assert.ok(manifest.icons.some((i) => i.purpose.split(' ').includes('maskable')));
+    // Chromium's own verdict on installing it.
+    const cdp = await page.createCDPSession();
+    const { installabilityErrors } = await cdp.send('Page.getInstallabilityErrors');
+    assert.deepEqual(installabilityErrors, []);
     for (const icon of manifest.icons)
       assert.ok(await page.evaluate(async (src) => (await fetch(src)).ok, icon.src), icon.src);
 
