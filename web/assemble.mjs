@@ -106,16 +106,6 @@ function inlineSafe(text, what) {
   return text;
 }
 
-// The icon the page shows in a tab, and the maskable one of the installed
-// app: the program's artwork inside the safe zone (the middle 80 %) of a
-// full-bleed tile in its own dark blue.
-function maskableIcon(svg) {
-  const inner = svg.replace(/<\?xml[^>]*>\s*/, '').replace(/<!--[\s\S]*?-->\s*/g, '');
-  return `<svg xmlns="http://www.w3.org/2000/svg" width="512" height="512" viewBox="0 0 256 256">` +
-    `<rect width="256" height="256" fill="#1c3c70"/>` +
-    `<g transform="translate(38.4 38.4) scale(0.7)">${inner}</g></svg>\n`;
-}
-
 function options(argv) {
   const opts = {};
   for (let i = 0; i < argv.length; i += 2) {
@@ -173,7 +163,7 @@ function main(argv) {
   mkdirSync(join(site, 'js'), { recursive: true });
   mkdirSync(join(site, 'icons'), { recursive: true });
   const files = ['index.html', 'page.css', 'om7core.wasm', 'manifest.webmanifest',
-    'icons/xrom7k.svg', 'icons/maskable.svg', 'icons/xrom7k-256.png'];
+    'icons/xrom7k.svg', 'icons/xrom7k-256.png', 'icons/maskable-192.png', 'icons/maskable-512.png'];
   for (const name of readdirSync(join(pageDir, 'js')).filter((n) => n.endsWith('.mjs'))) {
     copyFileSync(join(pageDir, 'js', name), join(site, 'js', name));
     files.push(`js/${name}`);
@@ -186,7 +176,8 @@ function main(argv) {
   copyFileSync(join(pageDir, 'page.css'), join(site, 'page.css'));
   copyFileSync(join(iconsDir, 'xrom7k.svg'), join(site, 'icons', 'xrom7k.svg'));
   copyFileSync(join(iconsDir, 'hicolor', '256x256', 'apps', 'xrom7k.png'), join(site, 'icons', 'xrom7k-256.png'));
-  writeFileSync(join(site, 'icons', 'maskable.svg'), maskableIcon(iconSvg));
+  for (const size of [192, 512])
+    copyFileSync(join(iconsDir, 'web', `maskable-${size}.png`), join(site, 'icons', `maskable-${size}.png`));
   copyFileSync(join(pageDir, 'manifest.webmanifest'), join(site, 'manifest.webmanifest'));
 
   const siteCsp = [

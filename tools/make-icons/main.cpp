@@ -1,4 +1,5 @@
 // make-icons ASSETS_DIR          redraws banner.png and icons/ under ASSETS_DIR
+//                                (icons/web/: the web app's maskable icons)
 // make-icons --preview OUT.png   a contact sheet of every image, small sizes
 //                                blown up pixel for pixel, for looking at them
 #include "artwork.h"
@@ -23,6 +24,19 @@ bool save(const QImage& img, const QString& path)
 }
 
 const int sizes[] = {16, 22, 24, 32, 48, 64, 128, 256};
+
+// The web app's maskable icon: the program's icon inside the safe zone (the
+// middle 80 %) of a full-bleed tile in the icon's own dark blue, so that a
+// phone may cut any shape out of it.
+QImage maskableIcon(int size)
+{
+    QImage img(size, size, QImage::Format_ARGB32_Premultiplied);
+    img.fill(QColor(0x1c, 0x3c, 0x70));
+    QPainter p(&img);
+    const int inner = size * 7 / 10;
+    p.drawImage((size - inner) / 2, (size - inner) / 2, artwork::programIcon(inner));
+    return img;
+}
 
 QImage preview()
 {
@@ -68,5 +82,7 @@ int main(int argc, char* argv[])
                   assets.filePath(dir + QStringLiteral("mimetypes/application-x-xrom7k-settings.png"))) &&
              ok;
     }
+    for (int size : {192, 512})
+        ok = save(maskableIcon(size), assets.filePath(QStringLiteral("icons/web/maskable-%1.png").arg(size))) && ok;
     return ok ? 0 : 1;
 }
