@@ -6,18 +6,13 @@ import { createRequire } from 'node:module';
 import { join } from 'node:path';
 import { after, before, it } from 'node:test';
 
-import {
-  catchDownloads, messageBox, nodeCore, selectedIndex, settled, showTab, startBrowser, webDir,
-} from './fixtures.mjs';
+import { catchDownloads, messageBox, selectedIndex, settled, setUp, showTab, webDir } from './fixtures.mjs';
 
 const axePath = createRequire(import.meta.url).resolve('axe-core/axe.min.js');
 
 let chromium;
 let core;
-before(async () => {
-  core = await nodeCore();
-  chromium = await startBrowser();
-});
+before(async () => ({ core, chromium } = await setUp()));
 after(() => chromium.close());
 
 it('axe-core finds no violation on any tab, nor in the message box', async () => {

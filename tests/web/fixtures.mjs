@@ -26,6 +26,11 @@ export function nodeCore() {
 
 export const tempDir = (what) => mkdtempSync(join(tmpdir(), `om7-${what}-`));
 
+// What a test file starts with: the module in node and a browser.
+export async function setUp(launchOptions) {
+  return { core: await nodeCore(), chromium: await startBrowser(launchOptions) };
+}
+
 // One browser for a test file: { browser, open(url, options), close() }.
 // open() resolves to { page, requests, errors } once the switches are shown;
 // requests lists every URL the page asked for.

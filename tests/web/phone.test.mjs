@@ -4,14 +4,11 @@
 import assert from 'node:assert/strict';
 import { after, before, it } from 'node:test';
 
-import { nodeCore, settled, shownWords, showTab, startBrowser, switchButton } from './fixtures.mjs';
+import { settled, setUp, shownWords, showTab, switchButton } from './fixtures.mjs';
 
 let chromium;
 let core;
-before(async () => {
-  core = await nodeCore();
-  chromium = await startBrowser();
-});
+before(async () => ({ core, chromium } = await setUp()));
 after(() => chromium.close());
 
 const phone = { width: 360, height: 640, isMobile: true, hasTouch: true, deviceScaleFactor: 2 };

@@ -3,15 +3,12 @@
 import assert from 'node:assert/strict';
 import { after, before, it } from 'node:test';
 
-import { nodeCore, shownWords, siteDir, startBrowser } from './fixtures.mjs';
+import { setUp, shownWords, siteDir } from './fixtures.mjs';
 import { serveFolder } from './server.mjs';
 
 let chromium;
 let core;
-before(async () => {
-  core = await nodeCore();
-  chromium = await startBrowser();
-});
+before(async () => ({ core, chromium } = await setUp()));
 after(() => chromium.close());
 
 it('starts offline after the first visit, asking only its own server', async () => {
