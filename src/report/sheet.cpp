@@ -348,7 +348,9 @@ char* SheetText::room(std::size_t size)
 {
     if (capacity_ - size_ < size) {
         const std::size_t capacity = std::max(2 * capacity_, size_ + size);
-        auto data = std::make_unique_for_overwrite<char[]>(capacity);
+        // new[] leaves the room uninitialised, as make_unique_for_overwrite
+        // would; emscripten 3.1.6's libc++ has no make_unique_for_overwrite.
+        std::unique_ptr<char[]> data(new char[capacity]);
         if (size_ > 0)
             std::memcpy(data.get(), data_.get(), size_);
         data_ = std::move(data);
