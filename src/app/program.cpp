@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -107,7 +108,25 @@ int startProgram(int& argc, char** argv)
     default:
         break;
     }
-    const std::unique_ptr<QApplication> app = createApplication(argc, argv);
+    // QApplication takes its own options out of argv; a second one needs them.
+    const std::vector<char*> given(argv, argv + argc + 1);
+    const int givenCount = argc;
+    std::unique_ptr<QApplication> app = createApplication(argc, argv);
+    // A desktop face larger than usual scales the whole window, as Xft.dpi
+    // does: Qt reads its scale when the application is made, and the face
+    // is known only once it is (a platform theme gives it), so the first
+    // one makes way for a scaled one. The desktop's own faces (menus,
+    // dialogs) keep their size on the screen.
+    if (const qreal scale = desktopFontScale(QApplication::font());
+        scale > 1 && !qEnvironmentVariableIsSet("QT_SCALE_FACTOR")) {
+        app.reset();
+        qputenv("QT_SCALE_FACTOR", QByteArray::number(scale));
+        const int dpi = qEnvironmentVariableIntValue("QT_FONT_DPI");
+        qputenv("QT_FONT_DPI", QByteArray::number(qRound((dpi > 0 ? dpi : 96) / scale)));
+        argc = givenCount;
+        std::copy(given.begin(), given.end(), argv);
+        app = createApplication(argc, argv);
+    }
     return runProgram(*app, QApplication::arguments().mid(1));
 }
 

@@ -139,6 +139,37 @@ private Q_SLOTS:
             QApplication::setStyle(new ProgramStyle(QStyleFactory::create(QStringLiteral("Fusion"))));
     }
 
+    // A desktop face larger than usual becomes a scale of the whole
+    // program, in quarter steps; the usual sizes scale nothing.
+    void desktopFontScalesTheProgram_data()
+    {
+        QTest::addColumn<QFont>("face");
+        QTest::addColumn<qreal>("scale");
+        auto points = [](qreal size) {
+            QFont face(QStringLiteral("DejaVu Sans"));
+            face.setPointSizeF(size);
+            return face;
+        };
+        QFont pixels(QStringLiteral("DejaVu Sans"));
+        pixels.setPixelSize(32);
+        QTest::newRow("9 pt, Qt's own") << points(9) << 1.0;
+        QTest::newRow("10 pt") << points(10) << 1.0;
+        QTest::newRow("11 pt, GNOME's") << points(11) << 1.0;
+        QTest::newRow("12 pt") << points(12) << 1.25;
+        QTest::newRow("16 pt") << points(16) << 1.5;
+        QTest::newRow("18 pt") << points(18) << 1.75;
+        QTest::newRow("24 pt") << points(24) << 2.5;
+        QTest::newRow("48 pt, at most 3") << points(48) << 3.0;
+        QTest::newRow("32 px, 24 pt") << pixels << 2.5;
+    }
+
+    void desktopFontScalesTheProgram()
+    {
+        QFETCH(QFont, face);
+        QFETCH(qreal, scale);
+        QCOMPARE(desktopFontScale(face), scale);
+    }
+
     void desktopFontChangesNothing_data()
     {
         QTest::addColumn<int>("points");

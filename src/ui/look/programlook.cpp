@@ -161,6 +161,13 @@ QFont windowFont()
     return face;
 }
 
+qreal desktopFontScale(const QFont& desktopFace)
+{
+    const qreal points =
+        desktopFace.pointSizeF() > 0 ? desktopFace.pointSizeF() : desktopFace.pixelSize() * qreal(72) / 96;
+    return std::clamp(qRound(points / 10 * 4) / qreal(4), qreal(1), qreal(3));
+}
+
 namespace {
 
 void centreNow(QWidget* window)

@@ -34,6 +34,13 @@ void installProgramLook(TitleBars titleBars);
 // the desktop's family, regular, 14 pixels high.
 QFont titleBarFace(const QFont& desktopFace);
 
+// How much larger than a desktop's usual 10 points the desktop's face is,
+// as a scale for the whole program: its size over 10 points in quarter
+// steps (16 points: 1.5), never below 1 (9 to 11 points: 1). The forms are
+// laid out in pixels with faces of their own, so a larger desktop face
+// reaches them only as a scale of everything, as a higher Xft.dpi does.
+qreal desktopFontScale(const QFont& desktopFace);
+
 // Places a top-level window in the middle of its screen, by its final size:
 // a window not shown yet is placed when it is first shown.
 void centreOnScreen(QWidget* window);
