@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 
 #include <QAccessible>
 #include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -13,6 +16,7 @@
 
 #include "bankpicture.h"
 #include "switchgeometry.h"
+#include "switchwords.h"
 #include "switchpictureaccessible.h"
 
 using namespace SwitchGeometry;
@@ -145,8 +149,34 @@ bool SwitchPicture::event(QEvent* event)
     return QWidget::event(event);
 }
 
+void SwitchPicture::copyWords()
+{
+    QGuiApplication::clipboard()->setText(QString::fromStdString(formatSwitchWords(switches_)));
+    Q_EMIT switchesCopied();
+}
+
+void SwitchPicture::pasteWords()
+{
+    SwitchBank pasted;
+    try {
+        pasted = parseSwitchWords(QGuiApplication::clipboard()->text().toStdString());
+    } catch (const std::invalid_argument& error) {
+        Q_EMIT pasteRefused(QString::fromStdString(error.what()));
+        return;
+    }
+    Q_EMIT switchesPasted(pasted);
+}
+
 void SwitchPicture::keyPressEvent(QKeyEvent* event)
 {
+    if (event->matches(QKeySequence::Copy)) {
+        copyWords();
+        return;
+    }
+    if (event->matches(QKeySequence::Paste)) {
+        pasteWords();
+        return;
+    }
     int position = position_;
     int switchNumber = switch_;
     switch (event->key()) {

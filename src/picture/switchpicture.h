@@ -17,6 +17,9 @@
 // back. A release that hits no switch is reported too (releasedOffSwitches):
 // the owner decodes its banks after every release on the picture.
 //
+// Ctrl+C puts the sixteen switch words on the clipboard as om7tool encode
+// prints them; Ctrl+V takes fifteen or sixteen from there (switchesPasted).
+//
 // From the keyboard one switch is current: the arrows, Home and End move it,
 // Space flips it through toggle(), as a click and the accessible toggle
 // action do. Its focus frame is drawn on top of the picture while the window
@@ -72,6 +75,13 @@ Q_SIGNALS:
     void switchToggled(int position, int switchNumber);
     // A mouse release on the picture that hit no switch.
     void releasedOffSwitches();
+    // Ctrl+V with switch words on the clipboard (as om7tool encode prints
+    // them): the banks they give.
+    void switchesPasted(const SwitchBank& switches);
+    // Ctrl+V with other text on the clipboard: why it is no switch words.
+    void pasteRefused(const QString& reason);
+    // Ctrl+C has put the switch words on the clipboard.
+    void switchesCopied();
 
 protected:
     bool event(QEvent* event) override;
@@ -87,6 +97,8 @@ private:
     // The tooltip: the switch's name and its state word.
     QString toolTipText(int position, int switchNumber) const;
     void showCurrentToolTip();
+    void copyWords();
+    void pasteWords();
     // Marks the window as used by the keyboard, or by the mouse.
     void showKeyboardFocus(bool shown);
     void announceCurrent();

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include <QAccessible>
+#include <QClipboard>
 #include <QComboBox>
 #include <QHelpEvent>
 #include <QLabel>
@@ -272,6 +273,65 @@ private Q_SLOTS:
         QCOMPARE(voltage->text(QAccessible::Description), QStringLiteral("ON: 220 VAC, changed"));
     }
 
+    // Ctrl+C on the picture gives the switch words as om7tool encode prints
+    // them; Ctrl+V takes them back, also fifteen (as om7tool decode takes
+    // them) or on lines with commas: the pages follow and the levers that
+    // differ show changed, as if each switch had been flipped.
+    void copyAndPasteTheSwitchWords_data()
+    {
+        QTest::addColumn<QString>("clipboard");
+        // Position 3 word 0x2c and position 1 switch 8: CT index 300 ("2250").
+        QTest::newRow("sixteen, as om7tool encode prints them") << "00 87 00 2c 00 01 00 00 00 00 00 00 c0 00 00 00";
+        QTest::newRow("fifteen, as om7tool decode takes them") << "87 00 2C 00 01 00 00 00 00 00 00 C0 00 00 00";
+        QTest::newRow("on lines, with commas") << "00, 87, 00, 2c,\n00, 01, 00, 00,\n00 00 00 00 c0 00 00 00\n";
+    }
+
+    void copyAndPasteTheSwitchWords()
+    {
+        QFETCH(QString, clipboard);
+        QVERIFY(tabIntoPicture());
+        QTest::keyClick(picture(), Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QGuiApplication::clipboard()->text(),
+                 QStringLiteral("00 07 00 00 00 01 00 00 00 00 00 00 c0 00 00 00"));
+
+        QGuiApplication::clipboard()->setText(clipboard);
+        QTest::keyClick(picture(), Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(seam(*form).config().CTIndex, 300);
+        QCOMPARE(list("CTCB")->currentText(), QStringLiteral("2250"));
+        QCOMPARE(seam(*form).switches()[3], 0x2c);
+        QVERIFY(switchChild(picture(), 1, 8)->text(QAccessible::Description).endsWith(QStringLiteral("changed")));
+        QTest::keyClick(picture(), Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QGuiApplication::clipboard()->text(),
+                 QStringLiteral("00 87 00 2c 00 01 00 00 00 00 00 00 c0 00 00 00"));
+        QVERIFY(desktop->log.isEmpty());
+    }
+
+    // Other text is refused with the reason, and nothing changes.
+    void pasteOfOtherTextChangesNothing_data()
+    {
+        QTest::addColumn<QString>("clipboard");
+        QTest::newRow("a sentence") << "Position 1 is 87";
+        QTest::newRow("fourteen words") << "87 00 2c 00 01 00 00 00 00 00 00 c0 00 00";
+        QTest::newRow("a word of three digits") << "187 00 2c 00 01 00 00 00 00 00 00 c0 00 00 00";
+        QTest::newRow("nothing") << "";
+    }
+
+    void pasteOfOtherTextChangesNothing()
+    {
+        QFETCH(QString, clipboard);
+        QVERIFY(tabIntoPicture());
+        const Outcome before = outcomeOf(*form);
+        QGuiApplication::clipboard()->setText(clipboard);
+        QTest::keyClick(picture(), Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(desktop->log.size(), 1);
+        QVERIFY2(desktop->log.first().startsWith(QStringLiteral("warning [OK] The clipboard holds no switch words: ")),
+                 qPrintable(desktop->log.first()));
+        const Outcome after = outcomeOf(*form);
+        QCOMPARE(after.switches, before.switches);
+        QCOMPARE(after.config, before.config);
+        QVERIFY(after.picture == before.picture);
+    }
+
     // A drop-down's unit is part of what a reader says of it.
     void dropDownsDescribedByTheirUnits_data()
     {
@@ -295,7 +355,8 @@ private Q_SLOTS:
         QVERIFY(list);
         // A level's trip and reset voltages follow its unit.
         const QString description = QAccessible::queryAccessibleInterface(list)->text(QAccessible::Description);
-        QVERIFY2(description == unit || description.startsWith(unit + QStringLiteral(". Alarm")), qPrintable(description));
+        QVERIFY2(description == unit || description.startsWith(unit + QStringLiteral(". Alarm")),
+                 qPrintable(description));
     }
 
     void everySwitchIsNamed()

@@ -157,6 +157,12 @@ void TMainForm::wire()
     connect(ui->TabbedNotebook1, &QTabWidget::currentChanged, this, &TMainForm::TabbedNotebook1Change);
     connect(ui->MainImage, &SwitchPicture::switchToggled, this, &TMainForm::MainImageMouseUp);
     connect(ui->MainImage, &SwitchPicture::releasedOffSwitches, this, &TMainForm::followSwitches);
+    connect(ui->MainImage, &SwitchPicture::switchesPasted, this, &TMainForm::pasteSwitches);
+    connect(ui->MainImage, &SwitchPicture::pasteRefused, this, [this](const QString& reason) {
+        tell(u"The clipboard holds no switch words: "_s + reason, QMessageBox::Warning, QMessageBox::Ok);
+    });
+    connect(ui->MainImage, &SwitchPicture::switchesCopied, this,
+            [this] { announce(ui->MainImage, u"Switch words copied"_s); });
 
     connect(ui->New1, &QAction::triggered, this, &TMainForm::New1Click);
     connect(ui->Open1, &QAction::triggered, this, &TMainForm::Open1Click);
@@ -514,6 +520,15 @@ void TMainForm::MainImageMouseUp(int position, int switchNumber)
             [this, text = switchNames_->settingName(position, switchNumber) + u": "_s +
                           switchNames_->valueText(owner->id, Config)] { announce(ui->MainImage, text); },
             Qt::QueuedConnection);
+}
+
+void TMainForm::pasteSwitches(const SwitchBank& pasted)
+{
+    // As if each switch had been flipped to the pasted pattern: the pages
+    // follow, and the levers that differ from the snapshot show red.
+    Switches = pasted;
+    followSwitches();
+    announce(ui->MainImage, u"Switch words pasted"_s);
 }
 
 void TMainForm::followSwitches()

@@ -82,6 +82,9 @@ private Q_SLOTS:
     // decode Switches into the record and the pages, refresh the alarm
     // labels, draw the banks.
     void followSwitches();
+    // Ctrl+V on the picture with switch words on the clipboard: the banks
+    // become the pasted ones, then as followSwitches.
+    void pasteSwitches(const SwitchBank& pasted);
 
 private:
     friend class TMainFormTestAccess;
