@@ -92,7 +92,7 @@ int main(int argc, char** argv)
             // at its moment.
             QTimer answer;
             bool paused = when == "before";
-            QObject::connect(&answer, &QTimer::timeout, [&] {
+            QObject::connect(&answer, &QTimer::timeout, &answer, [&] {
                 if (when == "lookup" && !paused && QFile::exists(hold.filePath(QStringLiteral("held")))) {
                     cups.pause();
                     paused = true;

@@ -100,7 +100,8 @@ private Q_SLOTS:
                      .status,
                  0);
         for (const QString& command : {QStringLiteral("picture"), QStringLiteral("pdf")}) {
-            const QString out = dir.filePath(QStringLiteral("out.") + (command == u"pdf" ? u"pdf"_qs : u"png"_qs));
+            const QString out = dir.filePath(QStringLiteral("out.") +
+                                             (command == u"pdf" ? QStringLiteral("pdf") : QStringLiteral("png")));
             const Run r = launch(QStringLiteral(OM7TOOL_PATH), {command, settings, QStringLiteral("-o"), out}, env);
             QCOMPARE(r.err, QByteArray());
             QCOMPARE(r.status, 0);
