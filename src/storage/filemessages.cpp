@@ -1,8 +1,20 @@
 #include "filemessages.h"
 
+#include "filelayout.h"
+
 std::string readMessage(std::string_view name)
 {
     return "Configuration read from " + std::string(name);
+}
+
+std::string shortFileNote(std::size_t bytes)
+{
+    if (bytes >= kSettingsFileSize)
+        return {};
+    if (bytes == 0)
+        return "The file was empty: every setting kept the value it had.";
+    return "Only " + std::to_string(bytes) + " of the " + std::to_string(kSettingsFileSize) +
+           " bytes of a settings file were in it: the settings past them kept the values they had.";
 }
 
 std::string readErrorMessage(std::string_view name)

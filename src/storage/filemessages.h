@@ -20,6 +20,11 @@ std::string readErrorMessage(std::string_view name);  // "Error - could not read
 std::string savedMessage(std::string_view name);      // "Configuration saved to NAME"
 std::string writeErrorMessage(std::string_view name); // "Error - could not write to NAME"
 
+// Said after readMessage when the file held fewer than the 76 bytes of a
+// settings file (`bytes` of them): what it held and that the settings past
+// its end kept the values they had. The empty text for a whole file.
+std::string shortFileNote(std::size_t bytes);
+
 // The title of a message box of each kind.
 enum class MessageKind { Information, Warning, Critical };
 constexpr std::string_view messageTitle(MessageKind kind)

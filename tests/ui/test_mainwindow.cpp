@@ -783,6 +783,53 @@ private Q_SLOTS:
         QCOMPARE(controlNamed<QComboBox>("PTCB")->currentIndex(), 9);
     }
 
+    // A file shorter than a settings file is read as far as it goes, and the
+    // box says so: how much was there, and that the rest kept its values
+    // (here a line voltage picked before the open, at bytes 4 and 5). A whole
+    // file, or a longer one, is
+    // reported as ever.
+    void openShortFileSaysSo_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::addColumn<QString>("note");
+        QTest::addColumn<int>("lineVoltage");
+        const QString past =
+            QStringLiteral("\n\nOnly %1 of the 76 bytes of a settings file were in it: the settings past them kept "
+                           "the values they had.");
+        QTest::newRow("three bytes") << 3 << past.arg(3) << 5;
+        QTest::newRow("all but the last byte") << 75 << past.arg(75) << 2;
+        QTest::newRow("empty") << 0 << QStringLiteral("\n\nThe file was empty: every setting kept the value it had.")
+                               << 5;
+        QTest::newRow("a whole file") << 76 << QString() << 2;
+        QTest::newRow("longer") << 100 << QString() << 2;
+    }
+
+    void openShortFileSaysSo()
+    {
+        QFETCH(int, size);
+        QFETCH(QString, note);
+        QFETCH(int, lineVoltage);
+        Configuration c = defaultSettings();
+        c.LineACIndex = 2;
+        const QString whole = pathFor(QStringLiteral("whole.om7"));
+        writeConfig(whole, c);
+        QFile file(whole);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QByteArray bytes = file.readAll().leftJustified(size, '\0', true);
+        const QString path = pathFor(QStringLiteral("cut.om7"));
+        QFile cut(path);
+        QVERIFY(cut.open(QIODevice::WriteOnly) && cut.write(bytes) == size);
+        cut.close();
+
+        seam(*form).config().LineACIndex = 5;
+        seam(*form).VarToObj();
+        desktop->buttons = {Button::No};
+        desktop->openNames = {path};
+        action("Open1")->trigger();
+        QCOMPARE(desktop->log.value(2), QStringLiteral("information [OK] Configuration read from ") + path + note);
+        QCOMPARE(seam(*form).config().LineACIndex, lineVoltage);
+    }
+
     void openAfterEditEncodesTheFile()
     {
         // Editing, then opening, snapshots the file's switches: nothing red.

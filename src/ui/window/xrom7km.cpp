@@ -489,7 +489,12 @@ bool TMainForm::ReadFile()
              QMessageBox::Cancel);
         return false;
     }
-    tell(QString::fromStdString(readMessage(FileName.toStdString())), QMessageBox::Information, QMessageBox::Ok);
+    // A file shorter than a settings file is read as far as it goes; the
+    // box says so after its usual words (which a long name may cut).
+    QString read = shortText(QString::fromStdString(readMessage(FileName.toStdString())));
+    if (const std::string note = shortFileNote(static_cast<std::size_t>(QFileInfo(FileName).size())); !note.empty())
+        read += u"\n\n"_s + QString::fromStdString(note);
+    desktop_.message(this, read, QMessageBox::Information, QMessageBox::Ok);
     VarToObj();
     const QScopedValueRollback quiet(quietReadouts_, true);
     LineACCBChange();
