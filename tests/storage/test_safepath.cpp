@@ -298,15 +298,32 @@ private Q_SLOTS:
         file.write("new", 3);
         const QStringList temps = leftovers();
         QCOMPARE(temps.size(), 1);
-        const QString swap = tmp->filePath(QStringLiteral("swap"));
-        QVERIFY(::link(native(victim).c_str(), native(swap).c_str()) == 0);
-        QVERIFY(::rename(native(swap).c_str(), native(tmp->filePath(temps[0])).c_str()) == 0);
+        // The other user: as root, a child that drops to nobody, in a
+        // folder nobody may write.
+        if (root) {
+            QVERIFY(::chmod(native(tmp->path()).c_str(), 0777) == 0);
+            QVERIFY(::chmod(native(tmp->filePath(QStringLiteral("elsewhere"))).c_str(), 0755) == 0);
+        }
+        const std::string swap = native(tmp->filePath(QStringLiteral("swap")));
+        const std::string temp = native(tmp->filePath(temps[0]));
+        const pid_t pid = ::fork();
+        QVERIFY(pid >= 0);
+        if (pid == 0) {
+            if (root && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+                ::_exit(2);
+            ::_exit(::link(native(victim).c_str(), swap.c_str()) == 0 && ::rename(swap.c_str(), temp.c_str()) == 0 ? 0
+                                                                                                                   : 1);
+        }
+        int status = 0;
+        QCOMPARE(::waitpid(pid, &status, 0), pid);
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), 0);
 
         QCOMPARE(QString::fromStdString(file.commit().cause),
                  QStringLiteral("its temporary file was swapped for another during the save"));
         struct stat st {};
         QVERIFY(::stat(native(victim).c_str(), &st) == 0);
-        QCOMPARE(st.st_uid, uid_t(0));
+        QCOMPARE(st.st_uid, ::geteuid());
         QCOMPARE(int(st.st_mode & 07777), 0666);
         QCOMPARE(contents(victim), QByteArray("not theirs"));
         QCOMPARE(contents(path), QByteArray("old contents"));
