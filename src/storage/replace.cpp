@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <mutex>
 #include <vector>
 
 #include <dirent.h>
@@ -58,10 +59,13 @@ bool startOf(long long pid, unsigned long long& start)
     return at && std::sscanf(at, " %llu", &start) == 1;
 }
 
-const RunTag& runTag()
+// A copy, under a lock: saves may run on more than one thread.
+RunTag runTag()
 {
+    static std::mutex lock;
     static RunTag tag;
     static long long taggedPid = -1;
+    const std::lock_guard<std::mutex> held(lock);
     // Again in a child after fork: it is a run of its own.
     if (const long long pid = ::getpid(); pid != taggedPid) {
         tag = {};
@@ -567,7 +571,7 @@ FileStatus syncFolder(int folderFd)
 
 void removeLeftovers(int folderFd)
 {
-    const RunTag& self = runTag();
+    const RunTag self = runTag();
     if (self.space == 0)
         return; // no /proc: no telling which runs are gone
     const int fd = ::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
