@@ -131,10 +131,69 @@ private Q_SLOTS:
         QVERIFY(viewer.jumpId(context));
         QCOMPARE(viewer.browser()->source().fragment(), anchor);
         QCOMPARE(viewer.message(), QString());
-        if (anchor == QStringLiteral("toc"))
-            QVERIFY(viewer.browser()->verticalScrollBar()->value() < 20);
-        else
-            QVERIFY(viewer.browser()->verticalScrollBar()->value() > 0);
+        // The topic alone, from its top: the contents only on their own page.
+        QCOMPARE(viewer.browser()->verticalScrollBar()->value(), 0);
+        QCOMPARE(viewer.browser()->toPlainText().contains(QStringLiteral("Getting started")),
+                 anchor == QStringLiteral("toc"));
+    }
+
+    // One topic at a time, as a page: Tab to a link and Enter shows its
+    // topic, titled by its heading; Back returns to the contents.
+    void linksOpenOneTopicAtATime()
+    {
+        HelpViewer viewer;
+        QVERIFY(viewer.showContents(helpFile));
+        QVERIFY(QTest::qWaitForWindowActive(&viewer));
+        QVERIFY(!viewer.browser()->toPlainText().contains(QStringLiteral("three-phase power meter")));
+        viewer.browser()->setFocus();
+        QTest::keyClick(viewer.browser(), Qt::Key_Tab);
+        QCOMPARE(viewer.selectedLink(), QStringLiteral("What the utility does"));
+        QTest::keyClick(viewer.browser(), Qt::Key_Return);
+        const QString shown = viewer.browser()->toPlainText();
+        QVERIFY(shown.startsWith(QStringLiteral("What the utility does")));
+        QVERIFY(shown.contains(QStringLiteral("three-phase power meter")));
+        QVERIFY(!shown.contains(QStringLiteral("Getting started")));
+        QVERIFY2(shown.size() < 4000, qPrintable(QString::number(shown.size())));
+        QCOMPARE(viewer.windowTitle(), QStringLiteral("What the utility does"));
+        QVERIFY(viewer.browser()->isBackwardAvailable());
+        QTest::keyClick(viewer.browser(), Qt::Key_B, Qt::AltModifier);
+        QTRY_VERIFY(viewer.browser()->toPlainText().contains(QStringLiteral("Getting started")));
+    }
+
+    // Every topic of the shipped file is a page of a readable length, and
+    // every link in it leads to a topic.
+    void everyTopicIsAPage()
+    {
+        HelpViewer viewer;
+        QVERIFY(viewer.showContents(helpFile));
+        const QStringList topics = viewer.contexts();
+        QVERIFY(topics.size() > 20);
+        for (const QString& topic : topics) {
+            QVERIFY(viewer.jumpId(topic));
+            const QString shown = viewer.browser()->toPlainText();
+            QVERIFY2(!shown.isEmpty() && shown.size() < 6000, qPrintable(topic));
+            for (const QString& link : linksIn(viewer.browser()->document())) {
+                if (link.startsWith(QStringLiteral("http")))
+                    continue;
+                const QUrl target = viewer.browser()->source().resolved(QUrl(link));
+                QVERIFY2(topics.contains(target.fragment()), qPrintable(topic + u' ' + link));
+            }
+        }
+    }
+
+    // The help on help leads to the keyboard and screen reader topic.
+    void usingHelpLeadsToTheKeyboardTopic()
+    {
+        HelpViewer viewer;
+        QVERIFY(viewer.showContents(helpFile));
+        viewer.showHelpOnHelp();
+        QVERIFY(viewer.browser()->toPlainText().contains(QStringLiteral("Tab")));
+        QVERIFY(viewer.browser()->toPlainText().contains(QStringLiteral("Enter")));
+        const QStringList links = linksIn(viewer.browser()->document());
+        QVERIFY2(links.contains(QStringLiteral("om7help:keyboard")), qPrintable(links.join(u' ')));
+        viewer.browser()->setSource(QUrl(QStringLiteral("om7help:keyboard")));
+        QCOMPARE(viewer.browser()->source().fragment(), QStringLiteral("keyboard"));
+        QVERIFY(viewer.browser()->toPlainText().startsWith(QStringLiteral("Using the keyboard")));
     }
 
     void anchorsAnywhereAreTopics()
@@ -154,9 +213,9 @@ private Q_SLOTS:
         HelpViewer viewer;
         QVERIFY(viewer.showContents(path));
         QCOMPARE(viewer.contexts(), (QStringList{"toc", "Heading", "para", "list", "table"}));
-        for (const char* topic : {"heading", "para", "list", "table"})
+        for (const char* topic : {"heading", "list", "table", "para"})
             QVERIFY2(viewer.jumpId(QString::fromLatin1(topic)), topic);
-        QVERIFY(viewer.browser()->toPlainText().contains(QStringLiteral("Caf\u00e9 two")));
+        QCOMPARE(viewer.browser()->toPlainText().trimmed(), QStringLiteral("Caf\u00e9 two"));
     }
 
     void missingTopicIsReported()
@@ -192,7 +251,8 @@ private Q_SLOTS:
         QCOMPARE(viewer.helpFile(), QFileInfo(helpFile).absoluteFilePath());
         // A jump goes back into the help file.
         QVERIFY(viewer.jumpId(QStringLiteral("toc")));
-        QCOMPARE(viewer.browser()->source().adjusted(QUrl::RemoveFragment), QUrl::fromLocalFile(helpFile));
+        QCOMPARE(viewer.browser()->source().adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment),
+                 QUrl::fromLocalFile(helpFile));
         // Help on help works with no file open too.
         HelpViewer fresh;
         fresh.showHelpOnHelp();

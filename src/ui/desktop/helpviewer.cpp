@@ -12,7 +12,10 @@
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextBrowser>
+#include <QUrlQuery>
 #include <QVBoxLayout>
+#include <QHash>
+#include <QFile>
 
 #include "announcer.h"
 #include "programlook.h"
@@ -41,25 +44,147 @@ namespace {
 // before a paragraph, not after a list). Topics start with such anchors, so
 // each one is moved into the block that follows it, or else given a
 // zero-width character to hold on to.
-QString keepTopicAnchors(QString html)
+QString moveAnchorsIntoBlocks(QString html)
 {
     static const QRegularExpression intoBlock(
         uR"re(<a\s+name\s*=\s*"([^"]*)"\s*>\s*</a>(\s*)(<(?:h[1-6]|p|div|pre|blockquote)\b[^>]*>))re"_s,
         QRegularExpression::CaseInsensitiveOption);
+    return html.replace(intoBlock, u"\\2\\3<a name=\"\\1\"></a>"_s);
+}
+
+QString keepTopicAnchors(QString html)
+{
     static const QRegularExpression empty(uR"re(<a\s+name\s*=\s*"([^"]*)"\s*>\s*</a>)re"_s,
                                           QRegularExpression::CaseInsensitiveOption);
-    html.replace(intoBlock, u"\\2\\3<a name=\"\\1\"></a>"_s);
-    html.replace(empty, u"<a name=\"\\1\">&#8203;</a>"_s);
-    return html;
+    return moveAnchorsIntoBlocks(std::move(html)).replace(empty, u"<a name=\"\\1\">&#8203;</a>"_s);
 }
+
+// The help file split into topics, one shown at a time: a topic runs from
+// its anchor to the next one, the first being the contents. Read by ear, a
+// whole file is one utterance of many minutes; a topic is a page.
+struct Topics {
+    QString head; // <html> up to <body ...>
+    QStringList names;
+    QStringList bodies;
+    QHash<QString, int> topicOfAnchor;
+
+    static Topics split(const QString& html)
+    {
+        static const QRegularExpression bodyStart(u"<body\\b[^>]*>"_s, QRegularExpression::CaseInsensitiveOption);
+        static const QRegularExpression bodyEnd(u"</body\\s*>"_s, QRegularExpression::CaseInsensitiveOption);
+        static const QRegularExpression anchor(uR"re(<a\s+name\s*=\s*"([^"]*)"\s*>)re"_s,
+                                               QRegularExpression::CaseInsensitiveOption);
+        // The block tag an anchor sits at the start of, if any.
+        static const QRegularExpression openingTag(uR"re(<(?:h[1-6]|p|div|pre|blockquote|ul|ol|table)\b[^>]*>\s*$)re"_s,
+                                                   QRegularExpression::CaseInsensitiveOption);
+        Topics t;
+        const QRegularExpressionMatch start = bodyStart.match(html);
+        const qsizetype from = start.hasMatch() ? start.capturedEnd() : 0;
+        const QRegularExpressionMatch end = bodyEnd.match(html, from);
+        const qsizetype to = end.hasMatch() ? end.capturedStart() : html.size();
+        t.head = html.left(from);
+        QList<qsizetype> starts;
+        for (auto it = anchor.globalMatch(html, from); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            if (m.capturedStart() >= to)
+                break;
+            qsizetype at = m.capturedStart();
+            const QString before = html.mid(from, at - from);
+            if (const QRegularExpressionMatch tag = openingTag.match(before); tag.hasMatch())
+                at = from + tag.capturedStart();
+            t.names << m.captured(1);
+            starts << at;
+        }
+        if (t.names.isEmpty()) {
+            t.names << QString();
+            starts << from;
+        }
+        starts[0] = from; // whatever comes before the first anchor is contents too
+        for (qsizetype i = 0; i < starts.size(); ++i) {
+            const qsizetype stop = i + 1 < starts.size() ? starts[i + 1] : to;
+            t.bodies << html.mid(starts[i], stop - starts[i]);
+            t.topicOfAnchor.insert(t.names[i].toLower(), static_cast<int>(i));
+        }
+        return t;
+    }
+
+    int find(const QString& name) const { return topicOfAnchor.value(name.toLower(), -1); }
+
+    // One topic as a page of its own, its links to other topics made links
+    // to their pages, titled by its first heading.
+    QString page(int index) const
+    {
+        static const QRegularExpression link(uR"re(href\s*=\s*"#([^"]*)")re"_s,
+                                             QRegularExpression::CaseInsensitiveOption);
+        static const QRegularExpression heading(u"<h[1-6]\\b[^>]*>(.*?)</h[1-6]>"_s,
+                                                QRegularExpression::CaseInsensitiveOption |
+                                                    QRegularExpression::DotMatchesEverythingOption);
+        static const QRegularExpression tags(u"<[^>]*>"_s);
+        static const QRegularExpression title(u"<title>.*?</title>"_s,
+                                              QRegularExpression::CaseInsensitiveOption |
+                                                  QRegularExpression::DotMatchesEverythingOption);
+        QString body = bodies.value(index);
+        QString linked;
+        qsizetype last = 0;
+        for (auto it = link.globalMatch(body); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            const int target = find(m.captured(1));
+            linked += body.mid(last, m.capturedStart() - last);
+            linked += target < 0 ? m.captured(0) : u"href=\"?topic=%1#%2\""_s.arg(names[target], m.captured(1));
+            last = m.capturedEnd();
+        }
+        linked += body.mid(last);
+        QString top = head;
+        if (const QRegularExpressionMatch h = heading.match(body); h.hasMatch()) {
+            QString text = h.captured(1);
+            text.remove(tags);
+            top.replace(title, u"<title>"_s + text.simplified() + u"</title>"_s);
+        }
+        return top + linked + u"</body></html>"_s;
+    }
+};
 
 class HelpText : public QTextBrowser {
 public:
     using QTextBrowser::QTextBrowser;
 
+    Topics topics;
+    QString file;
+
+    // The page of a topic of the help file, by index.
+    QUrl topicUrl(int index) const
+    {
+        const QString name = topics.names.value(index);
+        QUrl url = QUrl::fromLocalFile(file);
+        QUrlQuery query;
+        query.addQueryItem(u"topic"_s, name);
+        url.setQuery(query);
+        url.setFragment(name);
+        return url;
+    }
+
 protected:
+    // "om7help:keyboard" is the help file's topic from a page of the viewer's
+    // own (Using Help).
+    void doSetSource(const QUrl& name, QTextDocument::ResourceType type) override
+    {
+        if (name.scheme() == u"om7help"_s) {
+            const int index = topics.find(name.path());
+            if (!file.isEmpty() && index >= 0)
+                QTextBrowser::doSetSource(topicUrl(index), QTextDocument::HtmlResource);
+            return;
+        }
+        QTextBrowser::doSetSource(name, type);
+    }
+
     QVariant loadResource(int type, const QUrl& name) override
     {
+        if (type == QTextDocument::HtmlResource && name.isLocalFile() &&
+            QFileInfo(name.toLocalFile()) == QFileInfo(file)) {
+            const QString topic = QUrlQuery(name).queryItemValue(u"topic"_s);
+            const int index = topics.find(topic);
+            return topics.page(index < 0 ? 0 : index);
+        }
         QVariant data = QTextBrowser::loadResource(type, name);
         if (type != QTextDocument::HtmlResource)
             return data;
@@ -123,6 +248,8 @@ HelpViewer::HelpViewer(QWidget* parent)
     connect(browser_, &QTextBrowser::sourceChanged, this, [this] {
         const QString title = browser_->documentTitle();
         setWindowTitle(title.isEmpty() ? tr("Help") : title);
+        // A new page is heard by its title.
+        tell(windowTitle());
     });
 }
 
@@ -142,7 +269,16 @@ void HelpViewer::announceLink()
     if (!browser_->hasFocus())
         return;
     if (const QString link = selectedLink(); !link.isEmpty())
-        announce(browser_, link + tr(" link"));
+        tell(link + tr(" link"));
+}
+
+void HelpViewer::tell(const QString& what)
+{
+    // Readers hear nothing of a selection in the text or of a new page. (A
+    // new description is no way: Orca 43 takes the event's data for the
+    // text and drops it.)
+    if (browser_->hasFocus())
+        announce(browser_, what);
 }
 
 QUrl HelpViewer::helpOnHelpUrl()
@@ -182,12 +318,27 @@ bool HelpViewer::showContents(const QString& path)
         showMessage(tr("Cannot find the help file %1 (looked for %2).").arg(info.fileName(), info.absoluteFilePath()));
         return false;
     }
+    QFile file(info.absoluteFilePath());
+    if (!file.open(QIODevice::ReadOnly)) {
+        helpFile_.clear();
+        browser_->clear();
+        showMessage(tr("Cannot read the help file %1.").arg(info.absoluteFilePath()));
+        return false;
+    }
     helpFile_ = info.absoluteFilePath();
+    auto* text = static_cast<HelpText*>(browser_);
+    text->file = helpFile_;
+    text->topics = Topics::split(moveAnchorsIntoBlocks(QString::fromUtf8(file.readAll())));
     showMessage({});
-    // Always from the top: the contents page opens the document.
-    browser_->setSource(QUrl::fromLocalFile(helpFile_), QTextDocument::HtmlResource);
+    // Always the contents page, from the top.
+    browser_->setSource(topicUrl(0), QTextDocument::HtmlResource);
     browser_->verticalScrollBar()->setValue(0);
     return true;
+}
+
+QUrl HelpViewer::topicUrl(int index) const
+{
+    return static_cast<const HelpText*>(browser_)->topicUrl(index);
 }
 
 void HelpViewer::goToContents()
@@ -201,13 +352,7 @@ void HelpViewer::goToContents()
 
 QStringList HelpViewer::contexts() const
 {
-    QStringList names;
-    const QTextDocument* doc = browser_->document();
-    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
-        for (auto it = block.begin(); !it.atEnd(); ++it)
-            names << it.fragment().charFormat().anchorNames();
-    }
-    return names;
+    return helpFile_.isEmpty() ? QStringList() : static_cast<const HelpText*>(browser_)->topics.names;
 }
 
 bool HelpViewer::jumpId(const QString& context)
@@ -217,23 +362,15 @@ bool HelpViewer::jumpId(const QString& context)
         showMessage(tr("No help file is open, so the topic \"%1\" cannot be shown.").arg(context));
         return false;
     }
-    const QUrl file = QUrl::fromLocalFile(helpFile_);
-    if (browser_->source().adjusted(QUrl::RemoveFragment) != file)
-        browser_->setSource(file, QTextDocument::HtmlResource);
-
-    const QStringList names = contexts();
-    const auto found = std::find_if(names.begin(), names.end(),
-                                    [&](const QString& n) { return n.compare(context, Qt::CaseInsensitive) == 0; });
-    if (found == names.end()) {
+    const int index = static_cast<const HelpText*>(browser_)->topics.find(context);
+    if (index < 0) {
         showMessage(
             tr("The topic \"%1\" does not exist in the help file %2.").arg(context, QFileInfo(helpFile_).fileName()));
         return false;
     }
     showMessage({});
-    QUrl topic = file;
-    topic.setFragment(*found);
-    browser_->setSource(topic, QTextDocument::HtmlResource);
-    browser_->scrollToAnchor(*found);
+    browser_->setSource(topicUrl(index), QTextDocument::HtmlResource);
+    browser_->verticalScrollBar()->setValue(0);
     return true;
 }
 

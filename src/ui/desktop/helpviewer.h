@@ -15,8 +15,9 @@ QString applicationHelpFile();
 
 // The program's help viewer: one window over a help file, which is a single
 // HTML document whose topics start with <a name="CONTEXT"></a> anchors; the
-// top of the document is its contents page. Problems (a missing file, an
-// unknown topic) are reported in the viewer's own message line.
+// top of the document is its contents page. It shows one topic at a time,
+// each as a page of its own. Problems (a missing file, an unknown topic) are
+// reported in the viewer's own message line.
 class HelpViewer : public QWidget {
     Q_OBJECT
 
@@ -42,7 +43,7 @@ public:
     // The text of the link the keyboard has selected (Tab), if any.
     QString selectedLink() const;
 
-    // Topic names of the document shown, in document order.
+    // Topic names of the help file, in file order: the contents first.
     QStringList contexts() const;
 
     static QUrl helpOnHelpUrl();
@@ -52,6 +53,9 @@ private:
     void showMessage(const QString& text);
     void goToContents();
     void announceLink();
+    void tell(const QString& what);
+    // The page of the help file's topic `index` (0: the contents).
+    QUrl topicUrl(int index) const;
 
     QTextBrowser* browser_;
     QLabel* message_;
