@@ -203,6 +203,7 @@ class Session:
             path = os.path.join(folder, name.lower())
             os.makedirs(path, mode=0o700)
             self.env[name] = path
+        self.home = self.env["HOME"]
         # Nothing reaches the machine's own settings store.
         self.env["GSETTINGS_BACKEND"] = "memory"
         self.env["NO_AT_BRIDGE"] = "0"
@@ -269,7 +270,8 @@ class Session:
 
         app_env = dict(self.env, QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_ACCESSIBILITY="1")
         since = self.log.mark()
-        self.app = self.spawn("xrom7k", [self.program], env=app_env)
+        # The file dialogs start in the working folder: the session's own.
+        self.app = self.spawn("xrom7k", [self.program], env=app_env, cwd=self.home)
         if not self.log.wait_line(r"(?i)Changing locus ?of ?focus .* to \[page tab", since, timeout=30,
                                   alive=lambda: self.app.poll() is None):
             raise Failed("the window never had the focus: " + self.tail("xrom7k"))
@@ -401,6 +403,26 @@ def check(session, report):
     # version among them.
     case("Help/About", "alt+h a", r"^XR OM7000 Configuration Utility dialog", r"Version 1\.03",
          r"Switch settings for the XR OM7000")
+    # Every dialog after the save prompt is heard, however the prompt was
+    # answered, and nothing of the main window comes between them.
+    # Orca 48 still reads the main window, active for a moment between the
+    # prompt and the dialog that follows.
+    window = r"UNTITLED\.OM7( frame)?\.?$|page tab|check box"
+    between = window if orca_major() < 48 else None
+    case("OK closes the about box", "Return", r"page tab|check box")
+    case("File/Open asks first", "alt+f o", r"^Save changes to configuration\?", r"^Yes (push )?button")
+    case("Tab, Return: No", "Tab Return", r"^Open dialog", r"^File name:? text", absent=between)
+    case("Escape closes it", "Escape", r"page tab|check box")
+    case("No by its key", "alt+f o n", r"^Open dialog", r"^File name:? text", absent=between)
+    case("Escape closes it again", "Escape", r"page tab|check box")
+    since = session.press("alt+f o")
+    log.wait_spoken(r"^Yes (push )?button", since)
+    case("Return: Yes, save first", "Return", r"^Save As dialog", r"^File name:? text", absent=between)
+    case("a name, Return", "a Return", r"^(alert )?Information", r"^Configuration saved to .*a\.om7", absent=between)
+    case("OK, then the Open dialog", "Return", r"^Open dialog", r"^File name:? text", absent=between)
+    case("Escape closes the Open dialog", "Escape", r"page tab|check box")
+    # Help by ear: the contents alone, not the whole file as one utterance.
+    case("Help/Contents", "alt+h c", r"^XR OM7000 Configuration Utility\.?$", absent=r"three-phase power meter")
 
 
 def run_inside(program, keep):
