@@ -426,9 +426,15 @@ val bankShape()
     });
 }
 
+const ShownSettings& shown()
+{
+    static const ShownSettings all = shownSettings();
+    return all;
+}
+
 const SwitchSettingNames& names()
 {
-    static const SwitchSettingNames all = switchSettingNames(shownSettings());
+    static const SwitchSettingNames all = switchSettingNames(shown());
     return all;
 }
 
@@ -466,6 +472,36 @@ val switchDescription(const val& words, int position, int switchNumber)
     return guarded([&] {
         expectSwitch(position, switchNumber);
         return val(describeSwitch(names(), bankFrom(words), position, switchNumber));
+    });
+}
+
+const Setting& namedSetting(const std::string& name);
+
+// A screen reader's description of every switch, position 0's first (as
+// switchNames): what ON stands for with the other switches as in `words`,
+// and "changed" where a lever differs from `shownWords`.
+val switchDescriptions(const val& words, const val& shownWords)
+{
+    return guarded([&] {
+        const SwitchBank now = bankFrom(words);
+        const SwitchBank before = bankFrom(shownWords);
+        Json json;
+        json.raw("[");
+        for (int p = 0; p < BankLayout::kBanks; ++p)
+            for (int sw = 1; sw <= BankLayout::kSwitchesPerBank; ++sw)
+                json.next().text(switchReaderDescription(switchOnMeaning(shown(), now, p, sw),
+                                                         switchOn(now, p, sw) != switchOn(before, p, sw)));
+        json.raw("]");
+        return json.parsed();
+    });
+}
+
+// A setting's value as its page shows it ("60 Hertz", "120 VAC").
+val shownValue(const val& settingsObject, const std::string& name)
+{
+    return guarded([&] {
+        const Setting& s = namedSetting(name);
+        return val(shownValueText(shown()[indexOf(s.id)], s, configurationFrom(settingsObject)));
     });
 }
 
@@ -699,6 +735,8 @@ EMSCRIPTEN_BINDINGS(om7core)
     function("switchNames", &allSwitchNames);
     function("switchDescription", &switchDescription);
     function("changedSwitches", &changedSwitches);
+    function("switchDescriptions", &switchDescriptions);
+    function("shownValue", &shownValue);
     function("parseWords", &parseWords);
     function("formatWords", &formatWords);
     function("valueTexts", &valueTexts);

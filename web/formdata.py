@@ -118,6 +118,31 @@ def without_colon(text):
     return text[:-1] if text.endswith(":") else text
 
 
+def button_words(text):
+    """A button's text as read, without its mnemonic marks."""
+    return text.replace("&&", "\x01").replace("&", "").replace("\x01", "&")
+
+
+def unit_beside(control, widgets):
+    """The label right of a drop-down on its row, close by, that names no
+    control: its unit (as the desktop finds it, in Qt's rectangles, whose
+    right and bottom are the last pixel)."""
+    at = control["geometry"]
+    right, top, bottom = at["x"] + at["width"] - 1, at["y"], at["y"] + at["height"] - 1
+    unit = None
+    for w in widgets.values():
+        if w["class"] != "QLabel" or w["parent"] != control["parent"] or w.get("buddy") or "geometry" not in w:
+            continue
+        r = w["geometry"]
+        gap = r["x"] - right
+        centre = r["y"] + (r["height"] - 1) // 2
+        if gap < 0 or gap > 16 or centre < top or centre > bottom:
+            continue
+        if unit is None or r["x"] < unit["geometry"]["x"]:
+            unit = w
+    return unit.get("text", "").strip() if unit else ""
+
+
 def shown_settings(rows, widgets, pages):
     """Each setting as the pages show it: the same reading of the form as
     the desktop's SwitchNames does on its widgets."""
@@ -147,6 +172,19 @@ def shown_settings(rows, widgets, pages):
         else:
             caption = control.get("text", "")
             is_check_box = control["class"] == "QCheckBox"
+        unit = when_true = when_false = ""
+        if control["class"] == "QComboBox":
+            unit = unit_beside(control, widgets)
+        elif row["falseControl"]:
+            when_true = button_words(control.get("text", ""))
+            when_false = button_words(widgets[row["falseControl"]].get("text", ""))
+        elif control["class"] == "QRadioButton":
+            # Its partner stands for another setting (Kilo and Mega): false
+            # is the partner's word.
+            when_true = button_words(control.get("text", ""))
+            for w in widgets.values():
+                if w["class"] == "QRadioButton" and w["parent"] == control["parent"] and w is not control:
+                    when_false = button_words(w.get("text", ""))
         if control["class"] == "QComboBox":
             kind = "dropdown"
         elif row["falseControl"]:
@@ -160,6 +198,7 @@ def shown_settings(rows, widgets, pages):
             "control": row["control"], "falseControl": row["falseControl"] or None,
             "page": page.get("tabTitle") if page else None, "pageIndex": page_index.get(page["name"]) if page else -1,
             "group": group, "caption": caption, "isCheckBox": is_check_box,
+            "unit": unit, "whenTrue": when_true, "whenFalse": when_false,
         })
     return out
 
@@ -234,17 +273,20 @@ def main(argv):
              "// The settings as the pages show them.",
              "#pragma once", "#include <string_view>", "#include \"switchnaming.h\"",
              "struct ShownRow {", "    SettingId id;", "    std::string_view caption, group, pageTitle;",
-             "    int page;", "    bool isCheckBox;", "};",
+             "    int page;", "    bool isCheckBox;", "    std::string_view unit, whenTrue, whenFalse;", "};",
              "inline constexpr ShownRow kShownRows[] = {"]
     for s in shown:
-        lines.append("    {SettingId::%s, %s, %s, %s, %d, %s}," % (
+        lines.append("    {SettingId::%s, %s, %s, %s, %d, %s, %s, %s, %s}," % (
             s["id"], cpp_string(s["caption"]), cpp_string(s["group"]), cpp_string(s["page"] or ""),
-            s["pageIndex"], "true" if s["isCheckBox"] else "false"))
+            s["pageIndex"], "true" if s["isCheckBox"] else "false", cpp_string(s["unit"]),
+            cpp_string(s["whenTrue"]), cpp_string(s["whenFalse"])))
     lines += ["};",
               "inline ShownSettings shownSettings()", "{", "    ShownSettings shown;",
               "    for (const ShownRow& row : kShownRows)",
               "        shown[indexOf(row.id)] = {std::string(row.caption), std::string(row.group),",
-              "                                  std::string(row.pageTitle), row.page, row.isCheckBox};",
+              "                                  std::string(row.pageTitle), row.page, row.isCheckBox,",
+              "                                  std::string(row.unit), std::string(row.whenTrue),",
+              "                                  std::string(row.whenFalse)};",
               "    return shown;", "}"]
     (out / "formfacts.h").write_text("\n".join(lines) + "\n")
 

@@ -47,3 +47,38 @@ std::string describeSwitch(const SwitchSettingNames& names, const SwitchBank& sw
 {
     return switchName(names, position, switchNumber) + (switchOn(switches, position, switchNumber) ? ", ON" : ", off");
 }
+
+std::string shownValueText(const ShownSetting& shown, const Setting& setting, const Configuration& config)
+{
+    if (setting.kind() == SettingKind::Boolean) {
+        const bool on = setting.flagIn(config) != 0;
+        if (shown.isCheckBox)
+            return on ? "checked" : "not checked";
+        return on ? shown.whenTrue : shown.whenFalse;
+    }
+    const std::string item = setting.textIn(config);
+    if (item.empty())
+        return "outside the list";
+    return shown.unit.empty() ? item : item + ' ' + shown.unit;
+}
+
+std::string switchOnMeaning(const ShownSettings& shown, const SwitchBank& switches, int position, int switchNumber)
+{
+    const Setting* owner = switchOwner(position, switchNumber);
+    if (!owner)
+        return {};
+    // Decoded as the window decodes a flip, with this one switch ON.
+    SwitchBank on = switches;
+    on[static_cast<std::size_t>(position)] |= static_cast<std::uint16_t>(1u << (switchNumber - 1));
+    Configuration config;
+    LoadDefaults(config);
+    ReadSwitches(on, config);
+    return "ON: " + shownValueText(shown[indexOf(owner->id)], *owner, config);
+}
+
+std::string switchReaderDescription(const std::string& onMeaning, bool changed)
+{
+    if (!changed)
+        return onMeaning;
+    return onMeaning.empty() ? "changed" : onMeaning + ", changed";
+}

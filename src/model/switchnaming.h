@@ -4,6 +4,7 @@
 #include <string>
 
 #include "catalogue.h"
+#include "configuration.h"
 #include "switchbank.h"
 
 // What the switches are called, in the words of the settings pages: the
@@ -17,6 +18,12 @@ struct ShownSetting {
     std::string pageTitle; // the tab it is on ("Alarm1")
     int page = -1;         // which tab: settings on one tab share it
     bool isCheckBox = false;
+    std::string unit; // beside a drop-down: ": 5", "VAC", "min.", "sec.", "%", or ""
+    // A radio button's words for true and for false, without mnemonic marks
+    // ("60 Hertz"); a button whose partner stands for another setting (Kilo
+    // and Mega) has the partner's words for false.
+    std::string whenTrue;
+    std::string whenFalse;
 };
 
 using ShownSettings = std::array<ShownSetting, kSettingCount>;
@@ -38,3 +45,19 @@ std::string switchName(const SwitchSettingNames& names, int position, int switch
 // The same with the state word as the sheet writes it ("ON" or "off"), as
 // its tooltip reads: "Position 1, switch 2: Frequency Selection, ON".
 std::string describeSwitch(const SwitchSettingNames& names, const SwitchBank& switches, int position, int switchNumber);
+
+// A setting's value as its page shows it, its unit after it: "60 Hertz",
+// "120 VAC", "checked" or "not checked" for a check box, "outside the list"
+// for an index no list item has.
+std::string shownValueText(const ShownSetting& shown, const Setting& setting, const Configuration& config);
+
+// What ON stands for, in the words of the pages: "ON: 60 Hertz" (ten
+// settings are stored the other way round), "ON: 2250 : 5" for a switch of
+// an index, the value it gives with the other switches as they are. The
+// empty text for a switch without a setting.
+std::string switchOnMeaning(const ShownSettings& shown, const SwitchBank& switches, int position, int switchNumber);
+
+// A switch's description for a screen reader: what ON stands for, and
+// "changed" for a lever that differs from the banks shown last (marked):
+// "ON: 60 Hertz, changed".
+std::string switchReaderDescription(const std::string& onMeaning, bool changed);

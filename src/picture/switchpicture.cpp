@@ -16,6 +16,7 @@
 
 #include "bankpicture.h"
 #include "switchgeometry.h"
+#include "switchnaming.h"
 #include "switchwords.h"
 #include "switchpictureaccessible.h"
 
@@ -40,8 +41,7 @@ SwitchPicture::SwitchInfo SwitchPicture::describe(int position, int switchNumber
     const SwitchWords words = describer_ ? describer_(switches_, position, switchNumber) : SwitchWords{};
     SwitchInfo info{words.name, words.onMeaning, switchOn(switches_, position, switchNumber),
                     switchOn(switches_, position, switchNumber) != switchOn(shown_, position, switchNumber)};
-    if (info.changed)
-        info.description += info.description.isEmpty() ? QStringLiteral("changed") : QStringLiteral(", changed");
+    info.description = QString::fromStdString(switchReaderDescription(info.description.toStdString(), info.changed));
     return info;
 }
 

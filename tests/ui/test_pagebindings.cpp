@@ -8,6 +8,7 @@
 #include <QTabWidget>
 #include <QtTest>
 
+#include <map>
 #include <utility>
 #include <vector>
 
@@ -49,6 +50,29 @@ private Q_SLOTS:
         QCOMPARE(names.describe(SwitchBank{0, 2}, 1, 2),
                  QStringLiteral("Position 1, switch 2: Frequency Selection, ON"));
         QCOMPARE(names.describe(SwitchBank{}, 5, 4), QStringLiteral("Position 5, switch 4: no setting, off"));
+    }
+
+    // What ON stands for on every switch, for two sets of banks, against the
+    // list the web module is held to as well (tests/web/core.test.mjs).
+    void everySwitchSaysWhatOnStandsFor()
+    {
+        QFile file(QStringLiteral(OM7_FIXTURES "/switch-meanings.txt"));
+        QVERIFY(file.open(QIODevice::ReadOnly | QIODevice::Text));
+        const SwitchNames names(designed);
+        SwitchBank allOn{};
+        allOn.fill(0xFF);
+        allOn[0] = 0;
+        const std::map<QString, SwitchBank> banks = {{QStringLiteral("defaults"), SetSwitches(defaultSettings())},
+                                                     {QStringLiteral("all-on"), allOn}};
+        int lines = 0;
+        while (!file.atEnd()) {
+            const QString line = QString::fromUtf8(file.readLine()).chopped(1);
+            const QStringList parts = line.split(u' ');
+            const QString expected = line.section(u' ', 3);
+            QCOMPARE(names.onMeaning(banks.at(parts.at(0)), parts.at(1).toInt(), parts.at(2).toInt()), expected);
+            ++lines;
+        }
+        QCOMPARE(lines, 256);
     }
 
     void pagesLeaveWhatThroughThePagesSays_data()

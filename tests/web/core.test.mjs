@@ -110,3 +110,27 @@ test('changed switches are marked by lever and by bank, switches only', () => {
   const decoded = core.decode(shown, { ...defaults, Version104: 1, KiloUnits: 0, MegaUnits: 0 });
   assert.deepEqual([decoded.Version104, decoded.KiloUnits, decoded.MegaUnits], [1, 1, 0]);
 });
+
+// The desktop's test holds its switches' descriptions to the same list
+// (tests/ui/test_pagebindings.cpp): what ON stands for, by the pages' words.
+test('what ON stands for, and "changed", as the desktop describes a switch', () => {
+  const lines = fs.readFileSync(path.join(root, 'tests/ui/fixtures/switch-meanings.txt'), 'utf8').trimEnd().split('\n');
+  const banks = { defaults: core.encode(defaults), 'all-on': [0, ...Array(15).fill(0xff)] };
+  const described = Object.fromEntries(Object.entries(banks).map(([name, w]) => [name, core.switchDescriptions(w, w)]));
+  assert.equal(lines.length, 256);
+  for (const line of lines) {
+    const [bank, position, switchNumber, ...words] = line.split(' ');
+    assert.equal(described[bank][8 * Number(position) + Number(switchNumber) - 1], words.join(' '), line);
+  }
+  // Against the banks shown last, a flipped lever says so, a switch of no setting too.
+  const flipped = [...banks.defaults];
+  flipped[1] ^= 0b10;
+  flipped[5] ^= 0b100;
+  const withChanges = core.switchDescriptions(flipped, banks.defaults);
+  assert.equal(withChanges[8 * 1 + 1], 'ON: 60 Hertz, changed');
+  assert.equal(withChanges[8 * 5 + 2], 'changed');
+  assert.equal(withChanges.filter((d) => d.endsWith('changed')).length, 2);
+  assert.equal(core.shownValue({ ...defaults, LineACIndex: 3 }, 'LineACIndex'), `${core.catalogue().lists.LineAC[3]} VAC`);
+  assert.equal(core.shownValue({ ...defaults, CTIndex: -1 }, 'CTIndex'), 'outside the list');
+  assert.equal(core.shownValue({ ...defaults, Version104: 7 }, 'Version104'), 'checked');
+});

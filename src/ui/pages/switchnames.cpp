@@ -17,20 +17,6 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-// A setting as the form shows it: its caption, the title of its group box
-// and the page it is on.
-struct Shown {
-    QString caption;
-    QString unit;
-    // A flag's words for true and for false.
-    QString whenTrue;
-    QString whenFalse;
-    QString group;
-    int pageIndex = -1; // the notebook's page
-    QString pageTitle;
-    bool isCheckBox = false;
-};
-
 QString withoutColon(QString text)
 {
     if (text.endsWith(u':'))
@@ -71,49 +57,47 @@ template <class Control = QWidget> const Control& widgetNamed(const QWidget& win
     return *w;
 }
 
-Shown shownOn(const QWidget& window, const PageControl& row)
+// A setting as the form shows it: its caption, the title of its group box,
+// the page it is on, its unit or its buttons' words.
+ShownSetting shownOn(const QWidget& window, const PageControl& row)
 {
-    Shown shown;
+    ShownSetting shown;
     const QWidget& control = widgetNamed(window, row.control);
     if (const auto* box = qobject_cast<const QGroupBox*>(control.parentWidget()))
-        shown.group = box->title();
+        shown.group = box->title().toStdString();
     // The notebook page is the ancestor whose parent is the notebook's stack.
     for (const QWidget* w = &control; w && w->parentWidget(); w = w->parentWidget()) {
         if (auto* notebook = qobject_cast<const QTabWidget*>(w->parentWidget()->parentWidget())) {
-            shown.pageIndex = notebook->indexOf(const_cast<QWidget*>(w));
-            shown.pageTitle = notebook->tabText(shown.pageIndex);
+            shown.page = notebook->indexOf(const_cast<QWidget*>(w));
+            shown.pageTitle = notebook->tabText(shown.page).toStdString();
             break;
         }
     }
     if (qobject_cast<const QComboBox*>(&control)) {
-        shown.unit = unitBeside(control);
+        shown.unit = unitBeside(control).toStdString();
     } else if (!row.falseControl.empty()) {
-        shown.whenTrue = buttonWords(widgetNamed<QAbstractButton>(window, row.control));
-        shown.whenFalse = buttonWords(widgetNamed<QAbstractButton>(window, row.falseControl));
+        shown.whenTrue = buttonWords(widgetNamed<QAbstractButton>(window, row.control)).toStdString();
+        shown.whenFalse = buttonWords(widgetNamed<QAbstractButton>(window, row.falseControl)).toStdString();
     } else if (qobject_cast<const QRadioButton*>(&control)) {
         // A button whose partner stands for another setting (Kilo and
         // Mega): false is the partner's word.
-        shown.whenTrue = buttonWords(widgetNamed<QAbstractButton>(window, row.control));
+        shown.whenTrue = buttonWords(widgetNamed<QAbstractButton>(window, row.control)).toStdString();
         for (const QRadioButton* other :
              control.parentWidget()->findChildren<QRadioButton*>(Qt::FindDirectChildrenOnly))
             if (other != &control)
-                shown.whenFalse = buttonWords(*other);
-    } else {
-        // A check box: its name says what it stands for.
-        shown.whenTrue = u"checked"_s;
-        shown.whenFalse = u"not checked"_s;
+                shown.whenFalse = buttonWords(*other).toStdString();
     }
     if (!row.captionLabel.empty()) {
-        shown.caption = withoutColon(widgetNamed<QLabel>(window, row.captionLabel).text());
+        shown.caption = withoutColon(widgetNamed<QLabel>(window, row.captionLabel).text()).toStdString();
     } else if (qobject_cast<const QComboBox*>(&control)) {
         // A drop-down's caption is the label that names it.
         for (const QLabel* label : window.findChildren<QLabel*>())
             if (label->buddy() == &control)
-                shown.caption = withoutColon(label->text());
+                shown.caption = withoutColon(label->text()).toStdString();
     } else if (!row.falseControl.empty()) {
         shown.caption = shown.group;
     } else {
-        shown.caption = widgetNamed<QAbstractButton>(window, row.control).text();
+        shown.caption = widgetNamed<QAbstractButton>(window, row.control).text().toStdString();
         shown.isCheckBox = qobject_cast<const QCheckBox*>(&control) != nullptr;
     }
     return shown;
@@ -123,21 +107,11 @@ Shown shownOn(const QWidget& window, const PageControl& row)
 
 SwitchNames::SwitchNames(const QWidget& window)
 {
-    std::array<Shown, kSettingCount> shown;
     for (const PageControl& row : pageControls())
-        shown[indexOf(row.setting)] = shownOn(window, row);
-
+        shown_[indexOf(row.setting)] = shownOn(window, row);
     // The names by the core's rules (switchnaming.h), which the web page's
     // names follow too.
-    ShownSettings forNames;
-    for (std::size_t i = 0; i < kSettingCount; ++i) {
-        const Shown& s = shown[i];
-        units_[i] = s.unit;
-        flagWords_[i] = {s.whenTrue, s.whenFalse};
-        forNames[i] = {s.caption.toStdString(), s.group.toStdString(), s.pageTitle.toStdString(), s.pageIndex,
-                       s.isCheckBox};
-    }
-    names_ = switchSettingNames(forNames);
+    names_ = switchSettingNames(shown_);
 }
 
 QString SwitchNames::settingName(int position, int switchNumber) const
@@ -157,26 +131,10 @@ QString SwitchNames::describe(const SwitchBank& switches, int position, int swit
 
 QString SwitchNames::valueText(SettingId id, const Configuration& config) const
 {
-    const Setting& s = setting(id);
-    if (s.kind() == SettingKind::Boolean)
-        return flagWords_[indexOf(id)][s.flagIn(config) ? 0 : 1];
-    const std::string item = s.textIn(config);
-    if (item.empty())
-        return u"outside the list"_s;
-    const QString unit = units_[indexOf(id)];
-    return unit.isEmpty() ? QString::fromStdString(item) : QString::fromStdString(item) + u' ' + unit;
+    return QString::fromStdString(shownValueText(shown_[indexOf(id)], setting(id), config));
 }
 
 QString SwitchNames::onMeaning(const SwitchBank& switches, int position, int switchNumber) const
 {
-    const Setting* owner = switchOwner(position, switchNumber);
-    if (!owner)
-        return {};
-    // Decoded as the window decodes a flip, with this one switch ON.
-    SwitchBank on = switches;
-    on[static_cast<std::size_t>(position)] |= static_cast<std::uint16_t>(1u << (switchNumber - 1));
-    Configuration config;
-    LoadDefaults(config);
-    ReadSwitches(on, config);
-    return u"ON: "_s + valueText(owner->id, config);
+    return QString::fromStdString(switchOnMeaning(shown_, switches, position, switchNumber));
 }

@@ -45,11 +45,9 @@ public:
 
     // The text beside a drop-down that gives its unit (": 5", "VAC", "min.",
     // "sec.", "%"), or the empty text.
-    QString unit(SettingId id) const { return units_[indexOf(id)]; }
+    QString unit(SettingId id) const { return QString::fromStdString(shown_[indexOf(id)].unit); }
 
 private:
+    ShownSettings shown_;
     SwitchSettingNames names_;
-    std::array<QString, kSettingCount> units_;
-    // A flag's value words, true and false, as its buttons read.
-    std::array<std::array<QString, 2>, kSettingCount> flagWords_;
 };
