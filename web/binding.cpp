@@ -602,10 +602,13 @@ val labelError(const val& settingsObject, int alarm)
 
 // --- messages and files
 
-val message(std::string_view text, MessageKind kind, std::initializer_list<const char*> buttons)
+// A message box as the window shows it; its text cut as the window cuts
+// every text it tells, unless `cut` is false (the read box's note on a
+// short file comes after the cut).
+val message(std::string_view text, MessageKind kind, std::initializer_list<const char*> buttons, bool cut = true)
 {
     val out = val::object();
-    out.set("text", shortMessage(text));
+    out.set("text", cut ? shortMessage(text) : std::string(text));
     out.set("icon", kind == MessageKind::Warning    ? "warning"
                     : kind == MessageKind::Critical ? "critical"
                                                     : "information");
@@ -665,7 +668,12 @@ val readFileOver(const val& bytesArray, const std::string& name, const val& curr
         overlaySettingsFile(bytes, config);
         const Configuration shown = throughThePages(config);
         val messages = val::array();
-        messages.call<void>("push", message(readMessage(name), MessageKind::Information, {"ok"}));
+        // A file shorter than a settings file is read as far as it goes; the
+        // box says so after its usual words.
+        std::string read = shortMessage(readMessage(name));
+        if (const std::string note = shortFileNote(bytes.size()); !note.empty())
+            read += "\n\n" + note;
+        messages.call<void>("push", message(read, MessageKind::Information, {"ok"}, false));
         for (int alarm = 1; alarm >= 0; --alarm) {
             // The line voltage refreshes Alarm2 first; a failure stops there.
             const std::string error = labelErrorOf(shown, alarm);

@@ -23,6 +23,9 @@ before(async () => {
 const fileOf = (settings, tail = []) => new Uint8Array([...core.writeFile(settings), ...tail]);
 
 test('opening a file gives the window\'s messages, pages, switches and tail', () => {
+  // A long name is cut in the read box before the short file's note.
+  const long = core.readFile(new Uint8Array([1]), 'x'.repeat(400)).messages[0].text;
+  assert.equal(long, `${`Configuration read from ${'x'.repeat(400)}`.slice(0, 255)}\n\nOnly 1 of the 76 bytes of a settings file were in it: the settings past them kept the values they had.`);
   const cases = [
     { name: 'a good file', bytes: fileOf({ ...defaults, CTIndex: 300 }),
       errors: [], short: false, tail: [] },
@@ -30,12 +33,16 @@ test('opening a file gives the window\'s messages, pages, switches and tail', ()
     { name: 'a line voltage outside its list', bytes: fileOf({ ...defaults, LineACIndex: 40 }),
       errors: ["'' is not a valid number"], short: false, tail: [] },
     { name: 'a tail past byte 75', bytes: fileOf(defaults, [7, 0, 255]), errors: [], short: false, tail: [7, 0, 255] },
-    { name: 'three bytes', bytes: new Uint8Array([44, 1, 3]), errors: [], short: true, tail: [] },
+    { name: 'three bytes', bytes: new Uint8Array([44, 1, 3]), errors: [], short: true, tail: [],
+      note: 'Only 3 of the 76 bytes of a settings file were in it: the settings past them kept the values they had.' },
+    { name: 'an empty file', bytes: new Uint8Array(), errors: [], short: true, tail: [],
+      note: 'The file was empty: every setting kept the value it had.' },
   ];
   const current = { ...defaults, PulseRateIndex: 9 };
   for (const c of cases) {
     const opened = core.readFile(c.bytes, 'SITE.OM7', current);
-    assert.deepEqual(opened.messages[0], { text: 'Configuration read from SITE.OM7', title: 'Information', icon: 'information', buttons: ['ok'] }, c.name);
+    const read = `Configuration read from SITE.OM7${c.note ? `\n\n${c.note}` : ''}`;
+    assert.deepEqual(opened.messages[0], { text: read, title: 'Information', icon: 'information', buttons: ['ok'] }, c.name);
     assert.deepEqual(opened.messages.slice(1).map((m) => [m.text, m.title, m.icon, m.buttons.join()]),
       c.errors.map((e) => [e, 'Error', 'critical', 'cancel']), c.name);
     assert.equal(opened.short, c.short, c.name);
