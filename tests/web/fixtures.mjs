@@ -46,6 +46,11 @@ export async function startBrowser(launchOptions) {
       const errors = [];
       page.on('request', (r) => requests.push(r.url()));
       page.on('pageerror', (e) => errors.push(e.message));
+      // Leaving a page with changed settings asks; a test's reload goes on.
+      page.on('dialog', (d) => {
+        if (d.type() === 'beforeunload')
+          d.accept().catch(() => {});
+      });
       page.on('console', (m) => {
         if (m.type() === 'error')
           errors.push(m.text());

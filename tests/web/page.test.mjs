@@ -368,6 +368,38 @@ describe('files', () => {
     await page.close();
   });
 
+  // Leaving the page asks first only when its settings are not as last
+  // opened, made new or saved.
+  const leaving = [
+    { what: 'a flipped switch that changes a setting', act: (p) => p.click(switchButton(1, 4)), asks: true },
+    { what: 'a switch of position 0, which holds none', act: (p) => p.click(switchButton(0, 1)), asks: false },
+    {
+      what: 'a change saved',
+      act: async (p) => {
+        const downloads = await catchDownloads(p);
+        await p.click(switchButton(1, 4));
+        await p.click('#SaveAs1');
+        await downloads.next();
+        await downloads.remove();
+      },
+      asks: false,
+    },
+  ];
+  it('leaving the page asks only with settings not kept', async () => {
+    for (const l of leaving) {
+      const { page } = await chromium.open();
+      await l.act(page);
+      await settled(page);
+      let asked = false;
+      page.on('dialog', (d) => {
+        asked = asked || d.type() === 'beforeunload';
+      });
+      await page.close({ runBeforeUnload: true });
+      await new Promise((r) => setTimeout(r, 300));
+      assert.equal(asked, l.asks, l.what);
+    }
+  });
+
   // The save prompt before New and Open, and what each answer does.
   const prompts = [
     { command: 'New1', which: 'new', reply: 'Cancel', ct: 12, downloads: 0, chooser: false },

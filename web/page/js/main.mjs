@@ -28,6 +28,9 @@ try {
 }
 const state = {
   settings: null,
+  // The settings as the pages show them when they were last opened, made
+  // new or saved: leaving the page with others asks first.
+  kept: '',
   words: null,
   shown: null,
   fileName: core.untitled,
@@ -228,11 +231,25 @@ async function formCreate() {
     varToObj();
   encode();
   state.shown = state.words.slice();
+  keep();
   paint();
   showTitle();
   if (pages)
     await refreshAlarms(1, 0);
 }
+
+const settingsKey = (settings) => Object.keys(settings).sort().map((k) => `${k}=${settings[k]}`).join(';');
+const keep = () => { state.kept = settingsKey(core.throughThePages(state.settings)); };
+const shownNow = () => (pages ? pages.objToVar(state.settings) : core.throughThePages(state.settings));
+
+// The desktop asks before it closes; a browser asks for the page only when
+// its settings differ from the ones last opened, made new or saved.
+window.addEventListener('beforeunload', (event) => {
+  if (state.settings && settingsKey(shownNow()) !== state.kept) {
+    event.preventDefault();
+    event.returnValue = '';
+  }
+});
 
 function savedBytes() {
   return new Blob([core.writeFile(state.settings, noTail), state.tail]);
@@ -244,6 +261,8 @@ async function save(saveAs) {
   objToVar();
   if (!saveAs && state.handle) {
     const written = await writeBack(state.handle, savedBytes());
+    if (written)
+      keep();
     await messageBox(written ? core.savedMessage(state.fileName) : core.writeErrorMessage(state.fileName));
     if (written && !(state.tail instanceof Uint8Array)) {
       // The long tail was a slice of the file just replaced: take it anew.
@@ -252,6 +271,7 @@ async function save(saveAs) {
     return written;
   }
   download(savedBytes(), state.fileName);
+  keep();
   return true;
 }
 
@@ -287,6 +307,7 @@ async function openFile(picked) {
       : file.slice(76);
     varToObj();
     refreshLabelsQuietly();
+    keep();
   }
   encode();
   state.shown = state.words.slice();
