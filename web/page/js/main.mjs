@@ -289,10 +289,16 @@ async function openFile(picked) {
   if (!picked)
     return;
   const { file, handle } = picked;
+  // Everything is read before the first message: once the last box is
+  // answered the rest runs at once, before the user can pick anything
+  // that it would overwrite.
   let head = null;
+  let tail = noTail;
   try {
     head = new Uint8Array(await file.slice(0, 76).arrayBuffer());
+    tail = file.size - 76 <= tailInMemory ? new Uint8Array(await file.slice(76).arrayBuffer()) : file.slice(76);
   } catch {
+    head = null;
     await messageBox(core.readErrorMessage(file.name));
   }
   state.fileName = file.name;
@@ -302,9 +308,7 @@ async function openFile(picked) {
       await messageBox(msg);
     state.settings = read.settings;
     state.handle = handle;
-    state.tail = file.size - 76 <= tailInMemory
-      ? new Uint8Array(await file.slice(76).arrayBuffer())
-      : file.slice(76);
+    state.tail = tail;
     varToObj();
     refreshLabelsQuietly();
     keep();

@@ -26,13 +26,28 @@ function showBox(msg) {
   dialog.dataset.shown = String(++shownCount);
   row.replaceChildren();
   return new Promise((resolve) => {
-    // Escape closes the dialog by itself; that answers as the box's cancel.
-    let answer = buttons.includes('cancel') ? 'cancel' : buttons[buttons.length - 1];
-    const finish = (which) => {
-      answer = which;
-      dialog.close();
+    // A button answers at once, in its own click: the command goes on
+    // before any other input is handled, as behind a modal box. Escape
+    // closes the dialog by itself, which answers as the box's Cancel.
+    // The close event comes a task later: one from the box before, met
+    // when this one is already open, is not this box's.
+    let answered = false;
+    const onClose = () => {
+      if (!dialog.open)
+        settle(buttons.includes('cancel') ? 'cancel' : buttons[buttons.length - 1]);
     };
-    dialog.addEventListener('close', () => resolve(answer), { once: true });
+    const settle = (which) => {
+      if (!answered) {
+        answered = true;
+        dialog.removeEventListener('close', onClose);
+        resolve(which);
+      }
+    };
+    const finish = (which) => {
+      dialog.close();
+      settle(which);
+    };
+    dialog.addEventListener('close', onClose);
     for (const which of buttons) {
       const button = document.createElement('button');
       button.type = 'button';
