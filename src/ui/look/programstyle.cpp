@@ -1,15 +1,18 @@
 #include "programstyle.h"
 
-#include <QDataStream>
+#include <QApplication>
 #include <QGuiApplication>
-#include <QIODevice>
 #include <QFontMetrics>
+#include <QIconEngine>
+#include <QPainter>
 #include <QPointer>
 #include <QWidget>
 #include <QStyleOption>
 #include <QTabBar>
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "deferredicon.h"
 
@@ -23,23 +26,143 @@ int ProgramStyle::styleHint(StyleHint hint, const QStyleOption* option, const QW
 
 namespace {
 
-// A copy of `icon` that draws as `icon` does on its first use, on every use.
-// An icon made from picture files loads each file when first drawn and then
-// files it under the picture's own size: the 16 px picture of the dialogs'
-// No button is 16 x 15, and from then on a request for 16 px takes the 32 px
-// picture scaled down. A copy through QDataStream holds the pictures loaded,
-// each under the size it was listed with, so it never changes.
+// A copy of an icon made from picture files that draws as the original does
+// on its first use, on every use. Such an icon loads each file when first
+// drawn and then files it under the picture's own size: the 16 px picture
+// of the dialogs' No button is 16 x 15, and from then on a request for
+// 16 px takes the 32 px picture scaled down. The copy holds each picture
+// under the size it was listed with and picks, scales and greys them as
+// the original picks its listed pictures.
+class ListedIconEngine : public QIconEngine {
+public:
+    explicit ListedIconEngine(const QIcon& icon)
+    {
+        for (QIcon::Mode mode : {QIcon::Normal, QIcon::Disabled, QIcon::Active, QIcon::Selected})
+            for (QIcon::State state : {QIcon::Off, QIcon::On}) {
+                // Each listed size first: a picture loaded is refiled under
+                // its own size, which a later list would report.
+                const QList<QSize> sizes = icon.availableSizes(mode, state);
+                for (const QSize& size : sizes)
+                    entries_.push_back({size, mode, state, icon.pixmap(size, mode, state)});
+            }
+    }
+
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        const Entry* entry = bestMatch(size, mode, state);
+        if (!entry)
+            return {};
+        QPixmap pixmap = entry->pixmap;
+        QSize shown = pixmap.size();
+        if (!shown.isNull() && (shown.width() > size.width() || shown.height() > size.height()))
+            shown.scale(size, Qt::KeepAspectRatio);
+        if (pixmap.size() != shown)
+            pixmap = pixmap.scaled(shown, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        if (entry->mode != mode && mode != QIcon::Normal) {
+            QStyleOption option;
+            option.palette = QGuiApplication::palette();
+            const QPixmap generated = QApplication::style()->generatedIconPixmap(mode, pixmap, &option);
+            if (!generated.isNull())
+                pixmap = generated;
+        }
+        return pixmap;
+    }
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        painter->drawPixmap(rect, pixmap(rect.size(), mode, state));
+    }
+
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        const Entry* entry = bestMatch(size, mode, state);
+        if (!entry || entry->size.isNull())
+            return {};
+        QSize actual = entry->size;
+        if (actual.width() > size.width() || actual.height() > size.height())
+            actual.scale(size, Qt::KeepAspectRatio);
+        return actual;
+    }
+
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override
+    {
+        QList<QSize> sizes;
+        for (const Entry& entry : entries_)
+            if (entry.mode == mode && entry.state == state && !entry.size.isEmpty())
+                sizes << entry.size;
+        return sizes;
+    }
+
+    bool isNull() override { return entries_.empty(); }
+    QIconEngine* clone() const override { return new ListedIconEngine(*this); }
+
+private:
+    struct Entry {
+        QSize size; // as listed
+        QIcon::Mode mode;
+        QIcon::State state;
+        QPixmap pixmap;
+    };
+
+    // Of two pictures, the smallest that is at least as large as wanted, or
+    // else the largest.
+    static const Entry* closer(const QSize& size, const Entry* a, const Entry* b)
+    {
+        const auto area = [](const QSize& s) { return s.width() * s.height(); };
+        const int wanted = area(size), areaA = area(a->size), areaB = area(b->size);
+        const int pick = std::min(areaA, areaB) >= wanted ? std::min(areaA, areaB) : std::max(areaA, areaB);
+        return pick == areaA ? a : b;
+    }
+
+    const Entry* match(const QSize& size, QIcon::Mode mode, QIcon::State state) const
+    {
+        const Entry* best = nullptr;
+        for (const Entry& entry : entries_)
+            if (entry.mode == mode && entry.state == state)
+                best = best ? closer(size, best, &entry) : &entry;
+        return best;
+    }
+
+    // The listed picture for a mode and state, else the nearest kin's.
+    const Entry* bestMatch(const QSize& size, QIcon::Mode mode, QIcon::State state) const
+    {
+        const QIcon::State other = state == QIcon::On ? QIcon::Off : QIcon::On;
+        std::vector<std::pair<QIcon::Mode, QIcon::State>> order{{mode, state}};
+        if (mode == QIcon::Disabled || mode == QIcon::Selected) {
+            const QIcon::Mode twin = mode == QIcon::Disabled ? QIcon::Selected : QIcon::Disabled;
+            order.insert(order.end(), {{QIcon::Normal, state},
+                                       {QIcon::Active, state},
+                                       {mode, other},
+                                       {QIcon::Normal, other},
+                                       {QIcon::Active, other},
+                                       {twin, state},
+                                       {twin, other}});
+        } else {
+            const QIcon::Mode twin = mode == QIcon::Normal ? QIcon::Active : QIcon::Normal;
+            order.insert(order.end(), {{twin, state},
+                                       {mode, other},
+                                       {twin, other},
+                                       {QIcon::Disabled, state},
+                                       {QIcon::Selected, state},
+                                       {QIcon::Disabled, other},
+                                       {QIcon::Selected, other}});
+        }
+        for (const auto& [m, s] : order)
+            if (const Entry* entry = match(size, m, s))
+                return entry;
+        return nullptr;
+    }
+
+    std::vector<Entry> entries_;
+};
+
+// A theme's icon finds its pictures by name and stays as it is; one made
+// from picture files gets a copy that keeps them under their listed sizes.
 QIcon settled(const QIcon& icon)
 {
-    QByteArray bytes;
-    {
-        QDataStream out(&bytes, QIODevice::WriteOnly);
-        out << icon;
-    }
-    QIcon copy;
-    QDataStream in(bytes);
-    in >> copy;
-    return in.status() == QDataStream::Ok && copy.isNull() == icon.isNull() ? copy : icon;
+    if (icon.isNull() || !icon.name().isEmpty())
+        return icon;
+    return QIcon(new ListedIconEngine(icon));
 }
 
 } // namespace
