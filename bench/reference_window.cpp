@@ -2,6 +2,8 @@
 // program's size with the same number and kinds of widgets, and no logic.
 // Usage: bench_reference_window CENSUS   (CENSUS as printed by the program's
 // benchmark build: "size=505x394,QComboBox=22,QRadioButton=52,...")
+//        bench_reference_window --one-label CENSUS
+//          the floor: one label in a plain window of the census's size
 #include <cstdio>
 
 #include <QApplication>
@@ -52,13 +54,43 @@ QWidget* make(const QString& kind, QWidget* parent)
     return nullptr;
 }
 
+// The window's size from a census, else the form's client area under a menu
+// bar of the platform's height.
+QSize sizeOf(const QStringList& census)
+{
+    for (const QString& entry : census) {
+        const QStringList kv = entry.split(u'=');
+        if (kv.size() == 2 && kv[0] == QLatin1String("size")) {
+            const QStringList wh = kv[1].split(u'x');
+            if (wh.size() == 2)
+                return {wh[0].toInt(), wh[1].toInt()};
+        }
+    }
+    return {};
+}
+
+int oneLabel(const QStringList& census)
+{
+    QWidget window;
+    auto* label = new QLabel(QStringLiteral("XR OM7000 Configuration Utility"), &window);
+    label->move(8, 8);
+    const QSize size = sizeOf(census);
+    window.setFixedSize(size.isValid() ? size : QSize(505, 394));
+    ShownProbe probe(&window);
+    window.show();
+    return QApplication::exec();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    const QStringList census =
-        argc > 1 ? QString::fromLocal8Bit(argv[1]).split(u',', Qt::SkipEmptyParts) : QStringList{};
+    QStringList arguments = QApplication::arguments().mid(1);
+    const bool floor = arguments.removeAll(QStringLiteral("--one-label")) > 0;
+    const QStringList census = arguments.isEmpty() ? QStringList{} : arguments.first().split(u',', Qt::SkipEmptyParts);
+    if (floor)
+        return oneLabel(census);
 
     QMainWindow window;
     window.menuBar()->addMenu(QStringLiteral("&File"))->addAction(QStringLiteral("&New"));
