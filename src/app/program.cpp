@@ -14,7 +14,6 @@
 #include "commandline.h"
 #include "programicon.h"
 #include "qtdesktop.h"
-#include "xrom7ka.h"
 #include "xrom7km.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -149,9 +148,8 @@ int runProgram(QApplication& app, const QStringList& arguments, const std::funct
 
     QtDesktop desktop;
     installProgramLook();
+    // The about box is made when Help/About first asks for it.
     TMainForm MainForm(desktop);
-    TAboutBox AboutBox(&MainForm);
-    MainForm.setAboutBox(&AboutBox);
 
     MainForm.show();
     if (shown)

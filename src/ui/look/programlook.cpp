@@ -132,11 +132,15 @@ void installProgramLook(TitleBars titleBars)
 namespace {
 
 // Name the stand-in face outright when the original is missing: a family
-// that does not exist sends every lookup through the fallback search.
+// that does not exist sends every lookup through the fallback search. The
+// installed families are listed as they are, without asking fontconfig to
+// resolve the name as an alias (hasFamily does, at the cost of a font
+// match for each name before the first frame).
 QFont fixedFace(const QString& wanted, int pixelSize, bool bold)
 {
-    const QString family =
-        QFontDatabase::hasFamily(wanted) ? wanted : QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
+    const QString family = QFontDatabase::families().contains(wanted, Qt::CaseInsensitive)
+                               ? wanted
+                               : QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
     QFont font(family);
     font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(pixelSize);
