@@ -22,9 +22,10 @@ public:
     const SwitchBank& shownSwitches() const { return form_.ShownSwitches; }
     const BindingTable& bindings() const { return *form_.bindings_; }
 
-    // Every page's drop-downs filled, as after the user has looked at each
-    // page; until then only the shown page's are.
-    void fillEveryList() const { form_.bindings_->fillChoiceLists(); }
+    // Every page built and its drop-downs filled, as after the user has
+    // looked at each page; until then only the first page is.
+    void buildEveryPage() const { form_.buildEveryPage(); }
+    bool pageBuilt(int index) const { return form_.built_.at(static_cast<std::size_t>(index)); }
     void VarToObj() const { form_.VarToObj(); }
     void ObjToVar() const { form_.ObjToVar(); }
     bool LineACCBChange() const { return form_.LineACCBChange(); }

@@ -70,7 +70,7 @@ class TestAccessibility : public QObject, WindowFixture {
     }
 
 private Q_SLOTS:
-    void init() { QVERIFY(startWindow()); }
+    void init() { QVERIFY(startWindow(Pages::EveryListFilled)); }
     void cleanup() { stopWindow(); }
 
     // Caption, role and value, with the chosen item there to be found, and

@@ -181,7 +181,7 @@ private Q_SLOTS:
     void desktopFontChangesNothing()
     {
         QFETCH(int, points);
-        QVERIFY(startWindow());
+        QVERIFY(startWindow(Pages::EveryListFilled));
         const QList<Placed> usual = layout(*form);
         const QSize usualSize = form->size();
         stopWindow();
@@ -189,7 +189,7 @@ private Q_SLOTS:
         QFont desktop(QStringLiteral("DejaVu Sans"));
         desktop.setPointSize(points);
         QApplication::setFont(desktop);
-        QVERIFY(startWindow());
+        QVERIFY(startWindow(Pages::EveryListFilled));
         QCOMPARE(layout(*form), usual);
         QCOMPARE(form->size(), usualSize);
         for (const Placed& p : usual)
@@ -212,7 +212,7 @@ private Q_SLOTS:
     {
         QFETCH(TitleBars, bars);
         titleBars = bars;
-        QVERIFY(startWindow());
+        QVERIFY(startWindow(Pages::EveryListFilled));
         const QList<Placed> usual = layout(*form);
         const QSize usualSize = form->size();
         QFont desktop(QStringLiteral("DejaVu Sans"));
@@ -231,7 +231,7 @@ private Q_SLOTS:
         QFont desktop(QStringLiteral("DejaVu Sans"));
         desktop.setPointSize(13);
         QApplication::setFont(desktop);
-        QVERIFY(startWindow());
+        QVERIFY(startWindow(Pages::EveryListFilled));
         QCOMPARE(form->findChild<QLabel*>(QStringLiteral("OVDetectLbl1"))->font().pixelSize(), 11);
         QMessageBox box(QMessageBox::Information, QStringLiteral("t"), QStringLiteral("text"), QMessageBox::Ok,
                         form.get());
@@ -267,7 +267,7 @@ private Q_SLOTS:
         desktop.setPointSize(points);
         QApplication::setFont(desktop);
         titleBars = TitleBars::Qt;
-        QVERIFY(startWindow());
+        QVERIFY(startWindow(Pages::EveryListFilled));
         const QString title = form->windowTitle();
         QVERIFY(title.endsWith(QStringLiteral("UNTITLED.OM7")));
 
@@ -318,7 +318,7 @@ private Q_SLOTS:
     void fileDialogsShowEveryColumn()
     {
         QFETCH(bool, forSaving);
-        QVERIFY(startWindow());
+        QVERIFY(startWindow(Pages::EveryListFilled));
         QtDesktop real;
         QSize shown;
         QSize qtHint;
@@ -359,7 +359,7 @@ private Q_SLOTS:
         QFont desktop(QStringLiteral("DejaVu Sans"));
         desktop.setPointSize(16);
         QApplication::setFont(desktop);
-        QVERIFY(startWindow());
+        QVERIFY(startWindow(Pages::EveryListFilled));
         for (QWidget* w : form->findChildren<QWidget*>()) {
             if (w->isWindow())
                 continue;
@@ -400,7 +400,7 @@ private Q_SLOTS:
         if (!base)
             QSKIP("style not installed");
         QApplication::setStyle(new ProgramStyle(base));
-        QVERIFY(startWindow());
+        QVERIFY(startWindow(Pages::EveryListFilled));
         QTabBar* bar = form->findChild<QTabWidget*>()->tabBar();
         QCOMPARE(bar->count(), 6);
         for (int i = 0; i < bar->count(); ++i)
@@ -422,7 +422,7 @@ private Q_SLOTS:
     void pictureOnScaledScreens()
     {
         QFETCH(qreal, scale);
-        QVERIFY(startWindow());
+        QVERIFY(startWindow(Pages::EveryListFilled));
         auto* picture = form->findChild<SwitchPicture*>(QStringLiteral("MainImage"));
         const QImage source = picture->image().convertToFormat(QImage::Format_RGB32);
         QImage screen(qRound(source.width() * scale), qRound(source.height() * scale), QImage::Format_RGB32);

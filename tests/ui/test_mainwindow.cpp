@@ -313,6 +313,7 @@ private Q_SLOTS:
     // on all of them.
     void everyListHoldsItsTexts()
     {
+        seam(*form).buildEveryPage();
         int lists = 0;
         for (const Binding& row : seam(*form).bindings().rows()) {
             if (row.kind != BindingKind::DropDown)
@@ -1026,11 +1027,10 @@ private Q_SLOTS:
         QCOMPARE(desktop->log, Rows{message});
     }
 
-    // The window starts with only the shown page's drop-downs filled (no
-    // popup list built for the rest): a file opened and saved again without
-    // a look at the pages keeps every setting, the alarm labels are those of
-    // a window with every list filled, and a page shows its settings when
-    // first shown.
+    // The window starts with only its first page built (no drop-down, no
+    // popup list): a file opened and saved again without a look at the
+    // pages keeps every setting, and each page shows its settings and alarm
+    // labels, as a window with every page built does, when first shown.
     void pagesNotYetShownKeepTheFile()
     {
         Configuration file = defaultSettings();
@@ -1048,29 +1048,77 @@ private Q_SLOTS:
             }
             return texts;
         };
+        seam(*form).buildEveryPage();
         form->openFile(path);
         const Rows filledLabels = labelTexts(*form);
 
-        // A window as it starts, not the fixture's.
+        // A window as it starts.
         form.reset();
         form = std::make_unique<TMainForm>(*desktop);
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-        QCOMPARE(form->findChildren<QAbstractItemView*>().size(), 0);
+        QCOMPARE(form->findChildren<QComboBox*>().size(), 0);
         form->openFile(path);
-        QCOMPARE(labelTexts(*form), filledLabels);
         const QString copy = pathFor(QStringLiteral("B.OM7"));
         desktop->saveNames = {copy};
         action("SaveAs1")->trigger();
         QVERIFY(firstDifference(readConfig(copy), file).isEmpty());
-        QCOMPARE(list("CTCB")->count(), 0);
+        QCOMPARE(form->findChildren<QComboBox*>().size(), 0);
 
         clickTab(3);
-        QCOMPARE(list("OverDetectCB1")->currentIndex(), 3);
-        QCOMPARE(list("CTCB")->count(), 0);
+        QCOMPARE(form->findChild<QComboBox*>(QStringLiteral("OverDetectCB1"))->currentIndex(), 3);
+        QVERIFY(!form->findChild<QComboBox*>(QStringLiteral("CTCB")));
+        clickTab(4);
+        QCOMPARE(labelTexts(*form), filledLabels);
         clickTab(1);
-        QCOMPARE(list("CTCB")->currentIndex(), 7);
-        QCOMPARE(list("LineACCB")->currentIndex(), 4);
+        QCOMPARE(form->findChild<QComboBox*>(QStringLiteral("CTCB"))->currentIndex(), 7);
+        QCOMPARE(form->findChild<QComboBox*>(QStringLiteral("LineACCB"))->currentIndex(), 4);
+    }
+
+    // Tab and Shift+Tab walk each page's controls in the form's order and
+    // come back to the tab row, whichever order the pages were built in:
+    // the same as in a window whose pages were all built at once.
+    void keyboardOrderWhateverOrderPagesAreBuilt()
+    {
+        auto walk = [](TMainForm& window, int page, Qt::KeyboardModifiers modifiers) {
+            auto* notebook = window.findChild<QTabWidget*>(QStringLiteral("TabbedNotebook1"));
+            notebook->setCurrentIndex(page);
+            notebook->tabBar()->setFocus(Qt::TabFocusReason);
+            QStringList visited;
+            for (int i = 0; i < 40; ++i) {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, modifiers);
+                QWidget* focused = QApplication::focusWidget();
+                if (!focused || focused == notebook->tabBar())
+                    break;
+                visited << focused->objectName();
+            }
+            return visited;
+        };
+        auto orders = [&](TMainForm& window, const QList<int>& pages) {
+            window.show();
+            window.activateWindow();
+            QList<QStringList> found(6);
+            if (!QTest::qWaitForWindowActive(&window))
+                return found;
+            for (int page : pages)
+                found[page] =
+                    walk(window, page, {}) + QStringList{QStringLiteral("|")} + walk(window, page, Qt::ShiftModifier);
+            return found;
+        };
+        ScriptedDesktop allDesktop;
+        TMainForm all(allDesktop);
+        seam(all).buildEveryPage();
+        const QList<QList<int>> visits = {{0, 1, 2, 3, 4, 5}, {5, 3, 1, 4, 2, 0}};
+        const QList<QStringList> expected = orders(all, visits[0]);
+        QCOMPARE(expected[1].mid(0, 3),
+                 (QStringList{QStringLiteral("CTCB"), QStringLiteral("PTCB"), QStringLiteral("LineACCB")}));
+        for (const QList<int>& visit : visits) {
+            ScriptedDesktop lateDesktop;
+            TMainForm late(lateDesktop);
+            const QList<QStringList> found = orders(late, visit);
+            for (int page = 0; page < 6; ++page)
+                QCOMPARE(found[page], expected[page]);
+        }
     }
 
     void untitledNameInAFolderIsAName()

@@ -16,8 +16,11 @@
 #include "oddsettings.h"
 #include "pageroundtrip.h"
 #include "settingsfixture.h"
+#include "formaccess.h"
+#include "scripteddesktop.h"
 #include "switchnames.h"
 #include "ui_xrom7km.h"
+#include "xrom7km.h"
 
 class TestPageBindings : public QObject {
     Q_OBJECT
@@ -77,23 +80,31 @@ private Q_SLOTS:
 
     void pagesLeaveWhatThroughThePagesSays_data()
     {
-        QTest::addColumn<bool>("asShown");
-        QTest::newRow("every list filled") << false;
-        QTest::newRow("hidden pages' lists waiting") << true;
+        QTest::addColumn<bool>("asAtStart");
+        QTest::newRow("every page built") << false;
+        QTest::newRow("hidden pages not built yet") << true;
     }
 
-    // The window's own round trip (its binding table, VarToObj then ObjToVar,
-    // on the form) leaves what throughThePages says, for records that no page
-    // can show as they are, also while the hidden pages' lists are empty.
+    // The window's own round trip (its binding table, VarToObj then ObjToVar)
+    // leaves what throughThePages says, for records that no page can show as
+    // they are: on the form as designed, and in the window as it starts,
+    // before any page but the first has been built.
     void pagesLeaveWhatThroughThePagesSays()
     {
-        QFETCH(bool, asShown);
-        Configuration config;
-        BindingTable table(config, designed);
-        if (asShown)
-            table.fillChoiceListsAsShown(*ui.TabbedNotebook1);
+        QFETCH(bool, asAtStart);
+        Configuration designedConfig;
+        BindingTable designedTable(designedConfig, designed);
+        ScriptedDesktop desktop;
+        TMainForm window(desktop);
+        Configuration& config = asAtStart ? seam(window).config() : designedConfig;
+        const auto VarToObj = [&] { asAtStart ? seam(window).VarToObj() : designedTable.VarToObj(); };
+        const auto ObjToVar = [&] { asAtStart ? seam(window).ObjToVar() : designedTable.ObjToVar(); };
+        if (asAtStart)
+            for (const Binding& row : seam(window).bindings().rows())
+                QVERIFY2(row.waiting(), row.setting->name.data());
         else
-            table.fillChoiceLists();
+            for (const Binding& row : designedTable.rows())
+                QVERIFY2(!row.waiting(), row.setting->name.data());
 
         std::vector<std::pair<QByteArray, Configuration>> cases;
         Configuration c = defaultSettings();
@@ -113,9 +124,9 @@ private Q_SLOTS:
 
         for (const auto& [name, record] : cases) {
             config = record;
-            table.VarToObj();
+            VarToObj();
             config = Configuration{};
-            table.ObjToVar();
+            ObjToVar();
             const Configuration expected = throughThePages(record);
             QVERIFY2(config == expected, name + ": " + differingFields(config, expected));
         }
@@ -124,72 +135,55 @@ private Q_SLOTS:
         QCOMPARE(throughThePages(cases[1].second).MegaUnits, 1);
     }
 
-    // Only the current page's lists are filled (and have built a popup) at
-    // first; each other page's lists get their items when the page is first
-    // shown, with the selection the table held for them, also one no list
-    // can show.
-    void hiddenPagesFillWhenFirstShown()
+    // The window builds only its first page at start-up (which holds no
+    // setting); each other page is built when first shown (the two alarm
+    // pages together), its drop-downs filled, and shows the values the table
+    // held for it, also one no list can show.
+    void hiddenPagesBuiltWhenFirstShown()
     {
-        QMainWindow window;
-        Ui::TMainForm form;
-        form.setupUi(&window);
-        QTabWidget& notebook = *form.TabbedNotebook1;
-        notebook.setCurrentIndex(0);
-        Configuration config;
-        BindingTable table(config, window);
-        table.fillChoiceListsAsShown(notebook);
+        ScriptedDesktop desktop;
+        TMainForm window(desktop);
+        const TMainFormTestAccess access = seam(window);
+        auto& notebook = *window.findChild<QTabWidget*>(QStringLiteral("TabbedNotebook1"));
+        QCOMPARE(notebook.count(), 6);
+        QCOMPARE(window.findChildren<QComboBox*>().size(), 0);
 
         QRandomGenerator random(21);
+        Configuration& config = access.config();
         config = oddSettings(random, false);
-        config.CTIndex = 512; // on the first page: outside its list
+        config.CTIndex = 512; // outside its list
         config.Alarm2.OverIndex = 3;
         const Configuration expected = throughThePages(config);
-        table.VarToObj();
-        QVERIFY(!table.selectedText(SettingId::Alarm2OverIndex).empty());
+        access.VarToObj();
+        QVERIFY(!access.bindings().selectedText(SettingId::Alarm2OverIndex).empty());
         std::vector<std::string> textsBefore;
-        for (const Binding& row : table.rows())
-            textsBefore.push_back(row.kind == BindingKind::DropDown ? table.selectedText(row.setting->id) : "");
-
-        auto pageOf = [&notebook](const QWidget* control) {
-            for (int i = 0; i < notebook.count(); ++i) {
-                if (notebook.widget(i)->isAncestorOf(control))
-                    return i;
-            }
-            return -1;
-        };
-        int waiting = 0;
-        for (const Binding& row : table.rows()) {
-            if (row.kind != BindingKind::DropDown)
-                continue;
-            const bool onFirst = pageOf(row.list) == 0;
-            QCOMPARE(row.waiting, !onFirst);
-            if (!onFirst) {
-                QCOMPARE(row.list->count(), 0);
-                QVERIFY2(!row.list->findChild<QAbstractItemView*>(), row.setting->name.data());
-                ++waiting;
-            }
-        }
-        QVERIFY(waiting > 0);
+        for (const Binding& row : access.bindings().rows())
+            textsBefore.push_back(row.kind == BindingKind::DropDown ? access.bindings().selectedText(row.setting->id)
+                                                                    : "");
 
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
+        for (int page = 1; page < notebook.count(); ++page)
+            QVERIFY(!access.pageBuilt(page));
         for (int page = 1; page < notebook.count(); ++page) {
             notebook.setCurrentIndex(page);
-            for (const Binding& row : table.rows()) {
-                if (row.kind != BindingKind::DropDown || pageOf(row.list) != page)
+            QVERIFY(access.pageBuilt(page));
+            for (const Binding& row : access.bindings().rows()) {
+                if (row.waiting() ||
+                    !notebook.widget(page)->isAncestorOf(row.list ? static_cast<QWidget*>(row.list) : row.button))
                     continue;
-                QVERIFY(!row.waiting);
-                QVERIFY(row.list->count() > 0);
+                QVERIFY(row.button || row.list->count() > 0);
+                QVERIFY2(row.button || row.list->isVisible(), row.setting->name.data());
             }
         }
-        for (std::size_t i = 0; i < table.rows().size(); ++i) {
-            const Binding& row = table.rows()[i];
-            QVERIFY(!row.waiting);
+        for (std::size_t i = 0; i < access.bindings().rows().size(); ++i) {
+            const Binding& row = access.bindings().rows()[i];
+            QVERIFY(!row.waiting());
             if (row.kind == BindingKind::DropDown)
                 QCOMPARE(row.list->currentText().toStdString(), textsBefore[i]);
         }
         config = Configuration{};
-        table.ObjToVar();
+        access.ObjToVar();
         QVERIFY2(config == expected, qPrintable(differingFields(config, expected)));
     }
 };

@@ -13,6 +13,7 @@
 #include <QTabWidget>
 #include <QtTest>
 
+#include "formaccess.h"
 #include "helpviewer.h"
 #include "programlook.h"
 #include "scripteddesktop.h"
@@ -273,6 +274,7 @@ private Q_SLOTS:
     {
         ScriptedDesktop desktop;
         TMainForm form(desktop);
+        seam(form).buildEveryPage();
         // The short lists are set up right after the window has started.
         QCoreApplication::processEvents();
         const QList<QComboBox*> lists = form.findChildren<QComboBox*>();
@@ -306,6 +308,7 @@ private Q_SLOTS:
     {
         ScriptedDesktop desktop;
         TMainForm form(desktop);
+        seam(form).buildEveryPage();
         for (QGroupBox* box : form.findChildren<QGroupBox*>()) {
             const QFontInfo info(box->font());
             if (box->objectName() == QStringLiteral("GroupBox13")) {
@@ -361,6 +364,7 @@ private Q_SLOTS:
         QFETCH(int, page);
         ScriptedDesktop desktop;
         TMainForm form(desktop);
+        seam(form).buildEveryPage();
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         auto* notebook = form.findChild<QTabWidget*>(QStringLiteral("TabbedNotebook1"));

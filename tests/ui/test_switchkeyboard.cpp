@@ -84,7 +84,7 @@ class TestSwitchKeyboard : public QObject, WindowFixture {
     }
 
 private Q_SLOTS:
-    void init() { QVERIFY(startWindow()); }
+    void init() { QVERIFY(startWindow(Pages::EveryListFilled)); }
     void cleanup() { stopWindow(); }
 
     void tabFromTheTabRowReachesThePicture()
@@ -163,7 +163,7 @@ private Q_SLOTS:
 
         ScriptedDesktop clickDesktop;
         TMainForm clicked(clickDesktop);
-        seam(clicked).fillEveryList();
+        seam(clicked).buildEveryPage();
         clicked.show();
         QVERIFY(QTest::qWaitForWindowExposed(&clicked));
         QTest::mouseClick(clicked.findChild<SwitchPicture*>(QStringLiteral("MainImage")), Qt::LeftButton, {},

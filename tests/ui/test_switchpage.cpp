@@ -131,7 +131,7 @@ private:
 private Q_SLOTS:
     void initTestCase() { setApplicationHelpFile(QStringLiteral("XROM7K.HLP")); }
 
-    void init() { QVERIFY(startWindow()); }
+    void init() { QVERIFY(startWindow(Pages::EveryListFilled)); }
     void cleanup() { stopWindow(); }
 
     void startUpShowsTheDefaults()

@@ -24,11 +24,13 @@ struct WindowFixture {
     // Who draws the title bars; unset: as the platform has it.
     std::optional<TitleBars> titleBars;
 
-    // Call from init(): QVERIFY(startWindow()). The window fills a page's
-    // drop-downs when the page is first shown; tests that read or set them
-    // directly get them all filled, unless they ask for the window as it
-    // starts.
-    bool startWindow(bool everyListFilled = true)
+    // Call from init(): QVERIFY(startWindow()). The window starts as the
+    // program does: only the first page built, each other one built (its
+    // drop-downs filled) when first shown. A test that asks for every list
+    // filled gets every page built; one that reaches for a control of a
+    // page not built yet gets the pages built then (controlNamed, list).
+    enum class Pages { AsAtStart, EveryListFilled };
+    bool startWindow(Pages pages = Pages::AsAtStart)
     {
         dir = std::make_unique<QTemporaryDir>();
         desktop = std::make_unique<ScriptedDesktop>();
@@ -37,8 +39,8 @@ struct WindowFixture {
         else
             installProgramLook();
         form = std::make_unique<TMainForm>(*desktop);
-        if (everyListFilled)
-            seam(*form).fillEveryList();
+        if (pages == Pages::EveryListFilled)
+            seam(*form).buildEveryPage();
         form->show();
         return dir->isValid() && QTest::qWaitForWindowExposed(form.get());
     }
@@ -55,6 +57,10 @@ struct WindowFixture {
     template <typename T = QWidget> T* controlNamed(const QString& name) const
     {
         T* control = form->findChild<T*>(name);
+        if (!control) {
+            seam(*form).buildEveryPage();
+            control = form->findChild<T*>(name);
+        }
         if (!control)
             qFatal("no control %s", qPrintable(name));
         return control;
@@ -65,7 +71,7 @@ struct WindowFixture {
     }
 
     SwitchPicture* picture() const { return form->findChild<SwitchPicture*>(QStringLiteral("MainImage")); }
-    QComboBox* list(const char* name) const { return form->findChild<QComboBox*>(QString::fromLatin1(name)); }
+    QComboBox* list(const char* name) const { return controlNamed<QComboBox>(name); }
 
     // A click on a notebook tab, as the user changes page.
     void clickTab(int index) const

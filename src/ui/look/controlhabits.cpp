@@ -188,7 +188,13 @@ protected:
 // shows and says the page now open.
 class PageKeys : public QObject {
 public:
-    explicit PageKeys(QTabWidget* notebook) : QObject(notebook), notebook_(notebook) {}
+    explicit PageKeys(QTabWidget* notebook) : QObject(notebook), notebook_(notebook)
+    {
+        setObjectName(QString::fromLatin1(kName));
+    }
+
+    // How a page built later finds its notebook's keys.
+    static constexpr char kName[] = "om7PageKeys";
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override
@@ -292,6 +298,36 @@ void followCheckedButton(const QList<QRadioButton*>& group)
         button->setFocusPolicy(button == tabStop ? Qt::StrongFocus : Qt::ClickFocus);
 }
 
+// The radio groups and drop-downs under `root`; the notebooks' page keys
+// are installed by the caller in between, as they always were.
+void applyGroupHabits(QWidget* root)
+{
+    for (QGroupBox* box : root->findChildren<QGroupBox*>()) {
+        const QList<QRadioButton*> group = box->findChildren<QRadioButton*>(Qt::FindDirectChildrenOnly);
+        if (group.size() < 2)
+            continue;
+        auto* arrows = new RadioArrows(group, box);
+        for (QRadioButton* button : group) {
+            QObject::connect(button, &QAbstractButton::toggled, box, [group] { followCheckedButton(group); });
+            button->installEventFilter(arrows);
+        }
+        followCheckedButton(group);
+    }
+}
+
+void applyListHabits(QWidget* root)
+{
+    const QList<QComboBox*> lists = root->findChildren<QComboBox*>();
+    if (lists.isEmpty())
+        return;
+    auto* wheelFilter = new WheelOnlyWithFocus(root);
+    for (QComboBox* list : lists) {
+        // The wheel must not give the focus either, or the next turn would change it.
+        list->setFocusPolicy(Qt::StrongFocus);
+        list->installEventFilter(wheelFilter);
+    }
+}
+
 } // namespace
 
 QColor focusFrameColour(const QPalette& palette, const QColor& outside, const QColor& inside)
@@ -331,29 +367,28 @@ void applyControlHabits(QWidget* window)
                 item->menu()->installEventFilter(escape);
     }
 
-    for (QGroupBox* box : window->findChildren<QGroupBox*>()) {
-        const QList<QRadioButton*> group = box->findChildren<QRadioButton*>(Qt::FindDirectChildrenOnly);
-        if (group.size() < 2)
-            continue;
-        auto* arrows = new RadioArrows(group, box);
-        for (QRadioButton* button : group) {
-            QObject::connect(button, &QAbstractButton::toggled, box, [group] { followCheckedButton(group); });
-            button->installEventFilter(arrows);
-        }
-        followCheckedButton(group);
-    }
-
+    applyGroupHabits(window);
     for (QTabWidget* notebook : window->findChildren<QTabWidget*>()) {
         auto* keys = new PageKeys(notebook);
         notebook->installEventFilter(keys);
         for (QWidget* inside : notebook->findChildren<QWidget*>())
             inside->installEventFilter(keys);
     }
+    applyListHabits(window);
+}
 
-    auto* wheelFilter = new WheelOnlyWithFocus(window);
-    for (QComboBox* list : window->findChildren<QComboBox*>()) {
-        // The wheel must not give the focus either, or the next turn would change it.
-        list->setFocusPolicy(Qt::StrongFocus);
-        list->installEventFilter(wheelFilter);
+void applyPageHabits(QWidget* page)
+{
+    applyGroupHabits(page);
+    for (QWidget* w = page->parentWidget(); w; w = w->parentWidget()) {
+        auto* notebook = qobject_cast<QTabWidget*>(w);
+        if (!notebook)
+            continue;
+        if (QObject* keys =
+                notebook->findChild<QObject*>(QString::fromLatin1(PageKeys::kName), Qt::FindDirectChildrenOnly))
+            for (QWidget* inside : page->findChildren<QWidget*>())
+                inside->installEventFilter(keys);
+        break;
     }
+    applyListHabits(page);
 }

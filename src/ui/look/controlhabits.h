@@ -18,6 +18,10 @@ inline constexpr int kFocusFrameWidth = 2;
 // the menu bar closes the menu and leaves the menu bar.
 void applyControlHabits(QWidget* window);
 
+// The same for a page of the window's notebook built after the window: its
+// controls get the habits the window's own got.
+void applyPageHabits(QWidget* page);
+
 // The colour of the focus frame between `outside` (what lies around the
 // control) and `inside` (the control's own face): the palette's highlight,
 // window text or text, whichever contrasts more with both.

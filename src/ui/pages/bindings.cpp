@@ -4,15 +4,11 @@
 
 #include <stdexcept>
 
-#include <functional>
-
 #include <QAbstractButton>
 #include <QAbstractListModel>
 #include <QComboBox>
-#include <QEvent>
 #include <QHash>
 #include <QRadioButton>
-#include <QTabWidget>
 
 namespace {
 
@@ -47,50 +43,44 @@ private:
     const std::vector<std::string>& items_;
 };
 
-// Calls back once for each watched object, at its first Show event, which
-// comes before the object is drawn or takes the focus.
-class FirstShowing : public QObject {
-public:
-    explicit FirstShowing(std::function<void(const QObject*)> shown) : shown_(std::move(shown)) {}
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Show) {
-            watched->removeEventFilter(this);
-            shown_(watched);
-        }
-        return false;
-    }
-
-private:
-    std::function<void(const QObject*)> shown_;
-};
-
 } // namespace
 
 BindingTable::BindingTable(Configuration& config, QWidget& window) : config_(config)
 {
-    // One walk over the window's controls, then a look-up per setting.
-    QHash<QString, QWidget*> controls;
-    for (QWidget* w : window.findChildren<QWidget*>())
-        controls.insert(w->objectName(), w);
-
     for (const PageControl& shown : pageControls()) {
         const Setting& s = setting(shown.setting);
-        Binding row{&s, BindingKind::DropDown};
-        if (s.list) {
-            row.list = find<QComboBox>(controls, shown.control);
-        } else {
-            row.button = find<QAbstractButton>(controls, shown.control);
-            if (!shown.falseControl.empty()) {
-                row.kind = BindingKind::RadioPair;
-                row.second = find<QAbstractButton>(controls, shown.falseControl);
-            } else {
-                row.kind = qobject_cast<QRadioButton*>(row.button) ? BindingKind::OwnButton : BindingKind::CheckBox;
-            }
-        }
+        // A flag without a second button is a check box until its control
+        // is found to be a radio button.
+        Binding row{&s, &shown, BindingKind::DropDown};
+        if (!s.list)
+            row.kind = shown.falseControl.empty() ? BindingKind::CheckBox : BindingKind::RadioPair;
+        row.held = s.list ? -1 : 0;
         rows_.push_back(row);
+    }
+    bindControlsIn(window);
+}
+
+void BindingTable::bindControlsIn(QWidget& page)
+{
+    // One walk over the page's controls, then a look-up per setting.
+    QHash<QString, QWidget*> controls;
+    for (QWidget* w : page.findChildren<QWidget*>())
+        controls.insert(w->objectName(), w);
+
+    for (Binding& row : rows_) {
+        if (!row.waiting() || !controls.contains(QString::fromUtf8(row.shown->control)))
+            continue;
+        if (row.kind == BindingKind::DropDown) {
+            row.list = find<QComboBox>(controls, row.shown->control);
+            fill(row);
+        } else {
+            row.button = find<QAbstractButton>(controls, row.shown->control);
+            if (row.kind == BindingKind::RadioPair)
+                row.second = find<QAbstractButton>(controls, row.shown->falseControl);
+            else if (qobject_cast<QRadioButton*>(row.button))
+                row.kind = BindingKind::OwnButton;
+        }
+        show(row, row.held);
     }
 }
 
@@ -141,46 +131,23 @@ void BindingTable::fill(Binding& row)
         row.list->clear();
         row.list->addItems(items);
     }
-    row.list->setCurrentIndex(row.waiting ? row.pending : -1);
-    row.waiting = false;
-    row.pending = -1;
 }
 
-void BindingTable::fillChoiceLists()
+void BindingTable::show(Binding& row, int value)
 {
-    for (Binding& row : rows_) {
-        if (row.kind == BindingKind::DropDown && (row.waiting || row.list->count() == 0))
-            fill(row);
-    }
-}
-
-void BindingTable::fillChoiceListsAsShown(QTabWidget& notebook)
-{
-    const QWidget* current = notebook.currentWidget();
-    auto watch = std::make_unique<FirstShowing>([this](const QObject* page) { fillPage(page); });
-    for (int i = 0; i < notebook.count(); ++i) {
-        if (notebook.widget(i) != current)
-            notebook.widget(i)->installEventFilter(watch.get());
-    }
-    for (Binding& row : rows_) {
-        if (row.kind != BindingKind::DropDown)
-            continue;
-        if (current && current->isAncestorOf(row.list)) {
-            fill(row);
-        } else {
-            row.list->clear();
-            row.waiting = true;
-            row.pending = -1;
-        }
-    }
-    pageWatch_ = std::move(watch);
-}
-
-void BindingTable::fillPage(const QObject* page)
-{
-    for (Binding& row : rows_) {
-        if (row.waiting && page->isWidgetType() && static_cast<const QWidget*>(page)->isAncestorOf(row.list))
-            fill(row);
+    switch (row.kind) {
+    case BindingKind::DropDown:
+        // An index outside the list leaves the list without a selection.
+        row.list->setCurrentIndex(value);
+        break;
+    case BindingKind::CheckBox:
+    case BindingKind::OwnButton:
+        setButtonChecked(row.button, value != 0);
+        break;
+    case BindingKind::RadioPair:
+        setButtonChecked(row.button, value != 0);
+        setButtonChecked(row.second, value == 0);
+        break;
     }
 }
 
@@ -189,36 +156,35 @@ void BindingTable::VarToObj()
     // In the rows' order: KiloUnits before MegaUnits, so with both true Mega
     // shows checked.
     for (Binding& row : rows_) {
-        switch (row.kind) {
-        case BindingKind::DropDown:
-            // An index outside the list leaves the list without a selection.
-            if (row.waiting) {
-                const int index = row.setting->indexIn(config_);
-                row.pending = index >= 0 && index < choiceCount(*row.setting->list) ? index : -1;
-            } else {
-                row.list->setCurrentIndex(row.setting->indexIn(config_));
-            }
-            break;
-        case BindingKind::CheckBox:
-        case BindingKind::OwnButton:
-            setButtonChecked(row.button, row.setting->flagIn(config_) != 0);
-            break;
-        case BindingKind::RadioPair:
-            setButtonChecked(row.button, row.setting->flagIn(config_) != 0);
-            setButtonChecked(row.second, row.setting->flagIn(config_) == 0);
-            break;
+        const int value = row.setting->list ? row.setting->indexIn(config_) : row.setting->flagIn(config_);
+        if (!row.waiting()) {
+            show(row, value);
+        } else if (row.setting->list) {
+            row.held = value >= 0 && value < choiceCount(*row.setting->list) ? value : -1;
+        } else {
+            row.held = value != 0 ? 1 : 0;
         }
+    }
+    // The units are one group of radio buttons: checking Mega unchecks Kilo.
+    Binding* kilo = nullptr;
+    for (Binding& row : rows_) {
+        if (row.setting->id == SettingId::KiloUnits)
+            kilo = &row;
+        else if (row.setting->id == SettingId::MegaUnits && kilo && kilo->waiting() && row.held)
+            kilo->held = 0;
     }
 }
 
 void BindingTable::ObjToVar() const
 {
     for (const Binding& row : rows_) {
-        if (row.kind == BindingKind::DropDown)
+        if (row.setting->list)
             row.setting->indexIn(config_) =
-                static_cast<std::int16_t>(row.waiting ? row.pending : row.list->currentIndex());
+                static_cast<std::int16_t>(row.waiting() ? row.held : row.list->currentIndex());
         else
-            row.setting->flagIn(config_) = row.button->isChecked() ? 1 : 0;
+            row.setting->flagIn(config_) = row.waiting()             ? static_cast<std::uint8_t>(row.held)
+                                           : row.button->isChecked() ? 1
+                                                                     : 0;
     }
 }
 
@@ -227,5 +193,5 @@ std::string BindingTable::selectedText(SettingId setting) const
     const Binding* row = rowFor(setting);
     if (!row || row->kind != BindingKind::DropDown)
         return {};
-    return row->waiting ? choiceText(*row->setting->list, row->pending) : row->list->currentText().toStdString();
+    return row->waiting() ? choiceText(*row->setting->list, row->held) : row->list->currentText().toStdString();
 }

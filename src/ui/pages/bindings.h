@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,8 +10,6 @@
 
 class QAbstractButton;
 class QComboBox;
-class QObject;
-class QTabWidget;
 class QWidget;
 
 // How one field of the settings is shown on the pages.
@@ -25,33 +22,34 @@ enum class BindingKind {
 
 struct Binding {
     const Setting* setting; // names the row in messages and tests
+    const PageControl* shown;
     BindingKind kind;
     QComboBox* list = nullptr;         // DropDown
     QAbstractButton* button = nullptr; // CheckBox, RadioPair (first), OwnButton
     QAbstractButton* second = nullptr; // RadioPair
-    // DropDown whose items wait for its page to be shown: the selection it
-    // stands for meanwhile, as the drop-down would give it.
-    bool waiting = false;
-    int pending = -1;
+    // Until its page is built, the value the control would give back: the
+    // selected index (-1 for none) or 0 and 1 for a flag.
+    int held = -1;
+
+    bool waiting() const { return !list && !button; }
 };
 
 // The controls of the settings pages bound to the record, one row per
 // setting, found by the names of pagecontrols.h, in the order in which the
-// record is written to the controls. Both directions walk it.
+// record is written to the controls. Both directions walk it. A page is
+// built when it is first shown; until then its rows hold what its controls
+// would show and give back, so the record goes through the table alone,
+// whichever pages exist.
 class BindingTable {
 public:
+    // Binds the controls `window` has already.
     BindingTable(Configuration& config, QWidget& window);
     ~BindingTable();
 
-    // Gives every drop-down without items its items, with none selected; one
-    // still waiting for its page gets the selection it stands for.
-    void fillChoiceLists();
-    // Gives items at once only to the drop-downs of the notebook's current
-    // page, and to those of every other page when it is first shown. From
-    // Qt 6.8 on a drop-down with a selection has built its popup list, which
-    // for all the pages is a good part of the start-up. Until a page is shown
-    // its drop-downs are empty: read the settings through this table.
-    void fillChoiceListsAsShown(QTabWidget& notebook);
+    // Binds the rows whose controls `page` holds: the drop-downs get their
+    // items, and every control the value its row held. The window calls it
+    // for each page it builds.
+    void bindControlsIn(QWidget& page);
 
     // Record into the controls. Program changes of a selection run no handler;
     // a change of VerCB's state runs its handler as a click would.
@@ -68,11 +66,10 @@ public:
 private:
     const Binding* rowFor(SettingId setting) const;
     void fill(Binding& row);
-    void fillPage(const QObject* page);
+    void show(Binding& row, int value);
 
     Configuration& config_;
     std::vector<Binding> rows_;
-    std::unique_ptr<QObject> pageWatch_; // fills a page's drop-downs at its first showing
 };
 
 // Sets a radio button or check box to `checked`, also where an auto-exclusive

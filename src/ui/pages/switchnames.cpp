@@ -32,23 +32,6 @@ QString buttonWords(const QAbstractButton& button)
     return text;
 }
 
-// The label right of a drop-down on its row, close by, that names no
-// control: its unit.
-QString unitBeside(const QWidget& list)
-{
-    const QRect at = list.geometry();
-    const QLabel* unit = nullptr;
-    for (const QLabel* label : list.parentWidget()->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
-        const QRect r = label->geometry();
-        const int gap = r.left() - at.right();
-        if (label->buddy() || gap < 0 || gap > 16 || r.center().y() < at.top() || r.center().y() > at.bottom())
-            continue;
-        if (!unit || r.left() < unit->geometry().left())
-            unit = label;
-    }
-    return unit ? unit->text().trimmed() : QString();
-}
-
 template <class Control = QWidget> const Control& widgetNamed(const QWidget& window, std::string_view name)
 {
     const Control* w = window.findChild<Control*>(QString::fromUtf8(name));
@@ -104,6 +87,21 @@ ShownSetting shownOn(const QWidget& window, const PageControl& row)
 }
 
 } // namespace
+
+QString unitBeside(const QWidget& list)
+{
+    const QRect at = list.geometry();
+    const QLabel* unit = nullptr;
+    for (const QLabel* label : list.parentWidget()->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
+        const QRect r = label->geometry();
+        const int gap = r.left() - at.right();
+        if (label->buddy() || gap < 0 || gap > 16 || r.center().y() < at.top() || r.center().y() > at.bottom())
+            continue;
+        if (!unit || r.left() < unit->geometry().left())
+            unit = label;
+    }
+    return unit ? unit->text().trimmed() : QString();
+}
 
 SwitchNames::SwitchNames(const QWidget& window)
 {

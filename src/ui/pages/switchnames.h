@@ -51,3 +51,8 @@ private:
     ShownSettings shown_;
     SwitchSettingNames names_;
 };
+
+// The label right of a drop-down on its row, close by, that names no
+// control: the drop-down's unit (": 5", "VAC", "min.", "sec.", "%"), or the
+// empty text.
+QString unitBeside(const QWidget& list);

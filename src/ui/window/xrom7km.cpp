@@ -10,6 +10,9 @@
 #include <QApplication>
 #include <QTabBar>
 
+#include <functional>
+#include <utility>
+
 #include "announcer.h"
 #include "helpviewer.h"
 #include "programlook.h"
@@ -26,7 +29,9 @@
 #include "settingsfileqt.h"
 #include "sheet.h"
 #include "tripreset.h"
-#include "ui_xrom7km.h"
+#include "formpages.h"
+#include "switchpicture.h"
+#include "ui_frame.h"
 #include "xrom7ka.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -56,6 +61,34 @@ QString spokenVoltages(const QString& shown)
     return match.hasMatch() ? u"trip %1 V, reset %2 V"_s.arg(match.captured(1), match.captured(2)) : shown;
 }
 
+// A notebook page whose controls are built just before it is first shown,
+// so that they are shown with it.
+class NotebookPage : public QWidget {
+public:
+    NotebookPage(const char* name, std::function<void()> beforeShown) : beforeShown_(std::move(beforeShown))
+    {
+        setObjectName(QString::fromUtf8(name));
+    }
+
+    void setVisible(bool visible) override
+    {
+        if (visible)
+            beforeShown_();
+        QWidget::setVisible(visible);
+    }
+
+private:
+    std::function<void()> beforeShown_;
+};
+
+// The alarm pages are built together, Alarm1's first: their readouts are
+// heard in the order they were tied, whichever page the user opens first.
+bool isAlarmPage(int index)
+{
+    const std::string_view name = kFormPages[index].name;
+    return name == "Alarm1Page" || name == "Alarm2Page";
+}
+
 } // namespace
 
 const QStringList& settingsFileFilters()
@@ -66,13 +99,12 @@ const QStringList& settingsFileFilters()
 
 TMainForm::TMainForm(Desktop& desktop, QWidget* parent)
     : QMainWindow(parent),
-      ui(std::make_unique<Ui::TMainForm>()),
+      ui(std::make_unique<Ui::TMainFormFrame>()),
       desktop_(desktop)
 {
     // Captions and controls of the settings boxes in the small bold face,
     // which the program start has made the application's (installProgramLook),
-    // so that every control is made with it: the form builds each page on its
-    // own before it joins the notebook, and a face set on the window would
+    // so that every control is made with it: a face set on the window would
     // reach them only as a change, laid out once more (as where Qt draws the
     // title bars: there the face is the main window's class's). The menu,
     // the version box and the tabs then get their own faces.
@@ -80,9 +112,9 @@ TMainForm::TMainForm(Desktop& desktop, QWidget* parent)
     installPageAccessibility();
     ui->setupUi(this);
     // Fixed faces, whatever the desktop's font: the boxes are laid out in
-    // pixels and would clip a larger face.
+    // pixels and would clip a larger face. The tabs get theirs before they
+    // are measured, so the bold face waits for a page that shows it.
     menuBar()->setFont(windowFont());
-    ui->GroupBox13->setFont(windowFont());
     ui->TabbedNotebook1->tabBar()->setFont(dialogFont(11, false));
     const QList<QAction*> fileItems = ui->File1->actions();
     fileItems.at(4)->setObjectName(u"N2"_s);
@@ -93,22 +125,12 @@ TMainForm::TMainForm(Desktop& desktop, QWidget* parent)
     // The client area has a fixed size (the form's); the window follows it.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 
-    switchNames_ = std::make_shared<const SwitchNames>(*this);
-    ui->MainImage->setDescriber([names = switchNames_](const SwitchBank& switches, int position, int switchNumber) {
-        return SwitchPicture::SwitchWords{names->name(position, switchNumber),
-                                          names->onMeaning(switches, position, switchNumber)};
-    });
-    // A reader hears a drop-down's unit with it: "Voltage Transformer
-    // Ratio: 1, : 1".
-    for (const PageControl& row : pageControls())
-        if (const QString unit = switchNames_->unit(row.setting); !unit.isEmpty())
-            findChild<QWidget*>(QString::fromUtf8(row.control))->setAccessibleDescription(unit);
-    bindings_ = std::make_unique<BindingTable>(Config, *this);
-    bindings_->fillChoiceListsAsShown(*ui->TabbedNotebook1);
     for (std::size_t a = 0; a < alarms_.size(); ++a)
-        alarms_[a] = alarmPageFor(static_cast<int>(a));
+        alarms_[a].settings = tripResetSettings(static_cast<int>(a));
+    bindings_ = std::make_unique<BindingTable>(Config, *this);
     wire();
     applyControlHabits(this);
+    addPages();
     acceptFileDrops(this, [this](const QString& path) { openDroppedFile(path); });
 
     FormCreate();
@@ -117,52 +139,147 @@ TMainForm::TMainForm(Desktop& desktop, QWidget* parent)
 
 TMainForm::~TMainForm() = default;
 
-TMainForm::AlarmPage TMainForm::alarmPageFor(int alarm) const
+void TMainForm::addPages()
 {
-    AlarmPage page;
-    page.settings = tripResetSettings(alarm);
-    const AlarmLabelNames& names = alarmLabelNames()[static_cast<std::size_t>(alarm)];
-    auto label = [this](std::string_view name) { return findChild<QLabel*>(QString::fromUtf8(name)); };
-    page.labels = {label(names.over), label(names.under), label(names.unbalance)};
-    // Each label reads out the level on its row, and is heard with it as
-    // "Alarm1 phase unbalance: trip ...", after the level's caption.
-    for (std::size_t i = 0; i < page.labels.size(); ++i) {
-        QComboBox* level = bindings_->listFor(page.settings[i + 2]);
-        tieReadout(page.labels[i], level);
-        QString kind;
-        for (const QLabel* caption : findChildren<QLabel*>())
-            if (caption->buddy() == level)
-                kind = caption->text().remove(u':').toLower();
-        page.readoutNames[i] = QString::fromUtf8(alarmName(alarm)) + u' ' + kind;
+    QTabWidget* notebook = ui->TabbedNotebook1;
+    for (const FormPage& form : kFormPages) {
+        const int index = static_cast<int>(pages_.size());
+        auto* page = new NotebookPage(form.name, [this, index] { buildPage(index); });
+        pages_.push_back(page);
+        built_.push_back(false);
+        notebook->addTab(page, QString::fromUtf8(form.title));
     }
-    return page;
+    notebook->setCurrentIndex(0);
+    buildPage(0);
+}
+
+void TMainForm::buildPage(int index)
+{
+    if (isAlarmPage(index))
+        buildAlarmPages();
+    else
+        buildOnePage(index);
+}
+
+void TMainForm::buildOnePage(int index)
+{
+    const auto at = static_cast<std::size_t>(index);
+    if (built_[at])
+        return;
+    built_[at] = true;
+    QWidget* page = pages_[at];
+    kFormPages[at].build(page);
+
+    if (!picture_) {
+        picture_ = page->findChild<SwitchPicture*>(u"MainImage"_s);
+        if (picture_) {
+            picture_->setDescriber([this](const SwitchBank& switches, int position, int switchNumber) {
+                const SwitchNames& names = switchNames();
+                return SwitchPicture::SwitchWords{names.name(position, switchNumber),
+                                                  names.onMeaning(switches, position, switchNumber)};
+            });
+            connect(picture_, &SwitchPicture::switchToggled, this, &TMainForm::MainImageMouseUp);
+            connect(picture_, &SwitchPicture::releasedOffSwitches, this, &TMainForm::followSwitches);
+            connect(picture_, &SwitchPicture::switchesPasted, this, &TMainForm::pasteSwitches);
+            connect(picture_, &SwitchPicture::pasteRefused, this, [this](const QString& reason) {
+                tell(u"The clipboard holds no switch words: "_s + reason, QMessageBox::Warning, QMessageBox::Ok);
+            });
+            connect(picture_, &SwitchPicture::switchesCopied, this,
+                    [this] { announce(picture_, u"Switch words copied"_s); });
+            Paint();
+        }
+    }
+    if (auto* versionBox = page->findChild<QWidget*>(u"GroupBox13"_s))
+        versionBox->setFont(windowFont());
+    // A reader hears a drop-down's unit with it: "Voltage Transformer
+    // Ratio: 1, : 1".
+    for (QComboBox* list : page->findChildren<QComboBox*>())
+        if (const QString unit = unitBeside(*list); !unit.isEmpty())
+            list->setAccessibleDescription(unit);
+    applyPageHabits(page);
+    // toggled also fires when VarToObj changes the box, as it should; wired
+    // before the page shows its values, as at start-up.
+    if (auto* version = page->findChild<QAbstractButton*>(u"VerCB"_s))
+        connect(version, &QAbstractButton::toggled, this, &TMainForm::VerCBClick);
+    const std::vector<QComboBox*> before = [this] {
+        std::vector<QComboBox*> lists;
+        for (const AlarmPage& alarm : alarms_)
+            for (SettingId setting : alarm.settings)
+                lists.push_back(bindings_->listFor(setting));
+        return lists;
+    }();
+    bindings_->bindControlsIn(*page);
+    // Each trip label reads out the level on its row, and is heard with it
+    // as "Alarm1 phase unbalance: trip ...", after the level's caption.
+    for (std::size_t a = 0; a < alarms_.size(); ++a) {
+        AlarmPage& alarm = alarms_[a];
+        const AlarmLabelNames& names = alarmLabelNames()[a];
+        const std::array<std::string_view, 3> labelNames{names.over, names.under, names.unbalance};
+        for (std::size_t i = 0; i < labelNames.size(); ++i) {
+            if (alarm.labels[i])
+                continue;
+            QLabel* label = page->findChild<QLabel*>(QString::fromUtf8(labelNames[i]));
+            if (!label)
+                continue;
+            alarm.labels[i] = label;
+            QComboBox* level = bindings_->listFor(alarm.settings[i + 2]);
+            tieReadout(label, level);
+            QString kind;
+            for (const QLabel* caption : page->findChildren<QLabel*>())
+                if (caption->buddy() == level)
+                    kind = caption->text().remove(u':').toLower();
+            alarm.readoutNames[i] = QString::fromUtf8(alarmName(static_cast<int>(a))) + u' ' + kind;
+            if (!alarm.texts[i].isNull()) {
+                label->setText(alarm.texts[i]);
+                setReadout(label, alarm.readoutNames[i] + u": "_s + spokenVoltages(alarm.texts[i]));
+            }
+        }
+    }
+    // Only the user's picks recompute labels: the program's own selections
+    // raise currentIndexChanged, never activated. The line voltage and the
+    // ratio feed both alarms; the rest of the inputs their own alarm only.
+    std::size_t n = 0;
+    for (std::size_t a = 0; a < alarms_.size(); ++a)
+        for (std::size_t i = 0; i < alarms_[a].settings.size(); ++i, ++n) {
+            QComboBox* list = bindings_->listFor(alarms_[a].settings[i]);
+            if (!list || before[n])
+                continue;
+            if (i < 2) {
+                if (a == 0)
+                    connect(list, &QComboBox::activated, this, &TMainForm::LineACCBChange);
+            } else {
+                connect(list, &QComboBox::activated, this,
+                        a == 0 ? &TMainForm::OverDetectCB1Change : &TMainForm::OverDetectCBChange);
+            }
+        }
+}
+
+void TMainForm::buildAlarmPages()
+{
+    for (std::size_t i = 0; i < pages_.size(); ++i)
+        if (isAlarmPage(static_cast<int>(i)))
+            buildOnePage(static_cast<int>(i));
+}
+
+void TMainForm::buildEveryPage()
+{
+    for (std::size_t i = 0; i < pages_.size(); ++i)
+        buildPage(static_cast<int>(i));
+}
+
+const SwitchNames& TMainForm::switchNames()
+{
+    // The names come from every page's captions.
+    if (!switchNames_) {
+        buildEveryPage();
+        switchNames_ = std::make_unique<SwitchNames>(*this);
+    }
+    return *switchNames_;
 }
 
 void TMainForm::wire()
 {
-    // Only the user's picks recompute labels: the program's own selections
-    // raise currentIndexChanged, never activated. The line voltage and the
-    // ratio feed both alarms; the rest of the inputs their own alarm only.
-    const auto list = [this](std::size_t alarm, std::size_t i) {
-        return bindings_->listFor(alarms_[alarm].settings[i]);
-    };
-    for (std::size_t i = 0; i < 2; ++i)
-        connect(list(0, i), &QComboBox::activated, this, &TMainForm::LineACCBChange);
-    for (std::size_t i = 2; i < alarms_[0].settings.size(); ++i) {
-        connect(list(0, i), &QComboBox::activated, this, &TMainForm::OverDetectCB1Change);
-        connect(list(1, i), &QComboBox::activated, this, &TMainForm::OverDetectCBChange);
-    }
-    // toggled also fires when VarToObj changes the box, as it should.
-    connect(ui->VerCB, &QCheckBox::toggled, this, &TMainForm::VerCBClick);
     connect(ui->TabbedNotebook1, &QTabWidget::currentChanged, this, &TMainForm::TabbedNotebook1Change);
-    connect(ui->MainImage, &SwitchPicture::switchToggled, this, &TMainForm::MainImageMouseUp);
-    connect(ui->MainImage, &SwitchPicture::releasedOffSwitches, this, &TMainForm::followSwitches);
-    connect(ui->MainImage, &SwitchPicture::switchesPasted, this, &TMainForm::pasteSwitches);
-    connect(ui->MainImage, &SwitchPicture::pasteRefused, this, [this](const QString& reason) {
-        tell(u"The clipboard holds no switch words: "_s + reason, QMessageBox::Warning, QMessageBox::Ok);
-    });
-    connect(ui->MainImage, &SwitchPicture::switchesCopied, this,
-            [this] { announce(ui->MainImage, u"Switch words copied"_s); });
 
     connect(ui->New1, &QAction::triggered, this, &TMainForm::New1Click);
     connect(ui->Open1, &QAction::triggered, this, &TMainForm::Open1Click);
@@ -408,12 +525,12 @@ void TMainForm::ObjToVar()
 
 void TMainForm::VerCBClick()
 {
-    const bool on = ui->VerCB->isChecked();
-    ui->VerKRB->setEnabled(on);
-    ui->VerMRB->setEnabled(on);
+    const bool on = findChild<QAbstractButton*>(u"VerCB"_s)->isChecked();
+    for (const char* units : {"VerKRB", "VerMRB"})
+        findChild<QWidget*>(QString::fromLatin1(units))->setEnabled(on);
 }
 
-bool TMainForm::refreshAlarm(const AlarmPage& page)
+bool TMainForm::refreshAlarm(AlarmPage& page)
 {
     // Through the table: a page not yet shown has empty drop-downs.
     const auto text = [this, &page](std::size_t i) { return bindings_->selectedText(page.settings[i]); };
@@ -426,23 +543,33 @@ bool TMainForm::refreshAlarm(const AlarmPage& page)
         return false;
     }
     const std::array<std::string, 3> texts{labels.over, labels.under, labels.unbalance};
+    // A user's pick is heard on whatever page: the alarm pages are built
+    // for their readouts to exist.
+    if (!quietReadouts_ && !page.labels[0])
+        buildAlarmPages();
     for (std::size_t i = 0; i < texts.size(); ++i) {
         const QString text = QString::fromStdString(texts[i]);
-        if (page.labels[i]->text() == text)
+        QLabel* label = page.labels[i];
+        if ((label ? label->text() : page.texts[i]) == text)
             continue;
-        page.labels[i]->setText(text);
-        setReadout(page.labels[i], page.readoutNames[i] + u": "_s + spokenVoltages(text));
+        page.texts[i] = text;
+        if (!label)
+            continue;
+        label->setText(text);
+        setReadout(label, page.readoutNames[i] + u": "_s + spokenVoltages(text));
         // A user who picks a level hears the voltages it gives.
         if (!quietReadouts_)
-            announceReadout(page.labels[i]);
+            announceReadout(label);
     }
     return true;
 }
 
 TripResetLabels TMainForm::shownLabels(const AlarmPage& page)
 {
-    return {page.labels[0]->text().toStdString(), page.labels[1]->text().toStdString(),
-            page.labels[2]->text().toStdString()};
+    const auto shown = [&page](std::size_t i) {
+        return (page.labels[i] ? page.labels[i]->text() : page.texts[i]).toStdString();
+    };
+    return {shown(0), shown(1), shown(2)};
 }
 
 bool TMainForm::OverDetectCBChange()
@@ -522,8 +649,8 @@ void TMainForm::MainImageMouseUp(int position, int switchNumber)
     if (const Setting* owner = switchOwner(position, switchNumber))
         QMetaObject::invokeMethod(
             this,
-            [this, text = switchNames_->settingName(position, switchNumber) + u": "_s +
-                          switchNames_->valueText(owner->id, Config)] { announce(ui->MainImage, text); },
+            [this, text = switchNames().settingName(position, switchNumber) + u": "_s +
+                          switchNames().valueText(owner->id, Config)] { announce(picture_, text); },
             Qt::QueuedConnection);
 }
 
@@ -533,7 +660,7 @@ void TMainForm::pasteSwitches(const SwitchBank& pasted)
     // follow, and the levers that differ from the snapshot show red.
     Switches = pasted;
     followSwitches();
-    announce(ui->MainImage, u"Switch words pasted"_s);
+    announce(picture_, u"Switch words pasted"_s);
 }
 
 void TMainForm::followSwitches()
@@ -547,5 +674,6 @@ void TMainForm::followSwitches()
 
 void TMainForm::Paint()
 {
-    ui->MainImage->setBanks(Switches, ShownSwitches);
+    if (picture_)
+        picture_->setBanks(Switches, ShownSwitches);
 }

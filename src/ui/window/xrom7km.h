@@ -15,14 +15,16 @@
 
 class BindingTable;
 class Desktop;
+class QAbstractButton;
 class QComboBox;
 class QLabel;
 class QPrinter;
 class SwitchNames;
+class SwitchPicture;
 class TAboutBox;
 
 namespace Ui {
-class TMainForm;
+class TMainFormFrame;
 }
 
 // The settings files the Open and Save As dialogs offer, in their order.
@@ -114,21 +116,34 @@ private:
     void Paint();
 
     // The settings an alarm's labels are computed from, in the order of the
-    // inputs, and its three labels: over, under, unbalance.
+    // inputs, and its three labels: over, under, unbalance, with their texts
+    // (kept here too, as the labels exist only once their page is built).
     struct AlarmPage {
         std::array<SettingId, 6> settings{};
         std::array<QLabel*, 3> labels{};
         // What each label is heard as ("Alarm1 overvoltage").
         std::array<QString, 3> readoutNames;
+        std::array<QString, 3> texts;
     };
-    AlarmPage alarmPageFor(int alarm) const;
     static TripResetLabels shownLabels(const AlarmPage& page);
 
     void wire();
+    // The notebook's pages: the first is built with the window, each other
+    // one when it is first shown (or when something needs all the pages'
+    // controls). Building one binds its controls, gives it its habits and
+    // wires it, so that a page built late works as one built at once. The
+    // alarm pages are built together, and also for a user's change that
+    // their voltages follow: their readouts are heard on whatever page.
+    void addPages();
+    void buildPage(int index);
+    void buildOnePage(int index);
+    void buildAlarmPages();
+    void buildEveryPage();
+    const SwitchNames& switchNames();
     void removeMaximizeButton();
     // The save prompt; true when the command goes on (No, or Yes and stored).
     bool saveFirst(const QString& question);
-    bool refreshAlarm(const AlarmPage& page);
+    bool refreshAlarm(AlarmPage& page);
     void preparePrinter();
     // Takes the pages into the record and the picture, then lays out the sheet.
     std::vector<std::string> currentSheet();
@@ -136,11 +151,15 @@ private:
     void showFocusRing();
     QMessageBox::StandardButton tell(const QString& text, QMessageBox::Icon kind, QMessageBox::StandardButtons buttons);
 
-    std::unique_ptr<Ui::TMainForm> ui;
+    std::unique_ptr<Ui::TMainFormFrame> ui;
     Desktop& desktop_;
+    std::vector<QWidget*> pages_;
+    std::vector<bool> built_;
+    std::unique_ptr<QObject> pageWatch_; // builds a page at its first showing
+    SwitchPicture* picture_ = nullptr;
+    std::unique_ptr<SwitchNames> switchNames_;
     TAboutBox* aboutBox_ = nullptr;
     std::unique_ptr<BindingTable> bindings_;
-    std::shared_ptr<const SwitchNames> switchNames_;
     std::array<AlarmPage, 2> alarms_; // Alarm1, Alarm2
     bool exitAnswered_ = false;
     // While the program itself sets the pages (New, Open), the voltages
