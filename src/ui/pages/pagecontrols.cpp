@@ -77,7 +77,7 @@ constexpr bool everySettingOnce()
 }
 static_assert(everySettingOnce(), "every setting has one row");
 
-// The rows by setting, for the look-up.
+// The rows by setting.
 constexpr std::array<std::size_t, kSettingCount> kRowOf = [] {
     std::array<std::size_t, kSettingCount> rows{};
     for (std::size_t i = 0; i < kControls.size(); ++i)
@@ -92,11 +92,6 @@ static_assert(kRowOf[indexOf(Id::KiloUnits)] < kRowOf[indexOf(Id::MegaUnits)],
 std::span<const PageControl, kSettingCount> pageControls()
 {
     return kControls;
-}
-
-const PageControl& pageControl(SettingId setting)
-{
-    return kControls[kRowOf[indexOf(setting)]];
 }
 
 const std::array<AlarmLabelNames, 2>& alarmLabelNames()

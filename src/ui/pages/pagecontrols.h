@@ -26,8 +26,6 @@ struct PageControl {
 // true, Mega ends checked.
 std::span<const PageControl, kSettingCount> pageControls();
 
-const PageControl& pageControl(SettingId setting);
-
 // The three trip/reset labels of one alarm page.
 struct AlarmLabelNames {
     std::string_view over;
