@@ -7,6 +7,9 @@
 //          TODAY_MS: the figure to hold; BEFORE: the same benchmark built from
 //          the code before a change, run interleaved with this one instead
 //        bench_print_path --once          (one run; prints "print MS")
+//        bench_print_path --prompt        (one run of File/New instead, to its
+//          save prompt painted, the run's first message box; prints
+//          "prompt MS")
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -64,8 +67,9 @@ public:
             QTimer::singleShot(0, dialog, &QDialog::accept);
         } else if (auto* box = qobject_cast<QMessageBox*>(widget)) {
             const double ms = std::chrono::duration<double, std::milli>(Clock::now() - clicked).count();
-            const bool completed = box->text().contains(QLatin1String("completed"));
-            std::printf(completed ? "print %.3f\n" : "failed %.3f\n", ms);
+            const bool prompt = box->text() == QLatin1String("Save configuration?");
+            const bool completed = prompt || box->text().contains(QLatin1String("completed"));
+            std::printf(prompt ? "prompt %.3f\n" : completed ? "print %.3f\n" : "failed %.3f\n", ms);
             std::fflush(stdout);
             QCoreApplication::exit(completed ? 0 : 1);
         } else {
@@ -80,7 +84,7 @@ private:
     QHash<QObject*, QWidget*> widgets_;
 };
 
-int once(int argc, char** argv)
+int once(int argc, char** argv, const char* command)
 {
     // The dialog offers print.pdf in the home folder: a fresh one per run,
     // so no earlier file asks to be replaced.
@@ -94,10 +98,10 @@ int once(int argc, char** argv)
     app.installEventFilter(&probe);
     return runProgram(app, {}, [&](TMainForm& window) {
         probe.watchExpose(&window);
-        probe.onMainWindowShown = [&window, &probe] {
-            QTimer::singleShot(0, &window, [&window, &probe] {
+        probe.onMainWindowShown = [&window, &probe, command] {
+            QTimer::singleShot(0, &window, [&window, &probe, command] {
                 probe.clicked = Clock::now();
-                window.findChild<QAction*>(QStringLiteral("Print1"))->trigger();
+                window.findChild<QAction*>(QString::fromLatin1(command))->trigger();
             });
         };
     });
@@ -128,9 +132,11 @@ double runChild(const char* self)
 int main(int argc, char** argv)
 {
     if (argc > 1 && std::strcmp(argv[1], "--once") == 0)
-        return once(argc, argv);
+        return once(argc, argv, "Print1");
+    if (argc > 1 && std::strcmp(argv[1], "--prompt") == 0)
+        return once(argc, argv, "New1");
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s RUNS TODAY_MS [BEFORE] | --once\n", argv[0]);
+        std::fprintf(stderr, "usage: %s RUNS TODAY_MS [BEFORE] | --once | --prompt\n", argv[0]);
         return 2;
     }
     const int runs = std::max(1, std::atoi(argv[1]));
