@@ -29,6 +29,16 @@ public:
     }
 };
 
+// The platform style's own icon once it has been drawn at each of its sizes,
+// as every dialog has shown it: from then on it draws the same.
+QIcon drawnOnce(const QStyle* style, QStyle::StandardPixmap which)
+{
+    QIcon icon = style->standardIcon(which, nullptr, nullptr);
+    for (const QSize& size : icon.availableSizes())
+        icon.pixmap(size);
+    return icon;
+}
+
 // A tab bar that tells how wide it would make each tab.
 struct TabBar : QTabBar {
     using QTabBar::tabSizeHint;
@@ -83,17 +93,18 @@ private Q_SLOTS:
         const QIcon first = style.standardIcon(which, nullptr, nullptr);
         QCOMPARE(style.standardIcon(which, nullptr, nullptr).cacheKey(), first.cacheKey());
         // What the user sees is the platform style's own icon.
-        const QIcon own = style.baseStyle()->standardIcon(which, nullptr, nullptr);
+        const QIcon own = drawnOnce(style.baseStyle(), which);
         QCOMPARE(first.availableSizes(), own.availableSizes());
         QCOMPARE(first.pixmap(32).toImage(), own.pixmap(32).toImage());
         QCOMPARE(first.pixmap(16, QIcon::Disabled).toImage(), own.pixmap(16, QIcon::Disabled).toImage());
         QCOMPARE(first.isNull(), own.isNull());
     }
 
-    // A kept icon draws as a new one does, also on its second and later
-    // uses (the dialogs' 16 px No picture is 16 x 15: once drawn, a plain
-    // icon would take its 32 px picture scaled down instead).
-    void keptIconsDrawAsNewOnEveryUse_data()
+    // A kept icon draws as the platform's own does once drawn, from its very
+    // first use on: the dialogs' 16 px Yes and No pictures are 16 x 14 and
+    // 16 x 15, and a drawn icon takes its 32 px picture scaled down instead
+    // (the first pictures of a fresh icon, which differ, must never show).
+    void keptIconsDrawAsDrawnOnEveryUse_data()
     {
         QTest::addColumn<QStyle::StandardPixmap>("which");
         QTest::newRow("No button") << QStyle::SP_DialogNoButton;
@@ -102,15 +113,20 @@ private Q_SLOTS:
         QTest::newRow("warning") << QStyle::SP_MessageBoxWarning;
     }
 
-    void keptIconsDrawAsNewOnEveryUse()
+    void keptIconsDrawAsDrawnOnEveryUse()
     {
         QFETCH(QStyle::StandardPixmap, which);
         ProgramStyle style;
-        for (int side : {16, 32}) {
-            const QImage fresh = style.baseStyle()->standardIcon(which, nullptr, nullptr).pixmap(side).toImage();
-            for (int use = 1; use <= 3; ++use)
-                QVERIFY2(style.standardIcon(which, nullptr, nullptr).pixmap(side).toImage() == fresh,
-                         qPrintable(QStringLiteral("%1 px, use %2").arg(side).arg(use)));
+        const QIcon drawn = drawnOnce(style.baseStyle(), which);
+        for (int side : {16, 24, 32}) {
+            for (QIcon::Mode mode : {QIcon::Normal, QIcon::Active, QIcon::Disabled}) {
+                const QImage expected = drawn.pixmap(side, mode).toImage();
+                for (int use = 1; use <= 3; ++use)
+                    QVERIFY2(style.standardIcon(which, nullptr, nullptr).pixmap(side, mode).toImage() == expected,
+                             qPrintable(QStringLiteral("%1 px, mode %2, use %3").arg(side).arg(mode).arg(use)));
+            }
+            QCOMPARE(style.standardIcon(which, nullptr, nullptr).actualSize(QSize(side, side)),
+                     drawn.actualSize(QSize(side, side)));
         }
     }
 

@@ -26,24 +26,26 @@ int ProgramStyle::styleHint(StyleHint hint, const QStyleOption* option, const QW
 
 namespace {
 
-// A copy of an icon made from picture files that draws as the original does
-// on its first use, on every use. Such an icon loads each file when first
-// drawn and then files it under the picture's own size: the 16 px picture
-// of the dialogs' No button is 16 x 15, and from then on a request for
-// 16 px takes the 32 px picture scaled down. The copy holds each picture
-// under the size it was listed with and picks, scales and greys them as
-// the original picks its listed pictures.
-class ListedIconEngine : public QIconEngine {
+// A copy of an icon made from picture files with every picture loaded, which
+// draws on every use as the original does once it has been drawn. Such an
+// icon loads each file when first drawn and then files it under the
+// picture's own size: the 16 px picture of the dialogs' Yes button is
+// 16 x 14, and from then on a request for 16 px takes the 32 px picture
+// scaled down, as the dialogs have always shown it (something always draws
+// the icon once before the button paints). The copy holds the pictures
+// under their own sizes and picks, scales and greys them as the original
+// does.
+class LoadedIconEngine : public QIconEngine {
 public:
-    explicit ListedIconEngine(const QIcon& icon)
+    explicit LoadedIconEngine(const QIcon& icon)
     {
         for (QIcon::Mode mode : {QIcon::Normal, QIcon::Disabled, QIcon::Active, QIcon::Selected})
             for (QIcon::State state : {QIcon::Off, QIcon::On}) {
-                // Each listed size first: a picture loaded is refiled under
-                // its own size, which a later list would report.
+                // Each listed size loads its own file.
                 const QList<QSize> sizes = icon.availableSizes(mode, state);
                 for (const QSize& size : sizes)
-                    entries_.push_back({size, mode, state, icon.pixmap(size, mode, state)});
+                    if (const QPixmap picture = icon.pixmap(size, mode, state); !picture.isNull())
+                        entries_.push_back({picture.size(), mode, state, picture});
             }
     }
 
@@ -94,11 +96,11 @@ public:
     }
 
     bool isNull() override { return entries_.empty(); }
-    QIconEngine* clone() const override { return new ListedIconEngine(*this); }
+    QIconEngine* clone() const override { return new LoadedIconEngine(*this); }
 
 private:
     struct Entry {
-        QSize size; // as listed
+        QSize size; // the picture's own
         QIcon::Mode mode;
         QIcon::State state;
         QPixmap pixmap;
@@ -123,7 +125,7 @@ private:
         return best;
     }
 
-    // The listed picture for a mode and state, else the nearest kin's.
+    // The picture for a mode and state, else the nearest kin's.
     const Entry* bestMatch(const QSize& size, QIcon::Mode mode, QIcon::State state) const
     {
         const QIcon::State other = state == QIcon::On ? QIcon::Off : QIcon::On;
@@ -157,12 +159,12 @@ private:
 };
 
 // A theme's icon finds its pictures by name and stays as it is; one made
-// from picture files gets a copy that keeps them under their listed sizes.
+// from picture files gets a copy with its pictures loaded.
 QIcon settled(const QIcon& icon)
 {
     if (icon.isNull() || !icon.name().isEmpty())
         return icon;
-    return QIcon(new ListedIconEngine(icon));
+    return QIcon(new LoadedIconEngine(icon));
 }
 
 } // namespace

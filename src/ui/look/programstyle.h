@@ -10,7 +10,8 @@
 // - Each standard icon (message boxes, dialog buttons, the print dialog) is
 //   looked up once per run and kept: every look-up searches the icon theme's
 //   folders, thousands of file checks for each message box. A kept icon
-//   draws the same on every use, as a new one would on its first.
+//   draws the same on every use, as the platform's does once it has been
+//   drawn.
 // - A tap on Alt shows the menu bar's current item highlighted, as an open
 //   menu shows it; Fusion draws it only while the menu is open, so the
 //   keyboard user could not see that the menu bar had the focus.
