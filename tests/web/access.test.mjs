@@ -161,11 +161,21 @@ it('every control is named as the desktop names it', async () => {
       assert.equal(got.group, groupTitle(w), c.control);
     }
   }
+  // Every switch with its name and, after a flip, its description: what ON
+  // stands for, and "changed" where it differs from the switches opened.
   await showTab(page, 'Switches');
+  await page.click('[role="switch"][data-position="1"][data-switch="2"]');
+  await settled(page);
+  const shown = core.encode(core.defaults());
+  const words = shown.slice();
+  words[1] ^= 2;
+  const descriptions = core.switchDescriptions(words, shown);
+  assert.match(descriptions[9], /changed/);
   for (let p = 0; p < 16; ++p) {
     for (let sw = 1; sw <= 8; ++sw) {
       const got = await accessible(page, cdp, `[role="switch"][data-position="${p}"][data-switch="${sw}"]`);
-      assert.deepEqual([got.role, got.name, got.group], ['switch', core.switchName(p, sw), `Position ${'0123456789ABCDEF'[p]}`]);
+      assert.deepEqual([got.role, got.name, got.group, got.description],
+        ['switch', core.switchName(p, sw), `Position ${'0123456789ABCDEF'[p]}`, spoken(descriptions[8 * p + sw - 1])]);
     }
   }
   await page.close();

@@ -27,17 +27,18 @@ function shapeOf(bank) {
 
 // onFlip(position, switchNumber) runs for every click, tap, Space or Enter.
 export function buildBanks(core, container, onFlip) {
-  const geometry = core.geometry();
-  const shape = shapeOf(geometry.banks[0]);
+  const picture = core.bankShape();
+  const shape = shapeOf(picture.bank);
   for (const [name, value] of Object.entries(shape))
     container.style.setProperty(`--${name}`, String(value));
   // The picture's own colours: slot, outline, body, lever, the changed mark,
   // the panel behind the banks and the keyboard's focus frame; and the ring
   // that widens a changed bank's outline.
-  for (const [name, colour] of Object.entries(geometry.colours))
+  for (const [name, colour] of Object.entries(picture.colours))
     container.style.setProperty(`--bank-${name}`, colour);
-  container.style.setProperty('--bank-focus-width', `${geometry.focusWidth}px`);
-  container.style.setProperty('--bank-changed-ring', `${geometry.changedRing}px`);
+  container.style.setProperty('--bank-focus-width', `${picture.focusWidth}px`);
+  container.style.setProperty('--bank-changed-ring', `${picture.changedRing}px`);
+  const names = core.switchNames();
 
   // One bank made once and copied: the numbers 1..8, the "ON" legend, eight
   // switches (the slot is the button's background, the lever its child) and
@@ -54,15 +55,14 @@ export function buildBanks(core, container, onFlip) {
 
   const banks = [];
   let current = new Array(16).fill(0);
-  for (const bank of geometry.banks) {
+  for (let p = 0; p < 16; ++p) {
     const group = template.cloneNode(true);
-    const p = bank.position;
     group.setAttribute('aria-label', `Position ${hex[p]}`);
     group.lastChild.textContent = hex[p];
     const buttons = [...group.querySelectorAll('.switch')];
     for (const button of buttons) {
       button.dataset.position = String(p);
-      button.setAttribute('aria-label', core.switchName(p, Number(button.dataset.switch)));
+      button.setAttribute('aria-label', names[8 * p + Number(button.dataset.switch) - 1]);
     }
     container.append(group);
     banks.push({ group, buttons });
@@ -106,10 +106,13 @@ export function buildBanks(core, container, onFlip) {
   });
 
   // Draws the levers of `words` and marks what differs from `shown`, as the
-  // desktop's picture does: a changed lever red, its bank outlined red.
+  // desktop's picture does: a changed lever red, its bank outlined red; and
+  // says so as the desktop does, in each switch's description ("ON: 60
+  // Hertz, changed").
   function paint(words, shown) {
     current = words;
     const changed = core.changedSwitches(words, shown);
+    const descriptions = core.switchDescriptions(words, shown);
     for (let p = 0; p < banks.length; ++p) {
       const { group, buttons } = banks[p];
       group.classList.toggle('marked', changed[p].bank);
@@ -119,6 +122,13 @@ export function buildBanks(core, container, onFlip) {
         if (button.getAttribute('aria-checked') !== on)
           button.setAttribute('aria-checked', on);
         button.classList.toggle('marked', ((changed[p].levers >> j) & 1) === 1);
+        const description = descriptions[8 * p + j];
+        if ((button.getAttribute('aria-description') || '') !== description) {
+          if (description)
+            button.setAttribute('aria-description', description);
+          else
+            button.removeAttribute('aria-description');
+        }
       }
     }
   }
