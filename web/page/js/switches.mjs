@@ -105,14 +105,36 @@ export function buildBanks(core, container, onFlip) {
       button.title = core.switchDescription(current, Number(button.dataset.position), Number(button.dataset.switch));
   });
 
+  // Each switch's description says, as the desktop's does, what ON stands
+  // for and "changed" where the lever differs ("ON: 60 Hertz, changed").
+  // They follow right after the frame that shows the levers, so that a
+  // flip's frame does not wait for 128 texts.
+  let describing = null;
+  function describeSoon(words, shown) {
+    const first = describing === null;
+    describing = [words, shown];
+    if (!first)
+      return;
+    requestAnimationFrame(() => setTimeout(() => {
+      const descriptions = core.switchDescriptions(...describing);
+      describing = null;
+      banks.forEach(({ buttons }, p) => buttons.forEach((button, j) => {
+        const description = descriptions[8 * p + j];
+        if ((button.getAttribute('aria-description') || '') === description)
+          return;
+        if (description)
+          button.setAttribute('aria-description', description);
+        else
+          button.removeAttribute('aria-description');
+      }));
+    }, 0));
+  }
+
   // Draws the levers of `words` and marks what differs from `shown`, as the
-  // desktop's picture does: a changed lever red, its bank outlined red; and
-  // says so as the desktop does, in each switch's description ("ON: 60
-  // Hertz, changed").
+  // desktop's picture does: a changed lever red, its bank outlined red.
   function paint(words, shown) {
     current = words;
     const changed = core.changedSwitches(words, shown);
-    const descriptions = core.switchDescriptions(words, shown);
     for (let p = 0; p < banks.length; ++p) {
       const { group, buttons } = banks[p];
       group.classList.toggle('marked', changed[p].bank);
@@ -122,15 +144,13 @@ export function buildBanks(core, container, onFlip) {
         if (button.getAttribute('aria-checked') !== on)
           button.setAttribute('aria-checked', on);
         button.classList.toggle('marked', ((changed[p].levers >> j) & 1) === 1);
-        const description = descriptions[8 * p + j];
-        if ((button.getAttribute('aria-description') || '') !== description) {
-          if (description)
-            button.setAttribute('aria-description', description);
-          else
-            button.removeAttribute('aria-description');
-        }
       }
     }
   }
-  return { paint };
+  return {
+    paint(words, shown) {
+      paint(words, shown);
+      describeSoon(words, shown);
+    },
+  };
 }
