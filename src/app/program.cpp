@@ -120,11 +120,10 @@ int startProgram(int& argc, char** argv)
         scale > 1 && !qEnvironmentVariableIsSet("QT_SCALE_FACTOR")) {
         app.reset();
         qputenv("QT_SCALE_FACTOR", QByteArray::number(scale));
-        const int dpi = qEnvironmentVariableIntValue("QT_FONT_DPI");
-        qputenv("QT_FONT_DPI", QByteArray::number(qRound((dpi > 0 ? dpi : 96) / scale)));
         argc = givenCount;
         std::copy(given.begin(), given.end(), argv);
         app = createApplication(argc, argv);
+        scaleForDesktopFont(scale);
     }
     return runProgram(*app, QApplication::arguments().mid(1));
 }

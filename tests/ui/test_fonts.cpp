@@ -16,6 +16,7 @@
 #include <QToolTip>
 #include <QStaticText>
 #include <QStyleOptionGroupBox>
+#include <QScopeGuard>
 #include <QtTest>
 
 #include "helpviewer.h"
@@ -168,6 +169,22 @@ private Q_SLOTS:
         QFETCH(QFont, face);
         QFETCH(qreal, scale);
         QCOMPARE(desktopFontScale(face), scale);
+    }
+
+    // Scaled for a 16 pt desktop face, the desktop's own windows get it
+    // divided by the scale, so that it keeps its size on the screen; the
+    // forms keep their faces (the scale enlarges them).
+    void scaledProgramKeepsTheDesktopFaceSize()
+    {
+        QFont desktop(QStringLiteral("DejaVu Sans"));
+        desktop.setPointSizeF(16);
+        QApplication::setFont(desktop);
+        scaleForDesktopFont(1.5);
+        installProgramLook(TitleBars::Desktop);
+        const auto unscaled = qScopeGuard([] { scaleForDesktopFont(1); });
+        for (const char* kind : {"QDialog", "QMenu", "HelpViewer"})
+            QCOMPARE(QApplication::font(kind).pointSizeF(), 16.0 / 1.5);
+        QCOMPARE(QApplication::font().pixelSize(), 11);
     }
 
     void desktopFontChangesNothing_data()

@@ -20,6 +20,7 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 TitleBars followedTitleBars = TitleBars::Desktop;
+qreal desktopScale = 1;
 // The title bar's face waits for the first window to be shown (see below).
 bool titleBarFacePending = false;
 
@@ -98,8 +99,15 @@ void installProgramLook(TitleBars titleBars)
     }();
     (void)following;
     followedTitleBars = titleBars;
-    if (QApplication::font() != ownApplicationFace())
+    if (QApplication::font() != ownApplicationFace()) {
         desktopFace() = QApplication::font();
+        // Scaled for a large desktop face: the desktop's faces keep their
+        // size on the screen.
+        if (desktopScale > 1 && desktopFace().pointSizeF() > 0)
+            desktopFace().setPointSizeF(desktopFace().pointSizeF() / desktopScale);
+        else if (desktopScale > 1 && desktopFace().pixelSize() > 0)
+            desktopFace().setPixelSize(qRound(desktopFace().pixelSize() / desktopScale));
+    }
 
     ownApplicationFace() = formFace;
     QApplication::setFont(formFace);
@@ -170,6 +178,11 @@ qreal desktopFontScale(const QFont& desktopFace)
     const qreal points =
         desktopFace.pointSizeF() > 0 ? desktopFace.pointSizeF() : desktopFace.pixelSize() * qreal(72) / 96;
     return std::clamp(qRound(points / 10 * 4) / qreal(4), qreal(1), qreal(3));
+}
+
+void scaleForDesktopFont(qreal scale)
+{
+    desktopScale = scale;
 }
 
 namespace {

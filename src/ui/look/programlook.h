@@ -41,6 +41,11 @@ QFont titleBarFace(const QFont& desktopFace);
 // reaches them only as a scale of everything, as a higher Xft.dpi does.
 qreal desktopFontScale(const QFont& desktopFace);
 
+// The program runs at that scale (QT_SCALE_FACTOR): installProgramLook then
+// gives dialogs, menus, tooltips and the help the desktop face divided by
+// it, so that they keep its size on the screen. Before installProgramLook.
+void scaleForDesktopFont(qreal scale);
+
 // Places a top-level window in the middle of its screen, by its final size:
 // a window not shown yet is placed when it is first shown.
 void centreOnScreen(QWidget* window);
