@@ -45,18 +45,29 @@ TripResetInputs tripResetInputsFor(const Configuration& config, int alarm)
 
 namespace {
 
-std::string Field(const std::string& number)
+// A number right-aligned in five columns (wider ones as they are).
+void appendField(std::string& text, const std::string& number)
 {
-    return number.size() >= 5 ? number : std::string(5 - number.size(), ' ') + number;
+    if (number.size() < 5)
+        text.append(5 - number.size(), ' ');
+    text.append(number);
 }
 
 } // namespace
 
 std::string FormatTripReset(Decimal trip, Decimal reset)
 {
-    // The trip alone decides the decimals of both numbers.
+    // The trip alone decides the decimals of both numbers. Made in one
+    // string: a sheet prints six of these, a fleet's sheets millions.
     const int decimals = trip >= Decimal::integer(1000) ? 0 : 1;
-    return "Trip: " + Field(trip.toFixed(decimals)) + "V   Reset: " + Field(reset.toFixed(decimals)) + "V";
+    std::string text;
+    text.reserve(32);
+    text.append("Trip: ");
+    appendField(text, trip.toFixed(decimals));
+    text.append("V   Reset: ");
+    appendField(text, reset.toFixed(decimals));
+    text += 'V';
+    return text;
 }
 
 TripResetLabels formatTripResetLabels(const TripReset& v)
