@@ -453,8 +453,17 @@ int fromTableCommand(const Args& argsIn)
     CsvReader reader = table.read();
     const Columns columns = rows.readHeader(reader);
     std::size_t seen = 0;
+    const auto changed = [&] {
+        return CliError(table.source() + " changed during the run (" + std::to_string(written) + " of " +
+                        std::to_string(count) + " files written)");
+    };
     for (CsvRecord record; reader.next(record);) {
-        // The table was checked; a row that fails now changed since.
+        // The table was checked; a row that fails now, or one more than it
+        // had, came since.
+        if (seen == count) {
+            commit(nullptr, FileStatus::ok());
+            throw changed();
+        }
         std::string path;
         SettingsBytes bytes;
         try {
@@ -477,7 +486,6 @@ int fromTableCommand(const Args& argsIn)
     }
     commit(nullptr, FileStatus::ok());
     if (seen != count)
-        throw CliError(table.source() + " changed during the run (" + std::to_string(written) + " of " +
-                       std::to_string(count) + " files written)");
+        throw changed();
     return 0;
 }
