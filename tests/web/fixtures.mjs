@@ -158,8 +158,11 @@ export async function answer(page, buttonText) {
   }, {}, shown);
 }
 
-// Waits until the page has finished what the last input started.
-export const settled = (page) => page.evaluate(() => new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0))));
+// Waits until the page has finished what the last input started, the
+// switches' descriptions (made when the page is idle) included.
+export const settled = (page) => page.evaluate(() => new Promise((r) => {
+  requestAnimationFrame(() => setTimeout(() => requestIdleCallback(() => r(), { timeout: 500 }), 0));
+}));
 
 export function selectedIndex(page, control) {
   return page.$eval(`#${control}`, (s) => s.selectedIndex);

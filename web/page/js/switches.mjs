@@ -107,15 +107,18 @@ export function buildBanks(core, container, onFlip) {
 
   // Each switch's description says, as the desktop's does, what ON stands
   // for and "changed" where the lever differs ("ON: 60 Hertz, changed").
-  // They follow right after the frame that shows the levers, so that a
-  // flip's frame does not wait for 128 texts.
+  // They follow when the page is idle after the frame that shows the
+  // levers (within a fifth of a second), so that a flip's frame does not
+  // wait for 128 texts.
   let describing = null;
   function describeSoon(words, shown) {
     const first = describing === null;
     describing = [words, shown];
     if (!first)
       return;
-    requestAnimationFrame(() => setTimeout(() => {
+    const whenIdle = window.requestIdleCallback
+      ? (fn) => requestIdleCallback(fn, { timeout: 200 }) : (fn) => setTimeout(fn, 50);
+    requestAnimationFrame(() => whenIdle(() => {
       const descriptions = core.switchDescriptions(...describing);
       describing = null;
       banks.forEach(({ buttons }, p) => buttons.forEach((button, j) => {
@@ -127,7 +130,7 @@ export function buildBanks(core, container, onFlip) {
         else
           button.removeAttribute('aria-description');
       }));
-    }, 0));
+    }));
   }
 
   // Draws the levers of `words` and marks what differs from `shown`, as the
