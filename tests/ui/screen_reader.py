@@ -421,8 +421,11 @@ def check(session, report):
     case("a name, Return", "a Return", r"^(alert )?Information", r"^Configuration saved to .*a\.om7", absent=between)
     case("OK, then the Open dialog", "Return", r"^Open dialog", r"^File name:? text", absent=between)
     case("Escape closes the Open dialog", "Escape", r"page tab|check box")
-    # Help by ear: the contents alone, not the whole file as one utterance.
+    # Help by ear: the contents alone, not the whole file as one utterance;
+    # Tab speaks a link's text, Enter opens its topic alone, heard by title.
     case("Help/Contents", "alt+h c", r"^XR OM7000 Configuration Utility\.?$", absent=r"three-phase power meter")
+    case("Tab to a link", "Tab", r"What the utility does link")
+    case("Enter on the link", "Return", r"^(notification )?What the utility does\.?$", absent=r"Getting started")
 
 
 def run_inside(program, keep):

@@ -14,6 +14,7 @@
 #include <QTextBrowser>
 #include <QtTest>
 
+#include "announcer.h"
 #include "helpviewer.h"
 #include "qtdesktop.h"
 #include "xrom7km.h"
@@ -78,11 +79,15 @@ private Q_SLOTS:
         HelpViewer viewer;
         QVERIFY(viewer.showContents(helpFile));
         QVERIFY(QTest::qWaitForWindowActive(&viewer));
+        QStringList heard;
+        watchAnnouncements([&heard](QWidget*, const QString& message) { heard << message; });
         viewer.browser()->setFocus();
         QTest::keyClick(viewer.browser(), Qt::Key_Tab);
         QCOMPARE(viewer.selectedLink(), QStringLiteral("What the utility does"));
         QTest::keyClick(viewer.browser(), Qt::Key_Tab);
         QCOMPARE(viewer.selectedLink(), QStringLiteral("The main window"));
+        watchAnnouncements({});
+        QCOMPARE(heard, (QStringList{"What the utility does link", "The main window link"}));
         QTextCursor words(viewer.browser()->document());
         words.movePosition(QTextCursor::NextWord, QTextCursor::KeepAnchor);
         viewer.browser()->setTextCursor(words);

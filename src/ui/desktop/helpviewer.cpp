@@ -15,6 +15,7 @@
 #include <QUrlQuery>
 #include <QVBoxLayout>
 #include <QHash>
+#include <functional>
 #include <QFile>
 
 #include "announcer.h"
@@ -150,6 +151,9 @@ public:
 
     Topics topics;
     QString file;
+    // Tab or Shift+Tab has moved to a link (or out of the text). The text
+    // tells of it by no signal.
+    std::function<void()> linkReached;
 
     // The page of a topic of the help file, by index.
     QUrl topicUrl(int index) const
@@ -164,6 +168,14 @@ public:
     }
 
 protected:
+    bool focusNextPrevChild(bool next) override
+    {
+        const bool moved = QTextBrowser::focusNextPrevChild(next);
+        if (linkReached)
+            linkReached();
+        return moved;
+    }
+
     // "om7help:keyboard" is the help file's topic from a page of the viewer's
     // own (Using Help).
     void doSetSource(const QUrl& name, QTextDocument::ResourceType type) override
@@ -244,11 +256,12 @@ HelpViewer::HelpViewer(QWidget* parent)
     addAction(closeAction);
     // Tab moves from link to link by selecting it; a reader hears nothing of
     // a selection in the text, so the link is announced.
-    connect(browser_, &QTextEdit::selectionChanged, this, [this] { announceLink(); });
+    static_cast<HelpText*>(browser_)->linkReached = [this] { announceLink(); };
     connect(browser_, &QTextBrowser::sourceChanged, this, [this] {
         const QString title = browser_->documentTitle();
         setWindowTitle(title.isEmpty() ? tr("Help") : title);
         // A new page is heard by its title.
+        lastLink_.clear();
         tell(windowTitle());
     });
 }
@@ -268,8 +281,12 @@ void HelpViewer::announceLink()
 {
     if (!browser_->hasFocus())
         return;
-    if (const QString link = selectedLink(); !link.isEmpty())
-        tell(link + tr(" link"));
+    const QString link = selectedLink();
+    // Once per link reached, whichever signal told of it first.
+    if (link.isEmpty() || link == lastLink_)
+        return;
+    lastLink_ = link;
+    tell(link + tr(" link"));
 }
 
 void HelpViewer::tell(const QString& what)

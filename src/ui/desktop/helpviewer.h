@@ -65,4 +65,5 @@ private:
     QPushButton* helpOnHelp_;
     QString helpFile_;
     bool placed_ = false;
+    QString lastLink_;
 };
