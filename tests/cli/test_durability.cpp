@@ -112,7 +112,11 @@ private Q_SLOTS:
         QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
         const QString log = nobody.filePath(QStringLiteral("sync.log"));
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(OM7_SYNCLOG_PATH));
+        // A copy nobody can read: the build tree may lie under root's home.
+        const QString synclog = nobody.filePath(QStringLiteral("libom7_synclog.so"));
+        QVERIFY(QFile::copy(QStringLiteral(OM7_SYNCLOG_PATH), synclog));
+        QVERIFY(QFile::setPermissions(synclog, QFile::permissions(synclog) | QFileDevice::ReadOther));
+        env.insert(QStringLiteral("LD_PRELOAD"), synclog);
         env.insert(QStringLiteral("OM7_SYNCLOG"), log);
         env.insert(QStringLiteral("ASAN_OPTIONS"),
                    env.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":verify_asan_link_order=0"));

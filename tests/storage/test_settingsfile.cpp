@@ -208,7 +208,10 @@ private Q_SLOTS:
 
         const Run r = nobody.run({command, settings, QStringLiteral("-o"), out});
         QCOMPARE(r.status, 1);
-        QVERIFY2(r.err.endsWith("cannot write " + out.toUtf8() + ": permission denied\n"), r.err.constData());
+        // Our one line; fontconfig may add its own where nobody has no
+        // writable cache (a fresh system).
+        const QByteArray line = "om7tool " + command.toUtf8() + ": cannot write " + out.toUtf8() + ": permission denied";
+        QVERIFY2(r.err.split('\n').contains(line), r.err.constData());
         QCOMPARE(contents(out), old);
     }
 
