@@ -423,7 +423,7 @@ def check(session, report):
     case("Escape closes the Open dialog", "Escape", r"page tab|check box")
     # Help by ear: the contents alone, not the whole file as one utterance;
     # Tab speaks a link's text, Enter opens its topic alone, heard by title.
-    case("Help/Contents", "alt+h c", r"^XR OM7000 Configuration Utility\.?$", absent=r"three-phase power meter")
+    case("Help/Contents", "alt+h c", r"^XR OM7000 Configuration Utility Help\.?$", absent=r"three-phase power meter")
     case("Tab to a link", "Tab", r"What the utility does link")
     case("Enter on the link", "Return", r"^(notification )?What the utility does\.?$", absent=r"Getting started")
 

@@ -50,6 +50,8 @@ private Q_SLOTS:
         QVERIFY(!contexts.isEmpty());
         QCOMPARE(contexts.first(), QStringLiteral("toc"));
         QCOMPARE(viewer.browser()->verticalScrollBar()->value(), 0);
+        // Told apart from the main window by its title.
+        QCOMPARE(viewer.windowTitle(), QStringLiteral("XR OM7000 Configuration Utility Help"));
     }
 
     void closesFromTheKeyboard_data()

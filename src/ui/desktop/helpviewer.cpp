@@ -136,7 +136,9 @@ struct Topics {
         }
         linked += body.mid(last);
         QString top = head;
-        if (const QRegularExpressionMatch h = heading.match(body); h.hasMatch()) {
+        // The contents keep the file's own title (the help's, not the
+        // program's name alone); a topic is titled by its heading.
+        if (const QRegularExpressionMatch h = heading.match(body); index > 0 && h.hasMatch()) {
             QString text = h.captured(1);
             text.remove(tags);
             top.replace(title, u"<title>"_s + text.simplified() + u"</title>"_s);
