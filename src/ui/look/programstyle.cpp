@@ -26,8 +26,8 @@ int ProgramStyle::styleHint(StyleHint hint, const QStyleOption* option, const QW
 
 namespace {
 
-// A copy of an icon made from picture files with every picture loaded, which
-// draws on every use as the original does once it has been drawn. Such an
+// A copy of an icon made from picture files that draws on every use as the
+// original does once it has been drawn at every size. Such an
 // icon loads each file when first drawn and then files it under the
 // picture's own size: the 16 px picture of the dialogs' Yes button is
 // 16 x 14, and from then on a request for 16 px takes the 32 px picture
@@ -37,21 +37,17 @@ namespace {
 // does.
 class LoadedIconEngine : public QIconEngine {
 public:
-    explicit LoadedIconEngine(const QIcon& icon)
+    explicit LoadedIconEngine(const QIcon& icon) : original_(icon)
     {
         for (QIcon::Mode mode : {QIcon::Normal, QIcon::Disabled, QIcon::Active, QIcon::Selected})
-            for (QIcon::State state : {QIcon::Off, QIcon::On}) {
-                // Each listed size loads its own file.
-                const QList<QSize> sizes = icon.availableSizes(mode, state);
-                for (const QSize& size : sizes)
-                    if (const QPixmap picture = icon.pixmap(size, mode, state); !picture.isNull())
-                        entries_.push_back({picture.size(), mode, state, picture});
-            }
+            for (QIcon::State state : {QIcon::Off, QIcon::On})
+                for (const QSize& size : icon.availableSizes(mode, state))
+                    entries_.push_back({size, size, mode, state, {}, false});
     }
 
     QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
     {
-        const Entry* entry = bestMatch(size, mode, state);
+        const Entry* entry = chosen(size, mode, state);
         if (!entry)
             return {};
         QPixmap pixmap = entry->pixmap;
@@ -77,7 +73,7 @@ public:
 
     QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override
     {
-        const Entry* entry = bestMatch(size, mode, state);
+        const Entry* entry = chosen(size, mode, state);
         if (!entry || entry->size.isNull())
             return {};
         QSize actual = entry->size;
@@ -88,6 +84,8 @@ public:
 
     QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override
     {
+        for (std::size_t i = 0; i < entries_.size();)
+            i = entries_[i].mode == mode && entries_[i].state == state && !load(entries_[i]) ? i : i + 1;
         QList<QSize> sizes;
         for (const Entry& entry : entries_)
             if (entry.mode == mode && entry.state == state && !entry.size.isEmpty())
@@ -95,16 +93,55 @@ public:
         return sizes;
     }
 
-    bool isNull() override { return entries_.empty(); }
+    bool isNull() override
+    {
+        for (std::size_t i = 0; i < entries_.size();)
+            if (load(entries_[i]))
+                return false;
+        return true;
+    }
     QIconEngine* clone() const override { return new LoadedIconEngine(*this); }
 
 private:
     struct Entry {
-        QSize size; // the picture's own
+        QSize size; // as listed until loaded, then the picture's own
+        QSize listed;
         QIcon::Mode mode;
         QIcon::State state;
         QPixmap pixmap;
+        bool loaded;
     };
+
+    // Loads an entry's picture once; one that cannot be loaded goes, as the
+    // original drops it. False when it went (the entry is gone).
+    bool load(Entry& entry)
+    {
+        if (entry.loaded)
+            return true;
+        const QPixmap picture = original_.pixmap(entry.listed, entry.mode, entry.state);
+        if (picture.isNull()) {
+            entries_.erase(entries_.begin() + (&entry - entries_.data()));
+            return false;
+        }
+        entry.pixmap = picture;
+        entry.size = picture.size();
+        entry.loaded = true;
+        return true;
+    }
+
+    // The picture the original would take once every picture were loaded,
+    // loading only those the choice depends on: a chosen picture is loaded
+    // and the choice made again with its own size, until it stands. (The
+    // 128 px pictures a dialog never draws stay unread.)
+    const Entry* chosen(const QSize& size, QIcon::Mode mode, QIcon::State state)
+    {
+        for (;;) {
+            const Entry* entry = bestMatch(size, mode, state);
+            if (!entry || entry->loaded)
+                return entry;
+            load(entries_[static_cast<std::size_t>(entry - entries_.data())]);
+        }
+    }
 
     // Of two pictures, the smallest that is at least as large as wanted, or
     // else the largest.
@@ -155,6 +192,7 @@ private:
         return nullptr;
     }
 
+    QIcon original_;
     std::vector<Entry> entries_;
 };
 
