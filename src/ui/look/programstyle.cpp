@@ -278,10 +278,12 @@ QIcon ProgramStyle::standardIcon(StandardPixmap standardIcon, const QStyleOption
         // menus do not fit) with this icon, and making it reads its three
         // pictures, which first loads Qt's list of image formats: 4 % of
         // the start-up.
-        return *icons_.insert(key, deferredIcon([style, standardIcon, direction] {
-                                  return style ? style->QProxyStyle::standardIcon(standardIcon, &direction, nullptr)
-                                               : QIcon();
-                              }));
+        return *icons_.insert(
+            key, deferredIcon([style, standardIcon, direction] {
+                // Settled as the other kept icons: Qt 6.8 lists a picture file
+                // under its listed size until it is drawn, then its own.
+                return style ? settled(style->QProxyStyle::standardIcon(standardIcon, &direction, nullptr)) : QIcon();
+            }));
     }
     return *icons_.insert(key, settled(QProxyStyle::standardIcon(standardIcon, option, widget)));
 }
