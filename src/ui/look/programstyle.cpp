@@ -118,7 +118,21 @@ private:
     {
         if (entry.loaded)
             return true;
-        const QPixmap picture = original_.pixmap(entry.listed, entry.mode, entry.state);
+        QPixmap picture = original_.pixmap(entry.listed, entry.mode, entry.state);
+        // Qt 6.8 hands a picture larger than its listed size scaled to fit
+        // it (the tool bar's 5 x 8 arrow, listed as 5 x 5), then lists it
+        // under its own size: take it at that size, as the original draws.
+        for (const QSize& own : original_.availableSizes(entry.mode, entry.state)) {
+            const bool listedByAnother = std::any_of(entries_.begin(), entries_.end(), [&](const Entry& e) {
+                return e.mode == entry.mode && e.state == entry.state && e.listed == own;
+            });
+            if (!picture.isNull() && !listedByAnother &&
+                own.scaled(entry.listed, Qt::KeepAspectRatio) == picture.size() &&
+                (own.width() > picture.width() || own.height() > picture.height())) {
+                picture = original_.pixmap(own, entry.mode, entry.state);
+                break;
+            }
+        }
         if (picture.isNull()) {
             entries_.erase(entries_.begin() + (&entry - entries_.data()));
             return false;
