@@ -102,15 +102,7 @@ int encode(const Args& args)
 
 int parseHexWord(const std::string& text, int position)
 {
-    auto digit = [](char ch) {
-        if (ch >= '0' && ch <= '9')
-            return ch - '0';
-        if (ch >= 'a' && ch <= 'f')
-            return ch - 'a' + 10;
-        if (ch >= 'A' && ch <= 'F')
-            return ch - 'A' + 10;
-        return -1;
-    };
+    const auto digit = hexDigit;
     if (text.size() != 2 || digit(text[0]) < 0 || digit(text[1]) < 0) {
         static const char* hex = "0123456789ABCDEF";
         throw CliError("word for position " + std::string(1, hex[position]) + " is not two hex digits: '" + text + "'");

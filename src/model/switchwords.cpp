@@ -7,17 +7,6 @@ namespace {
 
 constexpr std::string_view kPositionNames = "0123456789ABCDEF";
 
-int hexDigit(char ch)
-{
-    if (ch >= '0' && ch <= '9')
-        return ch - '0';
-    if (ch >= 'a' && ch <= 'f')
-        return ch - 'a' + 10;
-    if (ch >= 'A' && ch <= 'F')
-        return ch - 'A' + 10;
-    return -1;
-}
-
 bool isSeparator(char ch)
 {
     return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\r' || ch == ',';
@@ -84,4 +73,15 @@ SwitchBank parseSwitchWords(std::string_view text)
         bank[static_cast<std::size_t>(position)] = wordValue(words[i], position);
     }
     return bank;
+}
+
+int hexDigit(char ch)
+{
+    if (ch >= '0' && ch <= '9')
+        return ch - '0';
+    if (ch >= 'a' && ch <= 'f')
+        return ch - 'a' + 10;
+    if (ch >= 'A' && ch <= 'F')
+        return ch - 'A' + 10;
+    return -1;
 }

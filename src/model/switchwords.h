@@ -13,6 +13,9 @@
 // digits at least, position 0 first, one space between ("00 07 00 ...").
 std::string formatSwitchWords(const SwitchBank& bank);
 
+// The value of one hex digit, either case; -1 for any other character.
+int hexDigit(char ch);
+
 // Reads 15 words (positions 1 to F) or 16 (position 0 first, as
 // formatSwitchWords writes them), separated by blanks, commas or line ends.
 // A word is one or two hex digits, or eight 0/1 digits for switches 1 to 8

@@ -210,7 +210,8 @@ private Q_SLOTS:
         QCOMPARE(r.status, 1);
         // Our one line; fontconfig may add its own where nobody has no
         // writable cache (a fresh system).
-        const QByteArray line = "om7tool " + command.toUtf8() + ": cannot write " + out.toUtf8() + ": permission denied";
+        const QByteArray line =
+            "om7tool " + command.toUtf8() + ": cannot write " + out.toUtf8() + ": permission denied";
         QVERIFY2(r.err.split('\n').contains(line), r.err.constData());
         QCOMPARE(contents(out), old);
     }
