@@ -81,6 +81,14 @@ int show(const Args& argsIn)
     return 0;
 }
 
+// Nothing at all by that name, not even a symbolic link: with -o, set
+// starts from the defaults there, as it does in place.
+bool noSuchName(const std::string& path)
+{
+    struct stat st;
+    return path != "-" && ::lstat(path.c_str(), &st) != 0 && errno == ENOENT;
+}
+
 int set(const Args& argsIn)
 {
     Args args = argsIn;
@@ -102,7 +110,7 @@ int set(const Args& argsIn)
             throw CliError("cannot write " + file + ": " + update->status().cause);
         if (const FileStatus read = update->read(config); !read)
             throw CliError("cannot read " + file + ": " + read.cause);
-    } else {
+    } else if (!noSuchName(file)) {
         config = readConfigurationArg(file);
     }
     for (std::size_t i = 1; i < args.size(); ++i) {

@@ -227,9 +227,13 @@ private Q_SLOTS:
         Configuration expected = defaultSettings();
         expected.Hz50 = 1;
         QCOMPARE(fileBytes(path("b.OM7")), rawFile(expected));
-        // A missing file starts from the defaults.
+        // A missing file starts from the defaults, written in its place or
+        // to another.
         QCOMPARE(tool({"set", path("new.OM7"), "Hz50=true"}).status, 0);
         QCOMPARE(fileBytes(path("new.OM7")), rawFile(expected));
+        QCOMPARE(tool({"set", path("none.OM7"), "-o", path("c.OM7"), "Hz50=true"}).status, 0);
+        QCOMPARE(fileBytes(path("c.OM7")), rawFile(expected));
+        QVERIFY(!QFileInfo::exists(path("none.OM7")));
     }
 
     // As cp refuses: a file made where someone else's link points could be
