@@ -2,13 +2,13 @@
 // expected value comes from the module run in node, never from the page.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { rmSync, writeFileSync } from 'node:fs';
+import { readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 
 import {
   answer, catchDownloads, labelTexts, markedSwitches, messageBox, nodeCore, oneFileUrl, selectedIndex,
-  settled, shownWords, showTab, startBrowser, switchButton, tempDir,
+  settled, shownWords, showTab, startBrowser, switchButton, tempDir, webDir,
 } from './fixtures.mjs';
 
 const labelIds = ['OVDetectLbl1', 'UVDetectLbl1', 'PUDetectLbl1', 'OVDetectLbl', 'UVDetectLbl', 'PUDetectLbl'];
@@ -78,6 +78,43 @@ describe('the one file', () => {
 });
 
 describe('settings and switches', () => {
+  // The pages not shown are made ready to show while hidden; what they
+  // hold must be what the core gives, and nobody may meet them until shown.
+  it('every list holds the core\'s items in order, before its page is shown and after', async () => {
+    const { page } = await chromium.open();
+    const form = JSON.parse(readFileSync(join(webDir, 'core', 'form.json'), 'utf8'));
+    const catalogue = core.catalogue();
+    const defaults = core.defaults();
+    const dropdowns = form.controls.filter((c) => c.kind === 'dropdown');
+    const expected = Object.fromEntries(dropdowns.map((c) => [c.control, {
+      items: catalogue.lists[catalogue.settings.find((s) => s.name === c.setting).list],
+      selected: defaults[c.setting],
+    }]));
+    const lists = () => page.evaluate((ids) => Object.fromEntries(ids.map((id) => {
+      const select = document.getElementById(id);
+      return [id, { items: [...select.options].map((o) => o.textContent), selected: select.selectedIndex }];
+    })), dropdowns.map((c) => c.control));
+
+    assert.ok(Object.values(expected).some((l) => l.items.length === 512));
+    assert.deepEqual(await lists(), expected);
+    const shown = await page.evaluate(() => [...document.querySelectorAll('[role="tabpanel"]')]
+      .map((p) => [p.id, p.getAttribute('hidden'), p.getBoundingClientRect().height > 0]));
+    assert.deepEqual(shown, form.pages.map((p, i) => [p.name, i === 0 ? null : 'until-found', i === 0]));
+    const controls = [];
+    const walk = (node) => {
+      if (['combobox', 'checkbox', 'radio'].includes(node.role))
+        controls.push(node.name);
+      (node.children || []).forEach(walk);
+    };
+    walk(await page.accessibility.snapshot());
+    assert.deepEqual(controls, []);
+
+    for (const p of form.pages)
+      await showTab(page, p.title);
+    assert.deepEqual(await lists(), expected);
+    await page.close();
+  });
+
   it('a drop-down choice changes the switches at the next page change, marked', async () => {
     const { page } = await chromium.open();
     const defaults = core.defaults();

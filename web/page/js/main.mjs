@@ -402,12 +402,31 @@ document.addEventListener('drop', (event) => {
 showTab(0, false);
 await formCreate();
 document.documentElement.dataset.ready = 'switches';
+// A page shown for the first time would style and lay out all its
+// controls then, the long lists' every option with them. Each page not
+// shown does that once beforehand, unseen: it is shown and hidden again
+// within one task, so no frame draws it and no one meets it, and a hidden
+// page keeps its styles and layout. Only the pages after the one shown, so
+// nothing in sight moves.
+function prepareHiddenPages() {
+  const shown = $(tabs[currentTab].getAttribute('aria-controls'));
+  const later = [...panels.values()].filter((panel) => shown.compareDocumentPosition(panel) & Node.DOCUMENT_POSITION_FOLLOWING);
+  return later.reduce((before, panel) => before.then(() => new Promise((done) => setTimeout(() => {
+    if (panel.hasAttribute('hidden')) {
+      panel.removeAttribute('hidden');
+      panel.getBoundingClientRect();
+      panel.setAttribute('hidden', 'until-found');
+    }
+    done();
+  }, 0))), Promise.resolve());
+}
+
 // The first frame shows the switches ("ready" for the benchmark); the
 // settings pages are built right after it (at once in a tab not shown,
-// which gets no frames), or sooner when a command needs them.
+// which gets no frames), or sooner when a command needs them, and then
+// made ready to show, a page a task.
 function buildPagesSoon() {
-  setTimeout(() => command(async () => {
-    pagesNow();
+  setTimeout(() => command(pagesNow).then(prepareHiddenPages).then(() => {
     document.documentElement.dataset.ready = 'pages';
   }), 0);
 }
