@@ -91,10 +91,15 @@ try {
   await toFrame('[role="tab"]:nth-child(1)');
   for (let i = 0; i < runs; ++i)
     flips.push(await toFrame(`[role="switch"][data-position="1"][data-switch="${1 + (i % 8)}"]`));
-  verdict(`a page's first showing to its frame, CPU ${slowdown}x slower, median of ${firsts.length}`, median(firsts), 'ms', 16, true);
-  console.log(`  (the slowest first showing: ${Math.max(...firsts).toFixed(1)} ms)`);
-  verdict(`a page change to its frame, CPU ${slowdown}x slower, median of ${runs}`, median(changes), 'ms', 16, true);
-  verdict(`a switch flip to its frame, CPU ${slowdown}x slower, median of ${runs}`, median(flips), 'ms', 16, true);
+  // The budget is judged on the median; the slowest run says how much
+  // room is left.
+  const judge = (what, xs) => {
+    verdict(`${what} to its frame, CPU ${slowdown}x slower, median of ${xs.length}`, median(xs), 'ms', 16, true);
+    console.log(`    (the slowest of the ${xs.length}: ${Math.max(...xs).toFixed(1)} ms)`);
+  };
+  judge('a page\'s first showing', firsts);
+  judge('a page change', changes);
+  judge('a switch flip', flips);
 } finally {
   await chromium.close();
 }
