@@ -25,6 +25,17 @@ std::string writeErrorMessage(std::string_view name); // "Error - could not writ
 // its end kept the values they had. The empty text for a whole file.
 std::string shortFileNote(std::size_t bytes);
 
+// What another program did to a settings file after the front end read or
+// saved it, as found when it saves again.
+enum class FileChange { None, Changed, Replaced, Removed };
+
+// Asked before a save would overwrite that change, Yes writes the settings
+// anyway: "NAME has been changed by another program since it was opened.
+// Replace it with these settings?" (or "since it was last saved", after a
+// save). The name's middle gives way to "..." where the whole question
+// would pass kLongestMessage, so the question itself is always there.
+std::string fileChangedQuestion(std::string_view name, FileChange change, bool sinceSave);
+
 // The title of a message box of each kind.
 enum class MessageKind { Information, Warning, Critical };
 constexpr std::string_view messageTitle(MessageKind kind)

@@ -489,7 +489,7 @@ FileStatus StagedFile::finish(bool sync)
     return status_;
 }
 
-FileStatus StagedFile::commit()
+FileStatus StagedFile::commit(struct stat* committed)
 {
     if (!status_)
         return status_;
@@ -499,12 +499,14 @@ FileStatus StagedFile::commit()
         status_ = writeInPlace(old_.get(), pending_.data(), pending_.size(), rules_.keepTail);
         inPlace_ = false;
         pending_.clear();
+        if (status_ && committed && ::fstat(old_.get(), committed) != 0)
+            status_ = FileStatus::fromErrno(errno);
         return status_;
     }
     if (const FileStatus closed = fd_.close(); !closed)
         return fail(closed);
     if (const FileStatus renamed = renameVerified(folder_, tempName_.c_str(), tempDev_, tempIno_, name_.c_str(),
-                                                  rules_.sameFile ? &held_ : nullptr);
+                                                  rules_.sameFile ? &held_ : nullptr, committed);
         !renamed)
         return fail(renamed);
     tempName_.clear();
@@ -531,7 +533,7 @@ void StagedFile::discard()
 }
 
 FileStatus renameVerified(int folderFd, const char* tempName, dev_t dev, ino_t ino, const char* name,
-                          const NameHeld* expected)
+                          const NameHeld* expected, struct stat* after)
 {
     struct stat st;
     if (::fstatat(folderFd, tempName, &st, AT_SYMLINK_NOFOLLOW) != 0 || !sameFile(st, dev, ino))
@@ -559,6 +561,8 @@ FileStatus renameVerified(int folderFd, const char* tempName, dev_t dev, ino_t i
     // and the rename: then the name holds their file, and we say so.
     if (::fstatat(folderFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !sameFile(st, dev, ino))
         return FileStatus::failed("its temporary file was swapped for another during the save");
+    if (after)
+        *after = st;
     return FileStatus::ok();
 }
 

@@ -29,6 +29,7 @@
 #include <cstdint>
 #include <string>
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include "descriptor.h"
@@ -77,8 +78,9 @@ public:
     // syncs its whole file system at once instead).
     FileStatus finish(bool sync);
     // Renames (or writes in place) and syncs the folder; finishes first if
-    // that was not done.
-    FileStatus commit();
+    // that was not done. With `committed`, the written file's status just
+    // after the rename or the write.
+    FileStatus commit(struct stat* committed = nullptr);
     // Removes the temporary file; the name stays as it was.
     void discard();
     // For a batch, after finish(): closes the new file and leaves its
@@ -89,6 +91,10 @@ public:
     const FileStatus& status() const { return status_; }
     // The old file open for reading, or -1 (none, or unreadable).
     int oldFile() const { return readable_ ? old_.get() : -1; }
+    // The old file open at all (perhaps for writing only), or -1.
+    int oldDescriptor() const { return old_.get(); }
+    // What the name held when it was looked at (a symlink counts).
+    const NameHeld& held() const { return held_; }
     bool writesInPlace() const { return inPlace_; }
     // Empty when there is none (in place, refused, or done).
     const std::string& tempName() const { return tempName_; }
@@ -125,9 +131,10 @@ private:
 // Renames `tempName` onto `name` in `folderFd` once the temporary name is
 // seen to name the file (dev, ino) still; with `expected`, only while the
 // name holds what it held then (or, not present, is free). Checks after the
-// rename that the name holds the new file. Every failure says why.
+// rename that the name holds the new file, and gives that look in `after`
+// when asked. Every failure says why.
 FileStatus renameVerified(int folderFd, const char* tempName, dev_t dev, ino_t ino, const char* name,
-                          const NameHeld* expected);
+                          const NameHeld* expected, struct stat* after = nullptr);
 
 // fsync of a folder, so that the names renamed in it last; a file system
 // that cannot sync folders is no failure.

@@ -199,11 +199,11 @@ FileStatus ReplacementFile::write(const void* data, std::size_t size)
     return staged_.write(data, size);
 }
 
-FileStatus ReplacementFile::commit()
+FileStatus ReplacementFile::commit(struct stat* committed)
 {
     if (!refused_)
         return refused_;
-    const FileStatus done = staged_.commit();
+    const FileStatus done = staged_.commit(committed);
     unregister();
     return done;
 }

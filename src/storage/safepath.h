@@ -63,11 +63,16 @@ public:
     // The old file, open for reading (locked with ReplaceRules::sameFile);
     // -1 when there is none or it cannot be read.
     int oldFile() const { return staged_.oldFile(); }
+    // The old file open at all (perhaps for writing only), or -1; and
+    // whether the target's name held anything (a symlink counts).
+    int oldDescriptor() const { return staged_.oldDescriptor(); }
+    bool targetPresent() const { return staged_.held().present; }
 
     FileStatus write(const void* data, std::size_t size);
     // Flushes the new file to disk, renames it over the target and syncs the
     // folder; in place, writes the bytes over the old ones and syncs them.
-    FileStatus commit();
+    // `committed` as StagedFile::commit.
+    FileStatus commit(struct stat* committed = nullptr);
     // Drops the temporary file; the target stays as it was.
     void discard();
 

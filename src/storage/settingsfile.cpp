@@ -17,13 +17,113 @@ FileStatus writeSettingsFile(const std::string& nativePath, const Configuration&
     return file.commit();
 }
 
+namespace {
+
+bool sameTime(const timespec& a, const timespec& b)
+{
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+void takeStatus(const struct stat& st, SettingsFileState& state)
+{
+    state.device = st.st_dev;
+    state.inode = st.st_ino;
+    state.size = st.st_size;
+    state.modified = st.st_mtim;
+    state.changed = st.st_ctim;
+}
+
+// Up to a settings file's bytes from the start of `fd`.
+FileStatus readStart(int fd, std::vector<std::uint8_t>& bytes)
+{
+    bytes.assign(kSettingsFileSize, 0);
+    std::size_t have = 0;
+    while (have < bytes.size()) {
+        const ssize_t n = ::pread(fd, bytes.data() + have, bytes.size() - have, static_cast<off_t>(have));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return FileStatus::fromErrno(errno);
+        if (n == 0)
+            break;
+        have += static_cast<std::size_t>(n);
+    }
+    bytes.resize(have);
+    return FileStatus::ok();
+}
+
+// What became of the file of `since`, seen through the save's own look at
+// the name (the old file it opened and locked, if any).
+FileChange changeSince(const ReplacementFile& file, const SettingsFileState& since)
+{
+    const int fd = file.oldDescriptor();
+    if (fd < 0)
+        return file.targetPresent() ? FileChange::Replaced : FileChange::Removed;
+    struct stat st;
+    if (::fstat(fd, &st) != 0)
+        return FileChange::Changed;
+    if (st.st_dev != since.device || st.st_ino != since.inode)
+        return FileChange::Replaced;
+    if (st.st_size != since.size || !sameTime(st.st_mtim, since.modified) || !sameTime(st.st_ctim, since.changed))
+        return FileChange::Changed;
+    std::vector<std::uint8_t> now;
+    if (file.oldFile() < 0 || !readStart(file.oldFile(), now) || now != since.bytes)
+        return FileChange::Changed;
+    return FileChange::None;
+}
+
+} // namespace
+
+FileStatus readSettingsFile(const std::string& nativePath, Configuration& config, SettingsFileState& state)
+{
+    FileStatus status;
+    const Descriptor fd(openRegularFile(nativePath, status));
+    if (!fd)
+        return status;
+    struct stat st;
+    if (::fstat(fd.get(), &st) != 0)
+        return FileStatus::fromErrno(errno);
+    SettingsFileState read;
+    takeStatus(st, read);
+    if (status = readStart(fd.get(), read.bytes); !status)
+        return status;
+    overlaySettingsFile(read.bytes, config);
+    state = std::move(read);
+    return FileStatus::ok();
+}
+
+SettingsSave saveSettingsFile(const std::string& nativePath, const Configuration& config,
+                              const SettingsFileState* since)
+{
+    SettingsSave save;
+    ReplacementFile file(nativePath, kSettingsRules);
+    if (save.status = file.status(); !save.status)
+        return save;
+    // The lock is held from here: no other update comes between the look
+    // and the rename.
+    if (since) {
+        if (save.change = changeSince(file, *since); save.change != FileChange::None) {
+            file.discard();
+            save.status = FileStatus::failed("another program changed the file since it was read");
+            return save;
+        }
+    }
+    const SettingsBytes bytes = encodeSettingsFile(config);
+    file.write(bytes.data(), bytes.size());
+    struct stat st;
+    if (save.status = file.commit(&st); !save.status)
+        return save;
+    takeStatus(st, save.state);
+    // What we wrote, not a second read: a change made since shows at the
+    // next save however fast it came.
+    save.state.bytes.assign(bytes.begin(), bytes.end());
+    return save;
+}
+
 FileStatus readSettingsFile(const std::string& nativePath, Configuration& config)
 {
-    std::vector<std::uint8_t> data;
-    if (const FileStatus read = readRegularFile(nativePath, kSettingsFileSize, data); !read)
-        return read;
-    overlaySettingsFile(data, config);
-    return FileStatus::ok();
+    SettingsFileState state;
+    return readSettingsFile(nativePath, config, state);
 }
 
 FileStatus SettingsUpdate::read(Configuration& config) const
@@ -38,19 +138,10 @@ FileStatus SettingsUpdate::read(Configuration& config) const
             return FileStatus::fromErrno(EACCES);
         return FileStatus::ok();
     }
-    std::uint8_t bytes[kSettingsFileSize];
-    std::size_t have = 0;
-    while (have < sizeof bytes) {
-        const ssize_t n = ::pread(fd, bytes + have, sizeof bytes - have, static_cast<off_t>(have));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return FileStatus::fromErrno(errno);
-        if (n == 0)
-            break;
-        have += static_cast<std::size_t>(n);
-    }
-    overlaySettingsFile(std::span<const std::uint8_t>(bytes, have), config);
+    std::vector<std::uint8_t> bytes;
+    if (const FileStatus read = readStart(fd, bytes); !read)
+        return read;
+    overlaySettingsFile(bytes, config);
     return FileStatus::ok();
 }
 

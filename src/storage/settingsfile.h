@@ -1,8 +1,14 @@
 #pragma once
 
+#include <cstdint>
+#include <ctime>
 #include <string>
+#include <vector>
+
+#include <sys/types.h>
 
 #include "configuration.h"
+#include "filemessages.h"
 #include "safepath.h"
 
 // Plain C++, so that om7tool's text commands load no Qt library; the window
@@ -25,6 +31,36 @@ FileStatus writeSettingsFile(const std::string& nativePath, const Configuration&
 // overlaySettingsFile). Only a regular file is read, and opening never waits.
 // On failure `config` is left alone and the status gives the cause.
 FileStatus readSettingsFile(const std::string& nativePath, Configuration& config);
+
+// Which file a path led to when it was read or written, and what it held
+// then, so that a later save can tell whether another program changed it
+// meanwhile. Taken from the descriptor that read or wrote it.
+struct SettingsFileState {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+    timespec changed{};
+    // Its first bytes, up to a whole settings file: what a save overwrites.
+    // A change within the clock's last tick still shows here.
+    std::vector<std::uint8_t> bytes;
+};
+
+// As readSettingsFile, and the state of the file read.
+FileStatus readSettingsFile(const std::string& nativePath, Configuration& config, SettingsFileState& state);
+
+// A save that overwrites no other program's change. With `since` (the state
+// taken when the file was read or last saved), the file at the path must be
+// that file in that state still, checked under the lock the save takes;
+// otherwise nothing is written and `change` says what became of it. Without
+// it, as writeSettingsFile. On success `state` is the file's new state.
+struct SettingsSave {
+    FileStatus status;
+    FileChange change = FileChange::None;
+    SettingsFileState state;
+};
+SettingsSave saveSettingsFile(const std::string& nativePath, const Configuration& config,
+                              const SettingsFileState* since);
 
 // A settings file read, changed and written back as one update (om7tool
 // set): the file is locked (flock) from the read to the rename, and the

@@ -17,3 +17,13 @@ inline FileStatus readSettingsFile(const QString& path, Configuration& config)
 {
     return readSettingsFile(QFile::encodeName(path).toStdString(), config);
 }
+
+inline FileStatus readSettingsFile(const QString& path, Configuration& config, SettingsFileState& state)
+{
+    return readSettingsFile(QFile::encodeName(path).toStdString(), config, state);
+}
+
+inline SettingsSave saveSettingsFile(const QString& path, const Configuration& config, const SettingsFileState* since)
+{
+    return saveSettingsFile(QFile::encodeName(path).toStdString(), config, since);
+}

@@ -371,6 +371,49 @@ private Q_SLOTS:
         QCOMPARE(contents(path), bytes(changed()));
     }
 
+    // A save against the state of a file read earlier: any of its marks
+    // that differs is another program's change, and nothing is written.
+    // Each mark alone, as a change can show in one only (the bytes: one
+    // made within the clock's last tick; the change time: a mode changed).
+    void saveAgainstAnEarlierStateChecksEachMark_data()
+    {
+        QTest::addColumn<QString>("mark");
+        QTest::addColumn<int>("found");
+        QTest::newRow("none differs: saved") << "" << int(FileChange::None);
+        QTest::newRow("a byte") << "bytes" << int(FileChange::Changed);
+        QTest::newRow("the size") << "size" << int(FileChange::Changed);
+        QTest::newRow("the modification time") << "modified" << int(FileChange::Changed);
+        QTest::newRow("the change time") << "changed" << int(FileChange::Changed);
+        QTest::newRow("the inode") << "inode" << int(FileChange::Replaced);
+    }
+    void saveAgainstAnEarlierStateChecksEachMark()
+    {
+        QFETCH(QString, mark);
+        QFETCH(int, found);
+        const QString path = dir.filePath(QStringLiteral("site.om7"));
+        put(path, bytes(defaultSettings()) + QByteArray("tail"));
+        Configuration c = defaultSettings();
+        SettingsFileState state;
+        QVERIFY(readSettingsFile(path, c, state));
+        QCOMPARE(state.bytes.size(), std::size_t(76));
+        if (mark == QStringLiteral("bytes"))
+            state.bytes[40] ^= 1;
+        else if (mark == QStringLiteral("size"))
+            ++state.size;
+        else if (mark == QStringLiteral("modified"))
+            state.modified.tv_nsec ^= 1;
+        else if (mark == QStringLiteral("changed"))
+            state.changed.tv_sec -= 1;
+        else if (mark == QStringLiteral("inode"))
+            ++state.inode;
+        const SettingsSave saved = saveSettingsFile(path, changed(), &state);
+        QCOMPARE(int(saved.change), found);
+        QCOMPARE(bool(saved.status), found == int(FileChange::None));
+        QCOMPARE(contents(path),
+                 (found == int(FileChange::None) ? bytes(changed()) : bytes(defaultSettings())) + QByteArray("tail"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("site.om7")});
+    }
+
     // The same for a new name that another writer takes meanwhile.
     void newNameTakenMeanwhileFails()
     {

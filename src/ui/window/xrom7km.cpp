@@ -314,6 +314,7 @@ void TMainForm::FormCreate()
     removeMaximizeButton();
     LoadDefaults(Config);
     FileName = kUntitled;
+    fileState_.reset();
     VarToObj();
     SetSwitches();
     ShownSwitches = Switches;
@@ -408,6 +409,8 @@ bool TMainForm::save(SaveMode mode)
         if (!path)
             return false;
         FileName = *path;
+        // The dialog has asked before replacing a file there.
+        fileState_.reset();
         setTitle(QFileInfo(FileName).fileName());
     }
     return WriteFile();
@@ -598,28 +601,48 @@ bool TMainForm::WriteFile()
 {
     const Configuration before = Config;
     ObjToVar();
-    if (!writeSettingsFile(FileName, Config)) {
+    SettingsSave saved = saveSettingsFile(FileName, Config, fileState_.get());
+    if (saved.change != FileChange::None) {
+        // Nothing was written: the other program's file stays unless the
+        // user wants these settings in its place.
+        const QString question =
+            QString::fromStdString(fileChangedQuestion(FileName.toStdString(), saved.change, fileStateSaved_));
+        if (tell(question, QMessageBox::Warning, QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes) {
+            Config = before;
+            return false;
+        }
+        saved = saveSettingsFile(FileName, Config, nullptr);
+    }
+    if (!saved.status) {
         // Nothing was stored, so the record keeps what it held.
         Config = before;
         tell(QString::fromStdString(writeErrorMessage(FileName.toStdString())), QMessageBox::Critical,
              QMessageBox::Cancel);
         return false;
     }
+    fileState_ = std::make_unique<SettingsFileState>(std::move(saved.state));
+    fileStateSaved_ = true;
     tell(QString::fromStdString(savedMessage(FileName.toStdString())), QMessageBox::Information, QMessageBox::Ok);
     return true;
 }
 
 bool TMainForm::ReadFile()
 {
-    if (!readSettingsFile(FileName, Config)) {
+    auto state = std::make_unique<SettingsFileState>();
+    if (!readSettingsFile(FileName, Config, *state)) {
+        // Nothing known of what is there: a Save writes as to a new name.
+        fileState_.reset();
         tell(QString::fromStdString(readErrorMessage(FileName.toStdString())), QMessageBox::Critical,
              QMessageBox::Cancel);
         return false;
     }
+    const std::size_t bytesRead = state->bytes.size();
+    fileState_ = std::move(state);
+    fileStateSaved_ = false;
     // A file shorter than a settings file is read as far as it goes; the
     // box says so after its usual words (which a long name may cut).
     QString read = shortText(QString::fromStdString(readMessage(FileName.toStdString())));
-    if (const std::string note = shortFileNote(static_cast<std::size_t>(QFileInfo(FileName).size())); !note.empty())
+    if (const std::string note = shortFileNote(bytesRead); !note.empty())
         read += u"\n\n"_s + QString::fromStdString(note);
     desktop_.message(this, read, QMessageBox::Information, QMessageBox::Ok);
     VarToObj();

@@ -22,6 +22,7 @@ class QPrinter;
 class SwitchNames;
 class SwitchPicture;
 class TAboutBox;
+struct SettingsFileState;
 
 namespace Ui {
 class TMainFormFrame;
@@ -106,7 +107,9 @@ private:
     void VarToObj();
     void ObjToVar();
     // The settings file named by FileName, with their messages. True when
-    // the settings were stored or read.
+    // the settings were stored or read. A Save over a file that another
+    // program changed, replaced or removed after this window read or saved
+    // it first asks whether to overwrite that.
     bool WriteFile();
     bool ReadFile();
     // The switch bank: encode the record into Switches; decode Switches into
@@ -171,6 +174,10 @@ private:
 
     Configuration Config;
     QString FileName;
+    // The file FileName names as this window last read or saved it; none
+    // for a new name. A Save checks against it (see WriteFile).
+    std::unique_ptr<SettingsFileState> fileState_;
+    bool fileStateSaved_ = false; // taken by a save, not by Open
     SwitchBank Switches{};
     SwitchBank ShownSwitches{};
 };
