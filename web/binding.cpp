@@ -647,6 +647,26 @@ val readErrorMessageFor(const std::string& name)
     return guarded([&] { return message(readErrorMessage(name), MessageKind::Critical, {"cancel"}); });
 }
 
+// Asked before a Save over a file another program changed ("changed") or
+// took away ("removed") since it was opened, or since the page last saved
+// it; Yes writes the settings anyway. The question is cut at the name, never
+// at its end.
+val fileChangedQuestionFor(const std::string& name, const std::string& change, bool sinceSave)
+{
+    return guarded([&] {
+        FileChange what = FileChange::None;
+        if (change == "changed")
+            what = FileChange::Changed;
+        else if (change == "replaced")
+            what = FileChange::Replaced;
+        else if (change == "removed")
+            what = FileChange::Removed;
+        else
+            throw std::invalid_argument("no file change " + inQuotes(change));
+        return message(fileChangedQuestion(name, what, sinceSave), MessageKind::Warning, {"yes", "no"}, false);
+    });
+}
+
 val titleFor(const std::string& name)
 {
     return val(std::string(kTitlePrefix) + name);
@@ -756,6 +776,7 @@ EMSCRIPTEN_BINDINGS(om7core)
     function("question", &question);
     function("savedMessage", &savedMessageFor);
     function("writeErrorMessage", &writeErrorMessageFor);
+    function("fileChangedQuestion", &fileChangedQuestionFor);
     function("readErrorMessage", &readErrorMessageFor);
     function("title", &titleFor);
     emscripten::constant("untitled", std::string(kUntitledName));

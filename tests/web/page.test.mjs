@@ -344,36 +344,61 @@ describe('files', () => {
     await page.close();
   });
 
-  it('Save writes back to a file opened through the File System Access picker', async () => {
-    const wanted = siteSettings();
-    const tail = new Uint8Array([1, 2, 3]);
-    const { page } = await chromium.open(undefined, {
-      before: (p) => p.evaluateOnNewDocument((initial) => {
-        // A picker over one file in memory, as the browser's would hand it.
-        window.written = [];
-        let content = new Uint8Array(initial);
-        window.showOpenFilePicker = async () => [{
-          kind: 'file',
-          name: 'BACK.OM7',
-          getFile: async () => new File([content], 'BACK.OM7'),
-          requestPermission: async () => 'granted',
-          createWritable: async () => {
-            const parts = [];
-            return {
-              write: async (data) => { parts.push(new Uint8Array(await new Blob([data]).arrayBuffer())); },
-              close: async () => {
-                content = new Uint8Array(await new Blob(parts).arrayBuffer());
-                window.written.push([...content]);
-              },
-              abort: async () => {},
-            };
+  // A File System Access picker over one file in memory, as the browser's
+  // would hand it; window.disk plays another program: it changes the
+  // file's bytes or time, or removes it.
+  const pickerOver = (name, initial) => (p) => p.evaluateOnNewDocument((fileName, bytes) => {
+    let content = new Uint8Array(bytes);
+    let modified = 1700000000000;
+    let present = true;
+    window.written = [];
+    window.disk = {
+      change({ bytes: other = [...content], touch = true }) {
+        content = new Uint8Array(other);
+        modified += touch ? 1000 : 0;
+      },
+      remove() { present = false; },
+      bytes: () => [...content],
+    };
+    const gone = () => new DOMException('no file', 'NotFoundError');
+    window.showOpenFilePicker = async () => [{
+      kind: 'file',
+      name: fileName,
+      getFile: async () => {
+        if (!present)
+          throw gone();
+        return new File([content], fileName, { lastModified: modified });
+      },
+      requestPermission: async () => 'granted',
+      createWritable: async () => {
+        if (!present)
+          throw gone();
+        const parts = [];
+        return {
+          write: async (data) => { parts.push(new Uint8Array(await new Blob([data]).arrayBuffer())); },
+          close: async () => {
+            content = new Uint8Array(await new Blob(parts).arrayBuffer());
+            modified += 1000;
+            window.written.push([...content]);
           },
-        }];
-      }, [...core.writeFile(wanted, tail)]),
-    });
+          abort: async () => {},
+        };
+      },
+    }];
+  }, name, [...initial]);
+
+  async function openThroughPicker(name, bytes) {
+    const { page } = await chromium.open(undefined, { before: pickerOver(name, bytes) });
     await page.click('#Open1');
     await answer(page, 'No');
     await answer(page, 'OK');
+    return page;
+  }
+
+  it('Save writes back to a file opened through the File System Access picker', async () => {
+    const wanted = siteSettings();
+    const tail = new Uint8Array([1, 2, 3]);
+    const page = await openThroughPicker('BACK.OM7', core.writeFile(wanted, tail));
     await showTab(page, 'Metering');
     await page.select('#CTCB', '3');
     await page.click('#Save1');
@@ -382,6 +407,69 @@ describe('files', () => {
     const written = await page.evaluate(() => window.written);
     assert.equal(written.length, 1);
     assert.deepEqual(new Uint8Array(written[0]), core.writeFile({ ...wanted, CTIndex: 3 }, tail));
+    await page.close();
+  });
+
+  // What another program did to the file between Open and Save, and the
+  // answer to the question it brings.
+  const otherPrograms = [
+    { name: 'nothing', act: null, question: null, written: true },
+    { name: 'its bytes, same size and time, then No', act: (d) => d.change({ bytes: new Array(76).fill(7), touch: false }), question: 'changed', answer: 'No', written: false },
+    { name: 'its time only, then Yes', act: (d) => d.change({ touch: true }), question: 'changed', answer: 'Yes', written: true },
+    { name: 'a longer file, then Escape', act: (d) => d.change({ bytes: new Array(90).fill(1), touch: false }), question: 'changed', answer: 'Escape', written: false },
+    { name: 'it removed, then No', act: (d) => d.remove(), question: 'removed', answer: 'No', written: false },
+  ];
+  it('Save asks before writing over what another program did to the file', async () => {
+    const wanted = siteSettings();
+    const opened = core.writeFile(wanted, new Uint8Array());
+    for (const row of otherPrograms) {
+      const page = await openThroughPicker('BACK.OM7', opened);
+      await showTab(page, 'Metering');
+      await page.select('#CTCB', '3');
+      const theirs = row.act ? await page.evaluate(`(${row.act})(window.disk), window.disk.bytes()`) : null;
+      await page.click('#Save1');
+      if (row.question) {
+        const box = await messageBox(page);
+        assert.deepEqual(box, {
+          title: 'Warning', text: core.fileChangedQuestion('BACK.OM7', row.question, false).text, buttons: ['Yes', 'No'],
+        }, row.name);
+        if (row.answer === 'Escape')
+          await page.keyboard.press('Escape');
+        else
+          await answer(page, row.answer);
+      }
+      if (row.written) {
+        assert.equal((await messageBox(page)).text, core.savedMessage('BACK.OM7').text, row.name);
+        await answer(page, 'OK');
+        const written = await page.evaluate(() => window.written);
+        assert.deepEqual(written.map((w) => new Uint8Array(w)), [core.writeFile({ ...wanted, CTIndex: 3 }, new Uint8Array())], row.name);
+      } else {
+        await settled(page);
+        assert.equal(await page.$eval('#messagebox', (d) => d.open), false, row.name);
+        assert.deepEqual(await page.evaluate(() => window.written), [], row.name);
+        if (theirs)
+          assert.deepEqual(await page.evaluate(() => window.disk.bytes()), theirs, row.name);
+        // The page keeps the user's pick for a later save.
+        assert.equal(await selectedIndex(page, 'CTCB'), 3, row.name);
+      }
+      await page.close();
+    }
+  });
+
+  it('after its own save the page asks about changes since then, once answered not again', async () => {
+    const wanted = siteSettings();
+    const page = await openThroughPicker('BACK.OM7', core.writeFile(wanted, new Uint8Array()));
+    await page.click('#Save1');
+    await answer(page, 'OK');
+    await page.evaluate(() => window.disk.change({ touch: true }));
+    await page.click('#Save1');
+    assert.equal((await messageBox(page)).text, core.fileChangedQuestion('BACK.OM7', 'changed', true).text);
+    await answer(page, 'Yes');
+    await answer(page, 'OK');
+    await page.click('#Save1');
+    assert.equal((await messageBox(page)).text, core.savedMessage('BACK.OM7').text);
+    await answer(page, 'OK');
+    assert.equal((await page.evaluate(() => window.written)).length, 3);
     await page.close();
   });
 

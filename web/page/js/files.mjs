@@ -33,6 +33,33 @@ export async function writeBack(handle, bytes) {
   }
 }
 
+// What a save compares to see whether another program changed the file
+// since the page read or wrote it: its time, its size and its first bytes,
+// the ones a save overwrites (two writes within one tick of the clock leave
+// the time as it was).
+export function fileMark(file, head) {
+  return { lastModified: file.lastModified, size: file.size, head };
+}
+
+// What became of the file behind `handle` since `mark`: 'changed',
+// 'removed', or null for nothing seen (a write that fails then says so).
+export async function changeSince(handle, mark) {
+  try {
+    const file = await handle.getFile();
+    const head = new Uint8Array(await file.slice(0, mark.head.length).arrayBuffer());
+    const same = file.lastModified === mark.lastModified && file.size === mark.size
+      && head.length === mark.head.length && head.every((b, i) => b === mark.head[i]);
+    return same ? null : 'changed';
+  } catch (e) {
+    if (e && e.name === 'NotFoundError')
+      return 'removed';
+    // The file changed between its look and its read.
+    if (e && e.name === 'NotReadableError')
+      return 'changed';
+    return null;
+  }
+}
+
 // Asks for a file: the File System Access picker where there is one (so
 // Save can write back), else the page's <input type=file>. Resolves to
 // { file, handle } or null when the user cancels.

@@ -9,7 +9,7 @@ import { loadCore } from './load.mjs';
 import { buildBanks } from './switches.mjs';
 import { buildPages } from './pages.mjs';
 import { messageBox } from './messagebox.mjs';
-import { download, droppedFile, pickFile, writeBack } from './files.mjs';
+import { changeSince, download, droppedFile, fileMark, pickFile, writeBack } from './files.mjs';
 
 const $ = (id) => document.getElementById(id);
 const noTail = new Uint8Array(0);
@@ -35,6 +35,10 @@ const state = {
   shown: null,
   fileName: core.untitled,
   handle: null,
+  // The file behind the handle as the page last read or wrote it, and
+  // whether that was a save.
+  mark: null,
+  markSaved: false,
   tail: noTail,
 };
 let pages = null;
@@ -226,6 +230,7 @@ async function formCreate() {
   state.settings = core.defaults();
   state.fileName = core.untitled;
   state.handle = null;
+  state.mark = null;
   state.tail = noTail;
   if (pages)
     varToObj();
@@ -258,11 +263,24 @@ function savedBytes() {
 // Save, or Save As: true when the settings were handed on (written back, or
 // given to the browser as a download).
 async function save(saveAs) {
+  const before = state.settings;
   objToVar();
   if (!saveAs && state.handle) {
-    const written = await writeBack(state.handle, savedBytes());
-    if (written)
+    // What another program wrote there since is not overwritten unasked.
+    const change = state.mark && await changeSince(state.handle, state.mark);
+    if (change && await messageBox(core.fileChangedQuestion(state.fileName, change, state.markSaved)) !== 'yes') {
+      state.settings = before;
+      return false;
+    }
+    const bytes = savedBytes();
+    const written = await writeBack(state.handle, bytes);
+    if (written) {
       keep();
+      const head = new Uint8Array(await bytes.slice(0, 76).arrayBuffer());
+      const file = await state.handle.getFile().catch(() => null);
+      state.mark = file && fileMark({ lastModified: file.lastModified, size: bytes.size }, head);
+      state.markSaved = true;
+    }
     await messageBox(written ? core.savedMessage(state.fileName) : core.writeErrorMessage(state.fileName));
     if (written && !(state.tail instanceof Uint8Array)) {
       // The long tail was a slice of the file just replaced: take it anew.
@@ -308,6 +326,8 @@ async function openFile(picked) {
       await messageBox(msg);
     state.settings = read.settings;
     state.handle = handle;
+    state.mark = handle && fileMark(file, head);
+    state.markSaved = false;
     state.tail = tail;
     varToObj();
     refreshLabelsQuietly();
