@@ -33,23 +33,25 @@ public:
     }
     std::optional<QString> openFileName(QWidget*, const QStringList&, const QString&) override { return {}; }
     std::optional<QString> saveFileName(QWidget*, const QStringList&, const QString&) override { return {}; }
-    bool choosePrinter(QWidget*, QPrinter& printer) override
+    bool choosePrinter(QWidget*, const QString& docName) override
     {
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(pdf_);
+        // Made on the first print, as the program's print side makes it.
+        if (!printer_)
+            printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        printer_->setDocName(docName);
+        printer_->setOutputFormat(QPrinter::PdfFormat);
+        printer_->setOutputFileName(pdf_);
         return true;
     }
-    bool previewSheet(QWidget*, QPrinter&, const std::vector<std::string>&) override { return false; }
-    std::unique_ptr<LineSink> printerSinkFor(QPrinter& printer) override
-    {
-        return std::make_unique<PrinterSink>(printer);
-    }
+    bool previewSheet(QWidget*, const QString&, const std::vector<std::string>&) override { return false; }
+    std::unique_ptr<LineSink> printerSink() override { return std::make_unique<PrinterSink>(*printer_); }
     bool helpContents(QWidget*, const QString&) override { return false; }
     bool helpJumpId(QWidget*, const QString&, const QString&) override { return false; }
     void helpOnHelp(QWidget*) override {}
 
 private:
     QString pdf_;
+    std::unique_ptr<QPrinter> printer_;
 };
 
 // Median time of one call, in microseconds, over `batches` batches.

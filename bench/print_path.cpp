@@ -2,7 +2,10 @@
 // click on Print, through the real print dialog (accepted as soon as it is
 // painted, "Print to File (PDF)"), the sheet, to the completion message
 // painted. Each run is a fresh process, so every first-time cost of a run
-// (icon look-ups, fonts) is in the figure; median of the runs.
+// (icon look-ups, fonts, the print module and Qt's print support, which the
+// program loads on the first print) is in the figure; median of the runs.
+// The print dialog is known by its class name, so that this program links
+// no print support of its own.
 // Usage: bench_print_path RUNS TODAY_MS [BEFORE]
 //          TODAY_MS: the figure to hold; BEFORE: the same benchmark built from
 //          the code before a change, run interleaved with this one instead
@@ -24,7 +27,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QMessageBox>
-#include <QPrintDialog>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWindow>
@@ -54,7 +56,7 @@ public:
     {
         if (event->type() == QEvent::Show && watched->isWidgetType()) {
             auto* widget = static_cast<QWidget*>(watched);
-            if (widget->isWindow() && (qobject_cast<QPrintDialog*>(widget) || qobject_cast<QMessageBox*>(widget)))
+            if (widget->isWindow() && (widget->inherits("QPrintDialog") || qobject_cast<QMessageBox*>(widget)))
                 watchExpose(widget);
             return false;
         }
@@ -63,7 +65,7 @@ public:
         QWidget* widget = widgets_.take(watched);
         watched->removeEventFilter(this);
         QCoreApplication::sendEvent(watched, event); // paints the frame
-        if (auto* dialog = qobject_cast<QPrintDialog*>(widget)) {
+        if (auto* dialog = qobject_cast<QDialog*>(widget); dialog && widget->inherits("QPrintDialog")) {
             QTimer::singleShot(0, dialog, &QDialog::accept);
         } else if (auto* box = qobject_cast<QMessageBox*>(widget)) {
             const double ms = std::chrono::duration<double, std::milli>(Clock::now() - clicked).count();

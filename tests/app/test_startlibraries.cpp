@@ -1,7 +1,8 @@
 #include <QtTest>
 
-// What the program loads to start: the print system's library (and what it
-// pulls in) is loaded on the first print, not at every start. The dynamic
+// What the program loads to start: Qt's print support and the print
+// system's library (and what they pull in) are loaded on the first print,
+// not at every start. The dynamic
 // loader's own account lists every library it loads.
 class TestStartLibraries : public QObject {
     Q_OBJECT
@@ -10,7 +11,8 @@ private Q_SLOTS:
     void noPrintServiceLibraryAtStart_data()
     {
         QTest::addColumn<QString>("library");
-        for (const char* library : {"libcups.so", "libgnutls.so", "libavahi-client.so", "libkrb5.so"})
+        for (const char* library : {"libQt6PrintSupport.so", "xrom7k-print.so", "libcups.so", "libgnutls.so",
+                                    "libavahi-client.so", "libkrb5.so"})
             QTest::newRow(library) << QString::fromLatin1(library);
     }
 

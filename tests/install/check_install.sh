@@ -23,6 +23,15 @@ else
   echo "SKIP: the main window is not built; bin/xrom7k not checked"
 fi
 
+# The print module, where the installed program looks for it, exporting its
+# entry and nothing else of ours.
+if [ "$have_window" = 1 ]; then
+  module=$prefix/${OM7_LIBDIR:-lib}/xrom7k/xrom7k-print.so
+  [ -f "$module" ] || fail "the print module is not installed at $module"
+  exports=$(nm -D --defined-only "$module" | awk '$2 == "T" { print $3 }')
+  [ "$exports" = om7_makePrintSide ] || fail "the print module exports: $exports"
+fi
+
 # Help file, byte for byte.
 cmp "$source/assets/help/XROM7K.HLP" "$share/xrom7k/XROM7K.HLP" || fail "help file"
 

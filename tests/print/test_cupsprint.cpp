@@ -7,7 +7,8 @@
 #include <QSpinBox>
 #include <QPushButton>
 #include <QPrintDialog>
-#include "qtdesktop.h"
+#include "fileicons.h"
+#include "qtprinting.h"
 #include "qtworkarounds.h"
 #include <QPrinter>
 #include <QtTest>
@@ -295,7 +296,7 @@ private:
 
     // The window prints onto q through `real`'s own sink, and the service
     // wedges (is paused) as the print dialog closes.
-    void wedgeOnceChosen(QtDesktop& real)
+    void wedgeOnceChosen(QtPrinting& real)
     {
         desktop->onPrinterChosen = [this](QPrinter& printer) {
             printer.setOutputFormat(QPrinter::NativeFormat);
@@ -485,7 +486,8 @@ private Q_SLOTS:
     // the destination chosen, a queue or a file, is where it opens next.
     void realDialogKeepsTheChoiceForTheRun()
     {
-        QtDesktop real;
+        NameIconProvider icons;
+        QtPrinting real(&icons);
         QPrinter printer(QPrinter::HighResolution);
         const QString toFile = QStringLiteral("Print to File (PDF)");
         const QString pdf = dir->filePath(QStringLiteral("kept.pdf"));
@@ -582,7 +584,8 @@ private Q_SLOTS:
     void windowPaintsWhileTheServiceIsWedged()
     {
         qputenv("OM7_CUPS_TIMEOUT_MS", "1500");
-        QtDesktop real;
+        NameIconProvider icons;
+        QtPrinting real(&icons);
         wedgeOnceChosen(real);
         LoopWatch watch;
         print();
@@ -610,7 +613,8 @@ private Q_SLOTS:
     void realDialogWithTheServiceWedged()
     {
         qputenv("OM7_CUPS_TIMEOUT_MS", "1500");
-        QtDesktop real;
+        NameIconProvider icons;
+        QtPrinting real(&icons);
         QStringList seen;
         auto listAndClose = [&] {
             QTimer::singleShot(0, this, [&] {
@@ -655,7 +659,8 @@ private Q_SLOTS:
     void windowStopsAWaitingJob()
     {
         qputenv("OM7_CUPS_TIMEOUT_MS", "30000");
-        QtDesktop real;
+        NameIconProvider icons;
+        QtPrinting real(&icons);
         wedgeOnceChosen(real);
         QString shown;
         QTimer press;

@@ -5,6 +5,7 @@
 
 #include <QFileInfo>
 #include <QList>
+#include <QPrinter>
 #include <QStringList>
 
 #include "desktop.h"
@@ -19,7 +20,9 @@
 // Printing goes to a scripted sink: the lines it took are in `printed`, its
 // steps in `sinkLog` ("open", "close", "line 7 failed", ...). Each sink takes
 // the next entry of `sinkFailures` ("open", "line N" counted from 1, "close";
-// none queued: it works). `makeSink` replaces it, e.g. by a real one.
+// none queued: it works). `makeSink` replaces it, e.g. by a real one. One
+// printer for the run, made on the first print, as the program's print side
+// has it; it carries the job's name.
 class ScriptedDesktop : public Desktop {
 public:
     QList<QMessageBox::StandardButton> buttons;
@@ -126,8 +129,18 @@ public:
         return dialog("save", saveNames, filters, suffix);
     }
 
-    bool choosePrinter(QWidget*, QPrinter& printer) override
+    // The printer of the run, made on first use.
+    QPrinter& printer()
     {
+        if (!printer_)
+            printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        return *printer_;
+    }
+
+    bool choosePrinter(QWidget*, const QString& docName) override
+    {
+        QPrinter& printer = this->printer();
+        printer.setDocName(docName);
         const bool chosen = !printerChoices.isEmpty() && printerChoices.takeFirst();
         log << QStringLiteral("print dialog -> ") + (chosen ? QStringLiteral("printer") : QStringLiteral("cancelled"));
         if (chosen && onPrinterChosen)
@@ -135,8 +148,9 @@ public:
         return chosen;
     }
 
-    bool previewSheet(QWidget*, QPrinter&, const std::vector<std::string>& lines) override
+    bool previewSheet(QWidget*, const QString& docName, const std::vector<std::string>& lines) override
     {
+        printer().setDocName(docName);
         previewed.clear();
         for (const std::string& line : lines)
             previewed << QString::fromStdString(line);
@@ -181,11 +195,11 @@ public:
         bool opened_ = false;
     };
 
-    std::unique_ptr<LineSink> printerSinkFor(QPrinter& printer) override
+    std::unique_ptr<LineSink> printerSink() override
     {
         ++sinksMade;
         if (makeSink)
-            return makeSink(printer);
+            return makeSink(printer());
         return std::make_unique<ScriptedSink>(*this, sinkFailures.isEmpty() ? QString() : sinkFailures.takeFirst());
     }
 
@@ -203,4 +217,7 @@ public:
     }
 
     void helpOnHelp(QWidget*) override { log << QStringLiteral("help on help"); }
+
+private:
+    std::unique_ptr<QPrinter> printer_;
 };

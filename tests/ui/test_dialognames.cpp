@@ -13,6 +13,7 @@
 
 #include "dialogaccess.h"
 #include "dropdownaccessible.h"
+#include "previewaccess.h"
 #include "qtdesktop.h"
 #include "xrom7km.h"
 

@@ -27,7 +27,8 @@
 #include "pdfpages.h"
 #include "smallfs.h"
 #include "printersink.h"
-#include "qtdesktop.h"
+#include "fileicons.h"
+#include "qtprinting.h"
 #include "scripteddesktop.h"
 #include "windowfixture.h"
 #include "sheet.h"
@@ -296,22 +297,6 @@ private Q_SLOTS:
         QCOMPARE(desktop->printed, sheetOf(defaultSettings()));
     }
 
-    void printerStaysChosen()
-    {
-        QList<QPrinter*> printers;
-        desktop->onPrinterChosen = [&](QPrinter& printer) {
-            printers << &printer;
-            if (printers.size() == 1)
-                printer.setOutputFileName(dir->filePath(QStringLiteral("first.pdf")));
-        };
-        print();
-        print(false);
-        print();
-        QCOMPARE(printers.size(), 2);
-        QCOMPARE(printers[0], printers[1]);
-        QCOMPARE(printers[1]->outputFileName(), dir->filePath(QStringLiteral("first.pdf")));
-    }
-
     // Print to File where it cannot work: the error box, at once, and the
     // earlier file or the special file as it was.
     void printToFileFailure_data()
@@ -394,7 +379,8 @@ private Q_SLOTS:
     // The real preview: three pages; its Print button prints nothing itself.
     void realPreview()
     {
-        QtDesktop real;
+        NameIconProvider icons;
+        QtPrinting real(&icons);
         QPrinter printer(QPrinter::HighResolution);
         printer.setOutputFormat(QPrinter::PdfFormat);
         const QString pdf = dir->filePath(QStringLiteral("preview.pdf"));
@@ -427,7 +413,8 @@ private Q_SLOTS:
     // destination is offered. Cancelled, it chooses nothing.
     void realPrintDialog()
     {
-        QtDesktop real;
+        NameIconProvider icons;
+        QtPrinting real(&icons);
         QPrinter printer(QPrinter::HighResolution);
         QString seen;
         QTimer::singleShot(0, this, [&] {

@@ -11,7 +11,6 @@
 
 #include "linesink.h"
 
-class QPrinter;
 class QWidget;
 
 // Everything modal or outside the window that the main window asks for. The
@@ -33,20 +32,12 @@ public:
     virtual std::optional<QString> saveFileName(QWidget* parent, const QStringList& nameFilters,
                                                 const QString& defaultSuffix) = 0;
 
-    // Asks the print service whether it answers, the window painting on
-    // meanwhile; when it does not, the print dialog and printers made after
-    // this offer no queue rather than wait on it. False when the user
-    // stopped the wait.
+    // Printing, as PrintSide has it (printside.h): the printer chosen stays
+    // chosen for the run; the job is called `docName`.
     virtual bool reachPrintService(QWidget*) { return true; }
-    // The print dialog on `printer`; false when the user made no choice.
-    virtual bool choosePrinter(QWidget* parent, QPrinter& printer) = 0;
-    // The print preview of `lines` as they print on `printer`; true when the
-    // user asked to print from it (the caller then prints, so every print
-    // takes the same path).
-    virtual bool previewSheet(QWidget* parent, QPrinter& printer, const std::vector<std::string>& lines) = 0;
-    // Where the lines of a sheet go on `printer` (which outlives the sink); no
-    // job is begun until the sink is opened.
-    virtual std::unique_ptr<LineSink> printerSinkFor(QPrinter& printer) = 0;
+    virtual bool choosePrinter(QWidget* parent, const QString& docName) = 0;
+    virtual bool previewSheet(QWidget* parent, const QString& docName, const std::vector<std::string>& lines) = 0;
+    virtual std::unique_ptr<LineSink> printerSink() = 0;
 
     // The help viewer. HelpContents shows the contents page of helpFile and
     // says whether the viewer could; HelpJumpId moves the file already open to

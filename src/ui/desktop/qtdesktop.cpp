@@ -1,24 +1,17 @@
 #include "qtdesktop.h"
 
-#include <QApplication>
+#include <dlfcn.h>
+
 #include <QCoreApplication>
 #include <QDir>
-#include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QAction>
-#include <QPrintDialog>
-#include <QPrintPreviewDialog>
-#include <QPrinter>
 
-#include "cupsjob.h"
 #include "dialogaccess.h"
 #include "fileicons.h"
 #include "filemessages.h"
 #include "helpviewer.h"
-#include "pagewriter.h"
-#include "printersink.h"
-#include "printprogress.h"
+#include "printside.h"
 #include "qtworkarounds.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -33,33 +26,6 @@ QString kindTitle(QMessageBox::Icon kind)
     return QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size()));
 }
 
-// What Qt's print dialog gets wrong for us, put right once it is shown
-// (showing it lays the widgets out anew): it shows a page range although the
-// options leave it out, and after "Print to File" it opens on the default
-// printer again, while the destination chosen should stay chosen for the run.
-class PrintDialogFixes : public QObject {
-public:
-    // Made before the dialog, which sets the printer to its first choice.
-    explicit PrintDialogFixes(const QPrinter& printer)
-        : toFile_(printer.outputFormat() == QPrinter::PdfFormat ? printer.outputFileName() : QString())
-    {
-    }
-
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        auto* dialog = qobject_cast<QPrintDialog*>(watched);
-        if (event->type() != QEvent::Show || !dialog)
-            return false;
-        QtWorkarounds::hidePageRange(*dialog);
-        if (!toFile_.isEmpty())
-            QtWorkarounds::selectPrintToFile(*dialog, toFile_);
-        return false;
-    }
-
-private:
-    QString toFile_;
-};
-
 // Icons by name alone, for every file list of ours: Qt's own provider
 // reads files to guess their types. Made once and kept for the run: the
 // dialogs do not own it.
@@ -70,6 +36,17 @@ NameIconProvider* fileIcons()
 }
 
 } // namespace
+
+QtDesktop::QtDesktop(QString printModule) : printModule_(std::move(printModule))
+{
+}
+
+QtDesktop::~QtDesktop()
+{
+    // The module stays loaded: sinks and dialogs of its making may outlive
+    // the desktop for a moment, and Qt keeps its classes' names.
+    printSide_.reset();
+}
 
 QMessageBox::StandardButton QtDesktop::message(QWidget* parent, const QString& text, QMessageBox::Icon kind,
                                                QMessageBox::StandardButtons buttons)
@@ -126,103 +103,70 @@ std::optional<QString> QtDesktop::saveFileName(QWidget* parent, const QStringLis
     return runFileDialog(parent, true, nameFilters, defaultSuffix);
 }
 
-bool QtDesktop::choosePrinter(QWidget* parent, QPrinter& printer)
+QString QtDesktop::printModulePath()
 {
-    PrintDialogFixes fixes(printer);
-    if (!printDialog_ || printDialog_->printer() != &printer || printDialog_->parentWidget() != parent) {
-        delete printDialog_;
-        printDialog_ = new QPrintDialog(&printer, parent); // the window owns it
-        printDialog_->setObjectName(u"PrintDialog1"_s);
-        QtWorkarounds::setCompleterIconProvider(*printDialog_, fileIcons());
-        // The sheet is printed whole: no page range, selection or current
-        // page. PrintToFile stays, as it brings the "Print to File (PDF)"
-        // destination.
-        printDialog_->setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintShowPageSize |
-                                 QAbstractPrintDialog::PrintCollateCopies);
-    }
-    QPrintDialog& dialog = *printDialog_;
-    dialog.installEventFilter(&fixes);
-    const bool accepted = dialog.exec() == QDialog::Accepted;
-    if (printDialog_) // the window may have gone while the dialog was open
-        dialog.removeEventFilter(&fixes);
-    if (!parent)
-        delete printDialog_; // nobody else would
-    return accepted;
+    const QString self = QFileInfo(u"/proc/self/exe"_s).symLinkTarget();
+    return printModulePath(QFileInfo(self).absolutePath());
 }
 
-bool QtDesktop::previewSheet(QWidget* parent, QPrinter& printer, const std::vector<std::string>& lines)
+QString QtDesktop::printModulePath(const QString& programFolder)
 {
-    QPrintPreviewDialog dialog(&printer, parent);
-    dialog.setObjectName(u"PrintPreview"_s);
-    dialog.setWindowTitle(printer.docName());
-    openPreviewToKeyboard(dialog);
-    // The same layout as the job itself: PageWriter on the printer's page.
-    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&lines](QPrinter* target) {
-        PageWriter pages;
-        if (!pages.begin(*target))
-            return;
-        for (const std::string& line : lines) {
-            if (!pages.writeLine(line))
-                return;
-        }
-        pages.end();
-    });
-    // The preview's own Print button would print through Qt's path, which
-    // does not say whether the job was taken: it hands over to the caller.
-    bool print = false;
-    if (QAction* action = QtWorkarounds::takePreviewPrintAction(dialog)) {
-        QObject::connect(action, &QAction::triggered, &dialog, [&] {
-            print = true;
-            dialog.accept();
-        });
-    }
-    dialog.exec();
-    return print;
+    const QDir programDir(programFolder);
+    const QString installed = QDir::cleanPath(programDir.filePath(u"" OM7_PRINT_MODULE_RELATIVE ""_s));
+    const QString built = QDir::cleanPath(programDir.filePath(u"../lib/" OM7_PRINT_MODULE_NAME ""_s));
+    if (!QFileInfo::exists(installed) && QFileInfo::exists(built))
+        return built;
+    return installed;
 }
 
-std::unique_ptr<LineSink> QtDesktop::printerSinkFor(QPrinter& printer)
+PrintSide* QtDesktop::printSide(QWidget* parent)
 {
-    // The window goes on painting while the job goes out, and the user may
-    // stop a print service that does not answer.
-    return std::make_unique<PrinterSink>(printer, [](const std::function<bool()>& done,
-                                                     const std::function<void()>& stop) {
-        waitForPrintService(
-            QApplication::activeWindow(),
-            QCoreApplication::translate("PrintProgress", "Sending the switch settings to the printer..."), done, stop);
-    });
+    if (printSide_)
+        return printSide_.get();
+    // An absolute path: the loader then searches no folder for it.
+    const QString path = QFileInfo(printModule_).absoluteFilePath();
+    QString why;
+    if (!moduleHandle_)
+        moduleHandle_ = ::dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
+    if (!moduleHandle_) {
+        const char* error = ::dlerror();
+        why = QCoreApplication::translate("QtDesktop", "its module could not be opened (%1).")
+                  .arg(error ? QString::fromLocal8Bit(error) : path);
+    } else if (auto make = reinterpret_cast<MakePrintSide>(::dlsym(moduleHandle_, kMakePrintSideName)); !make) {
+        why = QCoreApplication::translate("QtDesktop", "%1 is not a print module of this program.").arg(path);
+    } else {
+        printSide_.reset(make(OM7_VERSION, fileIcons()));
+        if (!printSide_)
+            why = QCoreApplication::translate("QtDesktop", "%1 belongs to another version of this program.").arg(path);
+    }
+    if (!printSide_) {
+        message(parent, QCoreApplication::translate("QtDesktop", "Printing is not available: %1").arg(why),
+                QMessageBox::Critical, QMessageBox::Ok);
+    }
+    return printSide_.get();
 }
 
 bool QtDesktop::reachPrintService(QWidget* parent)
 {
-    // At every Print the queues as the service lists them now, asked in a
-    // child; a healthy service answers in milliseconds, and one that takes
-    // seconds would keep the print dialog waiting for each of its many
-    // requests. The relay for Qt's own requests starts meanwhile.
-    CupsChild asking;
-    asking.start({u"queues"_s}, std::min(cupsTimeoutMs(), 3000));
-    route_.prepare();
-    waitForPrintService(
-        parent, QCoreApplication::translate("PrintProgress", "Asking the print service for its printers..."),
-        [&] {
-            const bool routed = route_.pump();
-            return asking.pump(0) && routed;
-        },
-        [&] {
-            asking.stop();
-            route_.stop();
-        });
-    if (asking.stopped())
-        return false;
-    const std::optional<CupsQueues> queues = queuesOf(asking);
-    route_.use(queues.has_value());
-    // Qt's dialog lists the queues once, when it is made: a new list (an
-    // outage over, a queue added) needs a new dialog.
-    const QStringList names = queues ? queues->names : QStringList();
-    if (names != dialogQueues_) {
-        delete printDialog_;
-        dialogQueues_ = names;
-    }
-    return true;
+    PrintSide* side = printSide(parent);
+    return side && side->reachPrintService(parent);
+}
+
+bool QtDesktop::choosePrinter(QWidget* parent, const QString& docName)
+{
+    PrintSide* side = printSide(parent);
+    return side && side->choosePrinter(parent, docName);
+}
+
+bool QtDesktop::previewSheet(QWidget* parent, const QString& docName, const std::vector<std::string>& lines)
+{
+    PrintSide* side = printSide(parent);
+    return side && side->previewSheet(parent, docName, lines);
+}
+
+std::unique_ptr<LineSink> QtDesktop::printerSink()
+{
+    return printSide_ ? printSide_->printerSink() : nullptr;
 }
 
 QString QtDesktop::helpFilePath(const QString& helpFile)

@@ -2,27 +2,33 @@
 
 #include <QPointer>
 
-#include "cupsjob.h"
 #include "desktop.h"
 #include "helpviewer.h"
 
 class QFileDialog;
-class QPrintDialog;
+class PrintSide;
 
-// The desktop as Qt offers it: QMessageBox, QFileDialog, QPrintDialog and our
-// own help viewer, which lives as long as the window that first asked for it.
+// The desktop as Qt offers it: QMessageBox, QFileDialog, our own help
+// viewer, which lives as long as the window that first asked for it, and
+// printing through the print module (printside.h), opened on the first
+// print.
 class QtDesktop : public Desktop {
 public:
+    // The print module of the program's install: printModulePath(). A test
+    // may name another file.
+    explicit QtDesktop(QString printModule = printModulePath());
+    ~QtDesktop() override;
+
     QMessageBox::StandardButton message(QWidget* parent, const QString& text, QMessageBox::Icon kind,
                                         QMessageBox::StandardButtons buttons) override;
     std::optional<QString> openFileName(QWidget* parent, const QStringList& nameFilters,
                                         const QString& defaultSuffix) override;
     std::optional<QString> saveFileName(QWidget* parent, const QStringList& nameFilters,
                                         const QString& defaultSuffix) override;
-    bool choosePrinter(QWidget* parent, QPrinter& printer) override;
-    bool previewSheet(QWidget* parent, QPrinter& printer, const std::vector<std::string>& lines) override;
-    std::unique_ptr<LineSink> printerSinkFor(QPrinter& printer) override;
     bool reachPrintService(QWidget* parent) override;
+    bool choosePrinter(QWidget* parent, const QString& docName) override;
+    bool previewSheet(QWidget* parent, const QString& docName, const std::vector<std::string>& lines) override;
+    std::unique_ptr<LineSink> printerSink() override;
     bool helpContents(QWidget* parent, const QString& helpFile) override;
     bool helpJumpId(QWidget* parent, const QString& helpFile, const QString& context) override;
     void helpOnHelp(QWidget* parent) override;
@@ -40,17 +46,25 @@ public:
 
     HelpViewer* helpViewer() const { return viewer_; }
 
+    // The print module, found only by the program's own place, never by the
+    // current folder or the environment: in the installed library folder
+    // (an absolute path from the program's folder), or in a build tree's
+    // lib folder beside its bin. The installed one where neither exists.
+    static QString printModulePath();
+    static QString printModulePath(const QString& programFolder);
+
 private:
     std::optional<QString> runFileDialog(QWidget* parent, bool forSaving, const QStringList& nameFilters,
                                          const QString& defaultSuffix);
     HelpViewer& viewerFor(QWidget* parent);
+    // The print side, the module opened first if need be; null, the reason
+    // told, when the module cannot be opened.
+    PrintSide* printSide(QWidget* parent);
 
     QPointer<HelpViewer> viewer_;
-    // One print dialog per window and printer, kept for the run: a new one
-    // searches the icon theme again for every icon it shows.
-    QPointer<QPrintDialog> printDialog_;
-    // The queues the print service listed when the dialog was made.
-    QStringList dialogQueues_;
-    QtPrintRoute route_;
+    QString printModule_;
+    // Kept open for the run: the print side and its sinks run its code.
+    void* moduleHandle_ = nullptr;
+    std::unique_ptr<PrintSide> printSide_;
     QString lastDirectory_;
 };

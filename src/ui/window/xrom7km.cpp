@@ -4,7 +4,6 @@
 #include <QFileInfo>
 #include <QLayout>
 #include <QPixmap>
-#include <QPrinter>
 #include <QRegularExpression>
 #include <QScopedValueRollback>
 #include <QApplication>
@@ -416,12 +415,10 @@ bool TMainForm::save(SaveMode mode)
     return WriteFile();
 }
 
-void TMainForm::preparePrinter()
+QString TMainForm::printJobName() const
 {
-    if (!printer_)
-        printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
     // The queue and the PDF name the job after the settings file.
-    printer_->setDocName(u"XR OM7000 switch settings - "_s + QFileInfo(FileName).fileName());
+    return u"XR OM7000 switch settings - "_s + QFileInfo(FileName).fileName();
 }
 
 void TMainForm::Print1Click()
@@ -432,14 +429,13 @@ void TMainForm::Print1Click()
         tell(u"Switch settings printout aborted."_s, QMessageBox::Information, QMessageBox::Ok);
         return;
     }
-    preparePrinter();
-    if (!desktop_.choosePrinter(this, *printer_)) {
+    if (!desktop_.choosePrinter(this, printJobName())) {
         tell(u"Switch settings printout aborted."_s, QMessageBox::Information, QMessageBox::Ok);
         return;
     }
     // A fresh sink per sheet: a job that a failure left open goes with it,
     // before the user reads the error.
-    const std::unique_ptr<LineSink> sink = desktop_.printerSinkFor(*printer_);
+    const std::unique_ptr<LineSink> sink = desktop_.printerSink();
     if (!sink || !writeSheet(*sink, currentSheet())) {
         // Stopped while it went out: the user's own choice, as in the dialog.
         if (sink && sink->stoppedByUser()) {
@@ -460,10 +456,9 @@ void TMainForm::printPreview1Click()
 {
     if (!desktop_.reachPrintService(this))
         return;
-    preparePrinter();
     // Printing from the preview is the Print command itself, with its dialog
     // and its checked outcome.
-    if (desktop_.previewSheet(this, *printer_, currentSheet()))
+    if (desktop_.previewSheet(this, printJobName(), currentSheet()))
         Print1Click();
 }
 

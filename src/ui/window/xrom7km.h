@@ -18,7 +18,6 @@ class Desktop;
 class QAbstractButton;
 class QComboBox;
 class QLabel;
-class QPrinter;
 class SwitchNames;
 class SwitchPicture;
 class TAboutBox;
@@ -147,7 +146,7 @@ private:
     // The save prompt; true when the command goes on (No, or Yes and stored).
     bool saveFirst(const QString& question);
     bool refreshAlarm(AlarmPage& page);
-    void preparePrinter();
+    QString printJobName() const;
     // Takes the pages into the record and the picture, then lays out the sheet.
     std::vector<std::string> currentSheet();
     void setTitle(const QString& name);
@@ -168,9 +167,6 @@ private:
     // While the program itself sets the pages (New, Open), the voltages
     // change unannounced.
     bool quietReadouts_ = false;
-    // One printer for the run, so the one chosen stays chosen; made on the
-    // first Print.
-    std::unique_ptr<QPrinter> printer_;
 
     Configuration Config;
     QString FileName;
