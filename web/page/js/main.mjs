@@ -426,17 +426,19 @@ document.documentElement.dataset.ready = 'switches';
 // controls then, the long lists' every option with them. Each page not
 // shown does that once beforehand, unseen: it is shown and hidden again
 // within one task, so no frame draws it and no one meets it, and a hidden
-// page keeps its styles and layout. Only the pages after the one shown, so
-// nothing in sight moves.
+// page keeps its styles and layout. Only a page after the one shown at
+// that moment, so nothing in sight moves.
 function prepareHiddenPages() {
-  const shown = $(tabs[currentTab].getAttribute('aria-controls'));
-  const later = [...panels.values()].filter((panel) => shown.compareDocumentPosition(panel) & Node.DOCUMENT_POSITION_FOLLOWING);
-  return later.reduce((before, panel) => before.then(() => new Promise((done) => setTimeout(() => {
-    if (panel.hasAttribute('hidden')) {
+  const prepare = (panel) => {
+    const shown = $(tabs[currentTab].getAttribute('aria-controls'));
+    if (panel.hasAttribute('hidden') && shown.compareDocumentPosition(panel) & Node.DOCUMENT_POSITION_FOLLOWING) {
       panel.removeAttribute('hidden');
       panel.getBoundingClientRect();
       panel.setAttribute('hidden', 'until-found');
     }
+  };
+  return [...panels.values()].reduce((before, panel) => before.then(() => new Promise((done) => setTimeout(() => {
+    prepare(panel);
     done();
   }, 0))), Promise.resolve());
 }
