@@ -118,13 +118,14 @@ FileStatus readRegularFile(const std::string& path, std::size_t limit, std::vect
     return readDescriptor(fd.get(), limit, bytes);
 }
 
-FileStatus readDescriptor(int fd, std::size_t limit, std::vector<std::uint8_t>& bytes)
+FileStatus readDescriptor(int fd, std::size_t limit, std::vector<std::uint8_t>& bytes, off_t from)
 {
     bytes.clear();
     std::uint8_t chunk[65536];
     while (bytes.size() < limit) {
         const std::size_t want = std::min(sizeof chunk, limit - bytes.size());
-        const ssize_t n = ::read(fd, chunk, want);
+        const ssize_t n =
+            from < 0 ? ::read(fd, chunk, want) : ::pread(fd, chunk, want, from + static_cast<off_t>(bytes.size()));
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)

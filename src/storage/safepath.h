@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/types.h>
+
 #include "descriptor.h"
 #include "filestatus.h"
 #include "replace.h"
@@ -24,8 +26,10 @@ FileStatus readRegularFile(const std::string& path, std::size_t limit, std::vect
 // -1 with the cause in `status` otherwise.
 int openRegularFile(const std::string& path, FileStatus& status);
 
-// Reads at most `limit` bytes from an open descriptor (standard input, say).
-FileStatus readDescriptor(int fd, std::size_t limit, std::vector<std::uint8_t>& bytes);
+// Reads at most `limit` bytes from an open descriptor: from where it stands
+// (standard input, say), or with `from`, from that offset of a file, its
+// own position left alone (a file read twice through one descriptor).
+FileStatus readDescriptor(int fd, std::size_t limit, std::vector<std::uint8_t>& bytes, off_t from = -1);
 
 // Where a path leads for writing: the path itself, or where its symlinks
 // lead, following each only where the kernel's protected_symlinks rule

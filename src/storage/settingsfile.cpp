@@ -36,20 +36,7 @@ void takeStatus(const struct stat& st, SettingsFileState& state)
 // Up to a settings file's bytes from the start of `fd`.
 FileStatus readStart(int fd, std::vector<std::uint8_t>& bytes)
 {
-    bytes.assign(kSettingsFileSize, 0);
-    std::size_t have = 0;
-    while (have < bytes.size()) {
-        const ssize_t n = ::pread(fd, bytes.data() + have, bytes.size() - have, static_cast<off_t>(have));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return FileStatus::fromErrno(errno);
-        if (n == 0)
-            break;
-        have += static_cast<std::size_t>(n);
-    }
-    bytes.resize(have);
-    return FileStatus::ok();
+    return readDescriptor(fd, kSettingsFileSize, bytes, 0);
 }
 
 // What became of the file of `since`, seen through the save's own look at
