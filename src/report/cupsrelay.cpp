@@ -14,13 +14,14 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <netdb.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <cups/cups.h>
+
+#include "serviceconnect.h"
 
 using Clock = std::chrono::steady_clock;
 
@@ -48,34 +49,8 @@ int unixSocket(const std::string& path, sockaddr_un& address)
 // A connection to the service on its way (non-blocking), or -1.
 int connectUpstream(const std::string& host, int port)
 {
-    int fd = -1;
-    int result = -1;
-    if (!host.empty() && host[0] == '/') {
-        sockaddr_un address;
-        fd = unixSocket(host, address);
-        if (fd < 0)
-            return -1;
-        result = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-    } else {
-        std::string name = host;
-        if (const auto colon = name.rfind(':');
-            colon != std::string::npos && colon > 0 && name.find(']') == std::string::npos)
-            name.resize(colon);
-        addrinfo hints{};
-        hints.ai_socktype = SOCK_STREAM;
-        addrinfo* found = nullptr;
-        if (::getaddrinfo(name.c_str(), std::to_string(port).c_str(), &hints, &found) != 0 || !found)
-            return -1;
-        fd = ::socket(found->ai_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-        if (fd >= 0)
-            result = ::connect(fd, found->ai_addr, found->ai_addrlen);
-        ::freeaddrinfo(found);
-    }
-    if (fd >= 0 && result != 0 && errno != EINPROGRESS && errno != EAGAIN) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
+    int error = 0;
+    return startConnect(host, port, error);
 }
 
 struct Pair {

@@ -23,15 +23,15 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <netdb.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <cups/cups.h>
+
+#include "serviceconnect.h"
 
 namespace {
 
@@ -90,40 +90,18 @@ std::string server()
 // that takes the connection but answers nothing is the parent's to judge.
 int connectError(const std::string& host, int port)
 {
-    auto tryConnect = [](int family, const sockaddr* address, socklen_t length) {
-        const int fd = ::socket(family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-        if (fd < 0)
-            return errno;
-        int error = ::connect(fd, address, length) == 0 ? 0 : errno;
-        if (error == EINPROGRESS) {
-            pollfd wait{fd, POLLOUT, 0};
-            socklen_t size = sizeof(error);
-            error = 0;
-            if (::poll(&wait, 1, 500) == 1)
-                ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size);
-        }
-        ::close(fd);
+    int error = 0;
+    const int fd = startConnect(host, port, error);
+    if (fd < 0)
         return error;
-    };
-    if (!host.empty() && host[0] == '/') {
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        if (host.size() >= sizeof(address.sun_path))
-            return ENAMETOOLONG;
-        std::memcpy(address.sun_path, host.c_str(), host.size() + 1);
-        return tryConnect(AF_UNIX, reinterpret_cast<const sockaddr*>(&address), sizeof(address));
+    if (error == EINPROGRESS) {
+        pollfd wait{fd, POLLOUT, 0};
+        socklen_t size = sizeof(error);
+        error = 0;
+        if (::poll(&wait, 1, 500) == 1)
+            ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size);
     }
-    std::string name = host;
-    if (const auto colon = name.rfind(':');
-        colon != std::string::npos && colon > 0 && name.find(']') == std::string::npos)
-        name.resize(colon);
-    addrinfo hints{};
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* found = nullptr;
-    if (::getaddrinfo(name.c_str(), std::to_string(port).c_str(), &hints, &found) != 0 || !found)
-        return EHOSTUNREACH;
-    const int error = tryConnect(found->ai_family, found->ai_addr, found->ai_addrlen);
-    ::freeaddrinfo(found);
+    ::close(fd);
     return error;
 }
 
