@@ -9,6 +9,8 @@
 
 #include <sys/resource.h>
 
+#include "toolrun.h"
+
 class TestFileSizeLimit : public QObject {
     Q_OBJECT
 
@@ -24,12 +26,8 @@ private Q_SLOTS:
             QVERIFY(f.open(QIODevice::WriteOnly) && f.write(before) == 76);
         }
         QProcess program;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        QProcessEnvironment env = withPreloaded(QStringLiteral(OM7_SAVEDRIVER_PATH));
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(OM7_SAVEDRIVER_PATH));
-        // A sanitized build wants its runtime first; the driver needs none.
-        env.insert(QStringLiteral("ASAN_OPTIONS"),
-                   env.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":verify_asan_link_order=0"));
         // Whatever else the program may write (caches) goes here too.
         for (const char* name : {"HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR"})
             env.insert(QString::fromLatin1(name), tmp.path());

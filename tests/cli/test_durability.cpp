@@ -45,12 +45,8 @@ private Q_SLOTS:
         for (QString& a : args)
             a.replace(u'@', tmp.path());
         const QString log = tmp.filePath(QStringLiteral("sync.log"));
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(OM7_SYNCLOG_PATH));
+        QProcessEnvironment env = withPreloaded(QStringLiteral(OM7_SYNCLOG_PATH));
         env.insert(QStringLiteral("OM7_SYNCLOG"), log);
-        // A sanitized build wants its runtime first; the recorder needs none.
-        env.insert(QStringLiteral("ASAN_OPTIONS"),
-                   env.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":verify_asan_link_order=0"));
         const Run r = tool(args, env);
         QVERIFY2(r.status == 0, r.err.constData());
 
@@ -99,27 +95,20 @@ private Q_SLOTS:
     // bytes are synced before the save reports success.
     void inPlaceSaveIsSynced()
     {
-        if (::geteuid() != 0)
-            QSKIP("a file in a folder its owner may not write needs root to set up");
-        const UnprivilegedTool nobody;
-        if (!nobody.isReady())
-            QFAIL(qPrintable(nobody.why()));
-        const QString folder = nobody.filePath(QStringLiteral("folder"));
-        QVERIFY(QDir().mkdir(folder));
+        OM7_AS_ROOT_WITH_NOBODY(nobody, "a file in a folder its owner may not write needs root to set up");
+        const QString folder = nobody.makeFolder();
+        QVERIFY(!folder.isEmpty());
         const QString path = folder + QStringLiteral("/site.om7");
         QCOMPARE(tool({"defaults", "-o", path}).status, 0);
         QCOMPARE(::chown(QFile::encodeName(path).constData(), 65534, 65534), 0);
         QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
         const QString log = nobody.filePath(QStringLiteral("sync.log"));
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         // A copy nobody can read: the build tree may lie under root's home.
         const QString synclog = nobody.filePath(QStringLiteral("libom7_synclog.so"));
         QVERIFY(QFile::copy(QStringLiteral(OM7_SYNCLOG_PATH), synclog));
         QVERIFY(QFile::setPermissions(synclog, QFile::permissions(synclog) | QFileDevice::ReadOther));
-        env.insert(QStringLiteral("LD_PRELOAD"), synclog);
+        QProcessEnvironment env = withPreloaded(synclog);
         env.insert(QStringLiteral("OM7_SYNCLOG"), log);
-        env.insert(QStringLiteral("ASAN_OPTIONS"),
-                   env.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":verify_asan_link_order=0"));
         const Run r = nobody.run({QStringLiteral("set"), path, QStringLiteral("Hz50=true")}, env);
         QCOMPARE(r.err, QByteArray());
         QCOMPARE(r.status, 0);

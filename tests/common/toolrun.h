@@ -38,6 +38,18 @@ inline Run launch(const QString& program, const QStringList& args,
     return r;
 }
 
+// The environment with `library` preloaded into the program (LD_PRELOAD).
+// A sanitized build wants its runtime loaded first; our preloaded helpers
+// are built without one, so that check is off.
+inline QProcessEnvironment withPreloaded(const QString& library,
+                                         QProcessEnvironment env = QProcessEnvironment::systemEnvironment())
+{
+    env.insert(QStringLiteral("LD_PRELOAD"), library);
+    env.insert(QStringLiteral("ASAN_OPTIONS"),
+               env.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":verify_asan_link_order=0"));
+    return env;
+}
+
 #ifdef OM7TOOL_PATH
 inline Run tool(const QStringList& args, const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment())
 {

@@ -14,6 +14,19 @@
 
 #include "toolrun.h"
 
+// Opens a test that sets up files of two owners as root and runs om7tool as
+// the unprivileged user `nobody`: skipped unless run as root (`needsRoot`
+// says what needs it), failed when that user cannot run om7tool.
+#define OM7_AS_ROOT_WITH_NOBODY(nobody, needsRoot)                                                                     \
+    if (::geteuid() != 0) {                                                                                            \
+        QSKIP(needsRoot);                                                                                              \
+    }                                                                                                                  \
+    const UnprivilegedTool nobody;                                                                                     \
+    if (!nobody.isReady()) {                                                                                           \
+        QFAIL(qPrintable(nobody.why()));                                                                               \
+    }                                                                                                                  \
+    static_assert(true)
+
 class UnprivilegedTool {
 public:
     UnprivilegedTool() : dir_(QDir::tempPath() + QStringLiteral("/om7-nobody-XXXXXX"))
@@ -50,6 +63,14 @@ public:
     QString why() const { return why_; }
     QString path() const { return dir_.path(); }
     QString filePath(const QString& name) const { return QDir(dir_.path()).filePath(name); }
+    // A folder "folder" made in this place by the tests' own user (root's,
+    // for a file of the unprivileged user's in a folder they may not write
+    // once its mode is set); empty when it cannot be made.
+    QString makeFolder() const
+    {
+        const QString folder = filePath(QStringLiteral("folder"));
+        return QDir().mkdir(folder) ? folder : QString();
+    }
 
     Run run(const QStringList& args, const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment()) const
     {

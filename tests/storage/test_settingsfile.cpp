@@ -147,13 +147,9 @@ private Q_SLOTS:
         QFETCH(int, folderMode);
         QFETCH(bool, fileOfNobody);
         QFETCH(int, fileMode);
-        if (::geteuid() != 0)
-            QSKIP("files of two owners need root");
-        const UnprivilegedTool nobody;
-        if (!nobody.isReady())
-            QFAIL(qPrintable(nobody.why()));
-        const QString folder = nobody.filePath(QStringLiteral("folder"));
-        QVERIFY(QDir().mkdir(folder));
+        OM7_AS_ROOT_WITH_NOBODY(nobody, "files of two owners need root");
+        const QString folder = nobody.makeFolder();
+        QVERIFY(!folder.isEmpty());
         const QString path = folder + QStringLiteral("/site.om7");
         const QByteArray tail(24, '\x7e');
         put(path, bytes(changed()) + tail);
@@ -191,15 +187,11 @@ private Q_SLOTS:
     void picturesAndPdfsAreNeverWrittenInPlace()
     {
         QFETCH(QString, command);
-        if (::geteuid() != 0)
-            QSKIP("a file in a folder its owner may not write needs root to set up");
-        const UnprivilegedTool nobody;
-        if (!nobody.isReady())
-            QFAIL(qPrintable(nobody.why()));
+        OM7_AS_ROOT_WITH_NOBODY(nobody, "a file in a folder its owner may not write needs root to set up");
         const QString settings = nobody.filePath(QStringLiteral("site.om7"));
         put(settings, bytes(changed()));
-        const QString folder = nobody.filePath(QStringLiteral("folder"));
-        QVERIFY(QDir().mkdir(folder));
+        const QString folder = nobody.makeFolder();
+        QVERIFY(!folder.isEmpty());
         const QString out = folder + QStringLiteral("/out");
         const QByteArray old = "the old file, which nobody may write";
         put(out, old);
@@ -242,13 +234,9 @@ private Q_SLOTS:
     // is refused and every name keeps its bytes.
     void hardLinkedFileIsNotWrittenInPlace()
     {
-        if (::geteuid() != 0)
-            QSKIP("files of two owners need root");
-        const UnprivilegedTool nobody;
-        if (!nobody.isReady())
-            QFAIL(qPrintable(nobody.why()));
-        const QString folder = nobody.filePath(QStringLiteral("folder"));
-        QVERIFY(QDir().mkdir(folder));
+        OM7_AS_ROOT_WITH_NOBODY(nobody, "files of two owners need root");
+        const QString folder = nobody.makeFolder();
+        QVERIFY(!folder.isEmpty());
         const QString path = folder + QStringLiteral("/site.om7");
         const QString twin = nobody.filePath(QStringLiteral("twin.om7"));
         const QByteArray old = bytes(changed());
@@ -279,13 +267,9 @@ private Q_SLOTS:
     void inPlaceSavesKilledAtRandomLeaveOldOrNew()
     {
         QFETCH(int, oldLength);
-        if (::geteuid() != 0)
-            QSKIP("a file in a folder its owner may not write needs root to set up");
-        const UnprivilegedTool nobody;
-        if (!nobody.isReady())
-            QFAIL(qPrintable(nobody.why()));
-        const QString folder = nobody.filePath(QStringLiteral("folder"));
-        QVERIFY(QDir().mkdir(folder));
+        OM7_AS_ROOT_WITH_NOBODY(nobody, "a file in a folder its owner may not write needs root to set up");
+        const QString folder = nobody.makeFolder();
+        QVERIFY(!folder.isEmpty());
         const QString path = folder + QStringLiteral("/site.om7");
         const QByteArray native = QFile::encodeName(path);
         const QByteArray tail(24, '\x7e');
@@ -435,11 +419,8 @@ private Q_SLOTS:
         const QString path = dir.filePath(QStringLiteral("site.om7"));
         put(path, bytes(changed()));
         const QString log = dir.filePath(QStringLiteral("planted.log"));
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(OM7_PLANTNAME_PATH));
+        QProcessEnvironment env = withPreloaded(QStringLiteral(OM7_PLANTNAME_PATH));
         env.insert(QStringLiteral("OM7_PLANTLOG"), log);
-        env.insert(QStringLiteral("ASAN_OPTIONS"),
-                   env.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":verify_asan_link_order=0"));
         const Run r =
             launch(QStringLiteral(OM7TOOL_PATH), {QStringLiteral("defaults"), QStringLiteral("-o"), path}, env);
         QCOMPARE(r.err, QByteArray());
@@ -459,11 +440,8 @@ private Q_SLOTS:
         put(path, bytes(changed()));
         const QString theirs = dir.filePath(QStringLiteral("theirs"));
         put(theirs, "their file");
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(OM7_PLANTNAME_PATH));
+        QProcessEnvironment env = withPreloaded(QStringLiteral(OM7_PLANTNAME_PATH));
         env.insert(QStringLiteral("OM7_SWAPIN"), theirs);
-        env.insert(QStringLiteral("ASAN_OPTIONS"),
-                   env.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":verify_asan_link_order=0"));
         const Run r =
             launch(QStringLiteral(OM7TOOL_PATH), {QStringLiteral("set"), path, QStringLiteral("Hz50=true")}, env);
         QCOMPARE(r.err, "om7tool set: cannot write " + QFile::encodeName(path) +
