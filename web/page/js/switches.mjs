@@ -150,8 +150,14 @@ export function buildBanks(core, container, onFlip) {
       }
     }
   }
+  // A page change paints what is already there, most of the time.
+  let painted = null;
+  const same = (a, b) => a.length === b.length && a.every((x, i) => x === b[i]);
   return {
     paint(words, shown) {
+      if (painted && same(painted[0], words) && same(painted[1], shown))
+        return;
+      painted = [words.slice(), shown.slice()];
       paint(words, shown);
       describeSoon(words, shown);
     },
