@@ -26,7 +26,7 @@ fi
 # The print module, where the installed program looks for it, exporting its
 # entry and nothing else of ours.
 if [ "$have_window" = 1 ]; then
-  module=$prefix/${OM7_LIBDIR:-lib}/xrom7k/xrom7k-print.so
+  module=$prefix/${OM7_PRINT_MODULE_DIR:-lib/xrom7k}/xrom7k-print.so
   [ -f "$module" ] || fail "the print module is not installed at $module"
   exports=$(nm -D --defined-only "$module" | awk '$2 == "T" { print $3 }')
   [ "$exports" = om7_makePrintSide ] || fail "the print module exports: $exports"
