@@ -44,9 +44,13 @@ std::string loadLevelItem(int i)
     return std::to_string(10 + 2 * i);
 }
 
-const std::array<Items, kChoiceListCount>& allLists()
+using Lists = std::array<Items, kChoiceListCount>;
+
+// Apart from choiceItems, which every look-up calls: built in there, the
+// lists' code made each call pay a large stack frame.
+[[gnu::noinline]] Lists makeLists()
 {
-    static const std::array<Items, kChoiceListCount> lists = {
+    return {
         generated(512, ctItem),
         generated(512, ptItem),
         Items{"110", "120", "208", "220", "240", "380", "416", "460", "480", "575", "600", "600", "600", "600", "600",
@@ -67,14 +71,14 @@ const std::array<Items, kChoiceListCount>& allLists()
               "Invalid"},
         generated(64, loadLevelItem),
     };
-    return lists;
 }
 
 } // namespace
 
 const std::vector<std::string>& choiceItems(ChoiceList list)
 {
-    return allLists()[static_cast<std::size_t>(list)];
+    static const Lists lists = makeLists();
+    return lists[static_cast<std::size_t>(list)];
 }
 
 int choiceCount(ChoiceList list)

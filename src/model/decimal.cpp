@@ -1,6 +1,9 @@
 #include "decimal.h"
 
+#include <charconv>
 #include <cstdlib>
+#include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -10,12 +13,30 @@ void checkOverflow(bool overflowed)
         throw std::overflow_error("decimal value out of range");
 }
 
+constexpr std::int64_t kPowersOfTen[] = {1,
+                                         10,
+                                         100,
+                                         1000,
+                                         10000,
+                                         100000,
+                                         1000000,
+                                         10000000,
+                                         100000000,
+                                         1000000000,
+                                         10000000000,
+                                         100000000000,
+                                         1000000000000,
+                                         10000000000000,
+                                         100000000000000,
+                                         1000000000000000,
+                                         10000000000000000,
+                                         100000000000000000,
+                                         1000000000000000000};
+
 std::int64_t pow10(int n)
 {
-    std::int64_t p = 1;
-    for (int i = 0; i < n; ++i)
-        checkOverflow(__builtin_mul_overflow(p, 10, &p));
-    return p;
+    checkOverflow(n < 0 || n >= static_cast<int>(std::size(kPowersOfTen)));
+    return kPowersOfTen[n];
 }
 
 } // namespace
@@ -101,8 +122,10 @@ int Decimal::compare(Decimal other) const
     return a < b ? -1 : (a > b ? 1 : 0);
 }
 
-std::string Decimal::toFixed(int decimals) const
+char* Decimal::writeFixed(char* at, int decimals) const
 {
+    if (decimals < 0 || decimals > kMostDecimals)
+        throw std::out_of_range("decimals out of range");
     const Decimal v = rescaled(decimals);
     const bool negative = v.mantissa_ < 0;
     // Work on the magnitude so that halves round away from zero either way.
@@ -116,13 +139,30 @@ std::string Decimal::toFixed(int decimals) const
         if (remainder * 2 >= divisor)
             ++magnitude;
     }
-    std::string digits = std::to_string(magnitude);
-    if (decimals > 0) {
-        if (digits.size() <= static_cast<std::size_t>(decimals))
-            digits.insert(0, static_cast<std::size_t>(decimals) + 1 - digits.size(), '0');
-        digits.insert(digits.size() - static_cast<std::size_t>(decimals), ".");
-    }
     if (negative && magnitude != 0)
-        digits.insert(0, "-");
-    return digits;
+        *at++ = '-';
+    // At least one digit before the point: the fraction's leading zeros.
+    char digits[20];
+    const auto count = static_cast<int>(std::to_chars(digits, digits + sizeof digits, magnitude).ptr - digits);
+    const int before = count > decimals ? count - decimals : 0;
+    if (before == 0) {
+        *at++ = '0';
+    } else {
+        std::memcpy(at, digits, static_cast<std::size_t>(before));
+        at += before;
+    }
+    if (decimals > 0) {
+        *at++ = '.';
+        for (int i = count - before; i < decimals; ++i)
+            *at++ = '0';
+        std::memcpy(at, digits + before, static_cast<std::size_t>(count - before));
+        at += count - before;
+    }
+    return at;
+}
+
+std::string Decimal::toFixed(int decimals) const
+{
+    char text[kFixedChars];
+    return {text, writeFixed(text, decimals)};
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -43,8 +44,12 @@ public:
     bool operator<(Decimal other) const { return compare(other) < 0; }
     bool operator>=(Decimal other) const { return compare(other) >= 0; }
 
-    // Fixed notation with `decimals` digits after the point, rounded half
-    // away from zero; no point when `decimals` is 0.
+    // Fixed notation with `decimals` (0 to kMostDecimals) digits after the
+    // point, rounded half away from zero; no point when `decimals` is 0.
+    // Written at `at`, which has room for kFixedChars; returns the end.
+    static constexpr int kMostDecimals = 18;
+    static constexpr std::size_t kFixedChars = 22; // sign, 20 digits, point
+    char* writeFixed(char* at, int decimals) const;
     std::string toFixed(int decimals) const;
 
 private:

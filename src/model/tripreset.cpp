@@ -1,29 +1,51 @@
 #include "tripreset.h"
 
+#include <cstring>
+#include <optional>
 #include <stdexcept>
+#include <vector>
 
 #include "choicelists.h"
+
+namespace {
+
+// The six inputs as numbers, the percentages as fractions.
+struct Inputs {
+    Decimal line;
+    Decimal ratio;
+    Decimal over;
+    Decimal under;
+    Decimal unbalance;
+    Decimal threshold;
+};
+
+TripReset tripResetOf(const Inputs& in)
+{
+    const Decimal nominal = in.ratio * in.line;
+    TripReset r;
+    r.OverTrip = nominal * in.over;
+    r.OverReset = r.OverTrip - (r.OverTrip - nominal) * in.threshold;
+    r.UnderTrip = nominal * in.under;
+    r.UnderReset = (nominal - r.UnderTrip) * in.threshold + r.UnderTrip;
+    r.UnbalanceTrip = nominal * in.unbalance;
+    r.UnbalanceReset = r.UnbalanceTrip - in.threshold * r.UnbalanceTrip;
+    return r;
+}
+
+} // namespace
 
 TripReset ComputeTripReset(const TripResetInputs& in)
 {
     // Convert in the order the inputs are listed, so the first empty text is
     // the one reported.
-    const Decimal line = Decimal::fromText(in.line);
-    const Decimal ratio = Decimal::fromText(in.ratio);
-    const Decimal over = Decimal::fromText(in.over).shifted(2);
-    const Decimal under = Decimal::fromText(in.under).shifted(2);
-    const Decimal unbalance = Decimal::fromText(in.unbalance).shifted(2);
-    const Decimal threshold = Decimal::fromText(in.threshold).shifted(2);
-
-    const Decimal nominal = ratio * line;
-    TripReset r;
-    r.OverTrip = nominal * over;
-    r.OverReset = r.OverTrip - (r.OverTrip - nominal) * threshold;
-    r.UnderTrip = nominal * under;
-    r.UnderReset = (nominal - r.UnderTrip) * threshold + r.UnderTrip;
-    r.UnbalanceTrip = nominal * unbalance;
-    r.UnbalanceReset = r.UnbalanceTrip - threshold * r.UnbalanceTrip;
-    return r;
+    Inputs numbers;
+    numbers.line = Decimal::fromText(in.line);
+    numbers.ratio = Decimal::fromText(in.ratio);
+    numbers.over = Decimal::fromText(in.over).shifted(2);
+    numbers.under = Decimal::fromText(in.under).shifted(2);
+    numbers.unbalance = Decimal::fromText(in.unbalance).shifted(2);
+    numbers.threshold = Decimal::fromText(in.threshold).shifted(2);
+    return tripResetOf(numbers);
 }
 
 std::array<SettingId, 6> tripResetSettings(int alarm)
@@ -45,29 +67,94 @@ TripResetInputs tripResetInputsFor(const Configuration& config, int alarm)
 
 namespace {
 
-// A number right-aligned in five columns (wider ones as they are).
-void appendField(std::string& text, const std::string& number)
+// The items of the lists the labels read, as numbers, each read from its
+// text once; an item that is no number keeps no value.
+using ListNumbers = std::array<std::vector<std::optional<Decimal>>, kChoiceListCount>;
+
+ListNumbers readListNumbers()
 {
-    if (number.size() < 5)
-        text.append(5 - number.size(), ' ');
-    text.append(number);
+    ListNumbers numbers;
+    for (const SettingId id : tripResetSettings(0)) {
+        const ChoiceList list = *setting(id).list;
+        auto& values = numbers[static_cast<std::size_t>(list)];
+        for (const std::string& text : choiceItems(list)) {
+            try {
+                values.push_back(Decimal::fromText(text));
+            } catch (const NumberFormatError&) {
+                values.emplace_back();
+            }
+        }
+    }
+    return numbers;
+}
+
+// What Decimal::fromText makes of the text of the setting's item, throwing
+// the same NumberFormatError (about the empty text outside the list).
+Decimal numberOf(const Configuration& config, SettingId id)
+{
+    static const ListNumbers numbers = readListNumbers();
+    const Setting& s = setting(id);
+    const auto& values = numbers[static_cast<std::size_t>(*s.list)];
+    const int index = s.indexIn(config);
+    if (index < 0 || static_cast<std::size_t>(index) >= values.size())
+        throw NumberFormatError("");
+    const std::optional<Decimal>& value = values[static_cast<std::size_t>(index)];
+    if (!value)
+        throw NumberFormatError(s.textIn(config));
+    return *value;
+}
+
+Inputs inputsOf(const Configuration& config, int alarm)
+{
+    const std::array<SettingId, 6> s = tripResetSettings(alarm);
+    Inputs in;
+    in.line = numberOf(config, s[0]);
+    in.ratio = numberOf(config, s[1]);
+    in.over = numberOf(config, s[2]).shifted(2);
+    in.under = numberOf(config, s[3]).shifted(2);
+    in.unbalance = numberOf(config, s[4]).shifted(2);
+    in.threshold = numberOf(config, s[5]).shifted(2);
+    return in;
+}
+
+char* put(char* at, std::string_view text)
+{
+    std::memcpy(at, text.data(), text.size());
+    return at + text.size();
+}
+
+// A number right-aligned in five columns (wider ones as they are).
+char* putField(char* at, Decimal number, int decimals)
+{
+    constexpr std::ptrdiff_t width = 5;
+    char* end = number.writeFixed(at, decimals);
+    if (end - at < width) {
+        const std::ptrdiff_t pad = width - (end - at);
+        std::memmove(at + pad, at, static_cast<std::size_t>(end - at));
+        std::memset(at, ' ', static_cast<std::size_t>(pad));
+        end = at + width;
+    }
+    return end;
 }
 
 } // namespace
 
+TripResetText::TripResetText(Decimal trip, Decimal reset)
+{
+    // The trip alone decides the decimals of both numbers.
+    static_assert(kCapacity >= 6 + Decimal::kFixedChars + 11 + Decimal::kFixedChars + 1);
+    const int decimals = trip >= Decimal::integer(1000) ? 0 : 1;
+    char* at = put(chars_.data(), "Trip: ");
+    at = putField(at, trip, decimals);
+    at = put(at, "V   Reset: ");
+    at = putField(at, reset, decimals);
+    *at++ = 'V';
+    size_ = static_cast<std::size_t>(at - chars_.data());
+}
+
 std::string FormatTripReset(Decimal trip, Decimal reset)
 {
-    // The trip alone decides the decimals of both numbers. Made in one
-    // string: a sheet prints six of these, a fleet's sheets millions.
-    const int decimals = trip >= Decimal::integer(1000) ? 0 : 1;
-    std::string text;
-    text.reserve(32);
-    text.append("Trip: ");
-    appendField(text, trip.toFixed(decimals));
-    text.append("V   Reset: ");
-    appendField(text, reset.toFixed(decimals));
-    text += 'V';
-    return text;
+    return std::string(TripResetText(trip, reset).view());
 }
 
 TripResetLabels formatTripResetLabels(const TripReset& v)
@@ -79,11 +166,19 @@ TripResetLabels formatTripResetLabels(const TripReset& v)
     };
 }
 
-TripResetLabels tripResetLabelsFor(const Configuration& config, int alarm)
+TripResetTexts tripResetTextsFor(const Configuration& config, int alarm)
 {
     try {
-        return formatTripResetLabels(ComputeTripReset(tripResetInputsFor(config, alarm)));
+        const TripReset v = tripResetOf(inputsOf(config, alarm));
+        return {TripResetText(v.OverTrip, v.OverReset), TripResetText(v.UnderTrip, v.UnderReset),
+                TripResetText(v.UnbalanceTrip, v.UnbalanceReset)};
     } catch (const NumberFormatError& e) {
         throw std::runtime_error(std::string(alarmName(alarm)) + ": an index lies outside its list (" + e.what() + ")");
     }
+}
+
+TripResetLabels tripResetLabelsFor(const Configuration& config, int alarm)
+{
+    const TripResetTexts texts = tripResetTextsFor(config, alarm);
+    return {std::string(texts[0].view()), std::string(texts[1].view()), std::string(texts[2].view())};
 }

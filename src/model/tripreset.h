@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -41,6 +42,21 @@ TripResetInputs tripResetInputsFor(const Configuration& config, int alarm);
 // "Trip: 528.0V   Reset: 523.2V"; no decimals once the trip reaches 1000.
 std::string FormatTripReset(Decimal trip, Decimal reset);
 
+// The same text in place, without a string of its own: a fleet's sheets
+// print millions.
+class TripResetText {
+public:
+    static constexpr std::size_t kCapacity = 64;
+
+    TripResetText() = default;
+    TripResetText(Decimal trip, Decimal reset);
+    std::string_view view() const { return {chars_.data(), size_}; }
+
+private:
+    std::array<char, kCapacity> chars_{};
+    std::size_t size_ = 0;
+};
+
 // The three label texts of one alarm: over, under, unbalance.
 struct TripResetLabels {
     std::string over;
@@ -53,3 +69,8 @@ TripResetLabels formatTripResetLabels(const TripReset& values);
 // drop-downs. Throws std::runtime_error naming the alarm ("Alarm1: ...") when
 // an index lies outside its list.
 TripResetLabels tripResetLabelsFor(const Configuration& config, int alarm);
+
+// The same three texts in place (over, under, unbalance); throws as
+// tripResetLabelsFor does.
+using TripResetTexts = std::array<TripResetText, 3>;
+TripResetTexts tripResetTextsFor(const Configuration& config, int alarm);

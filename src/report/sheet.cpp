@@ -25,8 +25,13 @@ struct ValueLine {
     std::string_view whenTrue{};
     std::string_view whenFalse{};
     std::optional<SettingId> onlyWhen{};
-    std::string TripResetLabels::*tripLabel = nullptr;
+    // A trip/reset label's place in LabelTexts: over, under, unbalance.
+    int tripLabel = -1;
 };
+
+// The label texts of the two alarms, however they are kept.
+using AlarmLabelTexts = std::array<std::string_view, 3>;
+using LabelTexts = std::array<AlarmLabelTexts, 2>;
 
 constexpr ValueLine fixed(std::string_view label)
 {
@@ -44,7 +49,7 @@ constexpr ValueLine twoWay(std::string_view label, SettingId setting, std::strin
     return {.label = label, .setting = setting, .whenTrue = whenTrue, .whenFalse = whenFalse, .onlyWhen = onlyWhen};
 }
 
-constexpr ValueLine tripLabel(std::string TripResetLabels::*label)
+constexpr ValueLine tripLabel(int label)
 {
     return {.label = "         ", .tripLabel = label};
 }
@@ -105,11 +110,11 @@ constexpr std::array<ValueLine, 22> alarmBlock(int alarm)
         choice("      Reset Threshhold:       ", field(F::ResetThresholdIndex), "%"),
         fixed("   Alarm Detection:"),
         choice("      Overvoltage:            ", field(F::OverIndex), "%"),
-        tripLabel(&TripResetLabels::over),
+        tripLabel(0),
         choice("      Undervoltage:           ", field(F::UnderIndex), "%"),
-        tripLabel(&TripResetLabels::under),
+        tripLabel(1),
         choice("      Phase Unbalance:        ", field(F::UnbalanceIndex), "%"),
-        tripLabel(&TripResetLabels::unbalance),
+        tripLabel(2),
     };
 }
 
@@ -241,13 +246,13 @@ private:
 
 template <typename Out>
 void appendValueLines(Out& out, std::span<const ValueLine> lines, const Configuration& config,
-                      const TripResetLabels* labels = nullptr)
+                      const AlarmLabelTexts* labels = nullptr)
 {
     for (const ValueLine& line : lines) {
         if (line.onlyWhen && !setting(*line.onlyWhen).flagIn(config))
             continue;
-        if (line.tripLabel) {
-            out.line(line.label, labels->*line.tripLabel);
+        if (line.tripLabel >= 0) {
+            out.line(line.label, (*labels)[static_cast<std::size_t>(line.tripLabel)]);
         } else if (line.setting) {
             const Setting& s = setting(*line.setting);
             if (s.list) {
@@ -288,7 +293,7 @@ template <typename Out> void appendSwitchRow(Out& out, int position, std::uint16
 }
 
 template <typename Out>
-void appendAlarm(Out& out, std::string_view heading, int alarm, const Configuration& config, const SheetLabels& labels)
+void appendAlarm(Out& out, std::string_view heading, int alarm, const Configuration& config, const LabelTexts& labels)
 {
     out.line(heading);
     const auto a = static_cast<std::size_t>(alarm);
@@ -296,7 +301,7 @@ void appendAlarm(Out& out, std::string_view heading, int alarm, const Configurat
 }
 
 template <typename Out>
-void buildSheet(Out& out, const SwitchBank& switches, const Configuration& config, const SheetLabels& labels)
+void buildSheet(Out& out, const SwitchBank& switches, const Configuration& config, const LabelTexts& labels)
 {
     appendPageTop(out, "Section 1: Switch Settings");
     out.line(" Switch #       1    2    3    4    5    6    7    8");
@@ -334,7 +339,8 @@ std::vector<std::string> BuildSheet(const SwitchBank& switches, const Configurat
     std::vector<std::string> lines;
     lines.reserve(160);
     LineList out{lines};
-    buildSheet(out, switches, config, labels);
+    const auto texts = [](const TripResetLabels& l) { return AlarmLabelTexts{l.over, l.under, l.unbalance}; };
+    buildSheet(out, switches, config, {texts(labels[0]), texts(labels[1])});
     return lines;
 }
 
@@ -362,7 +368,10 @@ char* SheetText::room(std::size_t size)
 void appendSheetTextAfterOpening(SheetText& text, const Configuration& config)
 {
     const Configuration shown = throughThePages(config);
-    const SheetLabels labels = sheetLabelsFor(shown);
+    // The labels kept in place: six strings a sheet were a good part of a
+    // fleet's cost.
+    const std::array<TripResetTexts, 2> labels = {tripResetTextsFor(shown, 0), tripResetTextsFor(shown, 1)};
+    const auto texts = [](const TripResetTexts& t) { return AlarmLabelTexts{t[0].view(), t[1].view(), t[2].view()}; };
     LineText out(text);
-    buildSheet(out, SetSwitches(shown), shown, labels);
+    buildSheet(out, SetSwitches(shown), shown, {texts(labels[0]), texts(labels[1])});
 }

@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include <functional>
+#include <limits>
 #include <random>
 
 #include "settingsfixture.h"
@@ -103,6 +104,38 @@ QStringList onSwitches(const SwitchBank& bank)
     return on;
 }
 
+// Fixed notation the plain way, through std::to_string and inserts: the
+// reference for the labels' own digit writing.
+std::string plainFixed(Decimal v, int decimals)
+{
+    std::int64_t mantissa = v.mantissa();
+    int scale = v.scale();
+    for (; scale < decimals; ++scale)
+        mantissa *= 10;
+    const bool negative = mantissa < 0;
+    std::uint64_t magnitude =
+        negative ? 0 - static_cast<std::uint64_t>(mantissa) : static_cast<std::uint64_t>(mantissa);
+    std::uint64_t divisor = 1;
+    for (int i = decimals; i < scale; ++i)
+        divisor *= 10;
+    const std::uint64_t remainder = magnitude % divisor;
+    magnitude = magnitude / divisor + (remainder * 2 >= divisor ? 1 : 0);
+    std::string digits = std::to_string(magnitude);
+    if (decimals > 0) {
+        if (digits.size() <= static_cast<std::size_t>(decimals))
+            digits.insert(0, static_cast<std::size_t>(decimals) + 1 - digits.size(), '0');
+        digits.insert(digits.size() - static_cast<std::size_t>(decimals), ".");
+    }
+    return (negative && magnitude != 0 ? "-" : "") + digits;
+}
+
+std::string plainLabel(Decimal trip, Decimal reset)
+{
+    const int decimals = trip >= Decimal::integer(1000) ? 0 : 1;
+    const auto field = [](std::string n) { return std::string(n.size() < 5 ? 5 - n.size() : 0, ' ') + n; };
+    return "Trip: " + field(plainFixed(trip, decimals)) + "V   Reset: " + field(plainFixed(reset, decimals)) + "V";
+}
+
 } // namespace
 
 class TestModel : public QObject {
@@ -126,7 +159,11 @@ private Q_SLOTS:
     void roundingAndThreshold();
     void textThatDoesNotConvert_data();
     void textThatDoesNotConvert();
-    void everyListCombinationFormats();
+    void fixedNotationEdges_data();
+    void fixedNotationEdges();
+    void labelsFromTheRecordMatchEveryCombination();
+    void labelsFromTheRecordNameTheFirstIndexOutside_data();
+    void labelsFromTheRecordNameTheFirstIndexOutside();
 };
 
 void TestModel::defaultsOverwriteEveryField()
@@ -574,25 +611,112 @@ void TestModel::textThatDoesNotConvert()
     }
 }
 
-void TestModel::everyListCombinationFormats()
+void TestModel::fixedNotationEdges_data()
 {
-    // Every line voltage, ratio and percentage together: nothing throws or
-    // overflows, and the 1000 V rule holds on every exact trip.
-    const TripResetInputs base = tripResetInputsFor(defaultSettings(), 0);
-    for (const std::string& line : choiceItems(ChoiceList::LineAC))
-        for (const std::string& ratio : choiceItems(ChoiceList::PT))
-            for (const std::string& over : choiceItems(ChoiceList::OverDetect))
-                for (const std::string& threshold : choiceItems(ChoiceList::ResetThreshold)) {
-                    TripResetInputs in = base;
-                    in.line = line;
-                    in.ratio = ratio;
-                    in.over = over;
-                    in.threshold = threshold;
-                    const TripReset r = ComputeTripReset(in);
-                    const std::string text = FormatTripReset(r.OverTrip, r.OverReset);
+    QTest::addColumn<qint64>("mantissa");
+    QTest::addColumn<int>("scale");
+    QTest::addColumn<int>("decimals");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("zero, no decimals") << qint64(0) << 0 << 0 << "0";
+    QTest::newRow("zero, one decimal") << qint64(0) << 5 << 1 << "0.0";
+    QTest::newRow("a fraction keeps its leading zero") << qint64(5) << 3 << 2 << "0.01";
+    QTest::newRow("zeros after the point") << qint64(7) << 4 << 3 << "0.001";
+    QTest::newRow("whole number widened") << qint64(123) << 0 << 3 << "123.000";
+    QTest::newRow("half rounds away from zero") << qint64(-245) << 2 << 1 << "-2.5";
+    QTest::newRow("just under half rounds down") << qint64(-244) << 2 << 1 << "-2.4";
+    QTest::newRow("negative rounding to zero has no sign") << qint64(-4) << 2 << 1 << "0.0";
+    QTest::newRow("rounding carries into a new digit") << qint64(99995) << 2 << 0 << "1000";
+    QTest::newRow("largest mantissa") << std::numeric_limits<qint64>::max() << 0 << 0 << "9223372036854775807";
+    QTest::newRow("smallest mantissa") << std::numeric_limits<qint64>::min() << 1 << 1 << "-922337203685477580.8";
+    QTest::newRow("largest mantissa rounded up")
+        << std::numeric_limits<qint64>::max() << 1 << 0 << "922337203685477581";
+    QTest::newRow("eighteen decimals") << qint64(1) << 18 << 18 << "0.000000000000000001";
+}
+
+void TestModel::fixedNotationEdges()
+{
+    QFETCH(qint64, mantissa);
+    QFETCH(int, scale);
+    QFETCH(int, decimals);
+    QFETCH(QString, text);
+    const Decimal value(mantissa, scale);
+    QCOMPARE(QString::fromStdString(value.toFixed(decimals)), text);
+    QCOMPARE(value.toFixed(decimals), plainFixed(value, decimals));
+}
+
+void TestModel::labelsFromTheRecordMatchEveryCombination()
+{
+    // Every line voltage, ratio and threshold with every level of the three
+    // detectors: the labels made from the record's indexes are the texts'
+    // labels written the plain way, and the 1000 V rule holds on every trip.
+    Configuration c = defaultSettings();
+    const int levels = choiceCount(ChoiceList::OverDetect);
+    QCOMPARE(choiceCount(ChoiceList::UnderDetect), levels);
+    QCOMPARE(choiceCount(ChoiceList::Unbalance), levels);
+    for (int line = 0; line < choiceCount(ChoiceList::LineAC); ++line)
+        for (int ratio = 0; ratio < choiceCount(ChoiceList::PT); ++ratio)
+            for (int threshold = 0; threshold < choiceCount(ChoiceList::ResetThreshold); ++threshold)
+                for (int level = 0; level < levels; ++level) {
+                    c.LineACIndex = static_cast<std::int16_t>(line);
+                    c.PTIndex = static_cast<std::int16_t>(ratio);
+                    c.Alarm1.ResetThresholdIndex = static_cast<std::int16_t>(threshold);
+                    c.Alarm1.OverIndex = c.Alarm1.UnderIndex = c.Alarm1.UnbalanceIndex =
+                        static_cast<std::int16_t>(level);
+                    const TripResetLabels labels = tripResetLabelsFor(c, 0);
+                    const TripReset r = ComputeTripReset(tripResetInputsFor(c, 0));
+                    const std::array<std::string, 3> expected = {plainLabel(r.OverTrip, r.OverReset),
+                                                                 plainLabel(r.UnderTrip, r.UnderReset),
+                                                                 plainLabel(r.UnbalanceTrip, r.UnbalanceReset)};
+                    if (labels.over != expected[0] || labels.under != expected[1] || labels.unbalance != expected[2]) {
+                        QFAIL(qPrintable(QStringLiteral("line %1 ratio %2 threshold %3 level %4: %5 | %6 | %7")
+                                             .arg(line)
+                                             .arg(ratio)
+                                             .arg(threshold)
+                                             .arg(level)
+                                             .arg(QString::fromStdString(labels.over),
+                                                  QString::fromStdString(labels.under),
+                                                  QString::fromStdString(labels.unbalance))));
+                    }
                     const bool wide = r.OverTrip >= Decimal::integer(1000);
-                    QCOMPARE(text.find('.') == std::string::npos, wide);
+                    if ((labels.over.find('.') == std::string::npos) != wide)
+                        QFAIL(qPrintable(QString::fromStdString(labels.over)));
                 }
+    // Alarm2 reads its own levels and threshold.
+    c = defaultSettings();
+    c.Alarm2.OverIndex = 7;
+    c.Alarm2.ResetThresholdIndex = 7;
+    QCOMPARE(tripResetLabelsFor(c, 1).over, formatTripResetLabels(ComputeTripReset(tripResetInputsFor(c, 1))).over);
+    QVERIFY(tripResetLabelsFor(c, 1).over != tripResetLabelsFor(c, 0).over);
+}
+
+void TestModel::labelsFromTheRecordNameTheFirstIndexOutside_data()
+{
+    QTest::addColumn<int>("alarm");
+    QTest::addColumn<QList<int>>("outside"); // positions in tripResetSettings
+    QTest::addColumn<QString>("message");
+    const QString outside = QStringLiteral(": an index lies outside its list ('' is not a valid number)");
+    QTest::newRow("line voltage") << 0 << QList<int>{0} << "Alarm1" + outside;
+    QTest::newRow("ratio and threshold: the ratio is read first") << 1 << QList<int>{5, 1} << "Alarm2" + outside;
+    QTest::newRow("the threshold alone") << 0 << QList<int>{5} << "Alarm1" + outside;
+}
+
+void TestModel::labelsFromTheRecordNameTheFirstIndexOutside()
+{
+    QFETCH(int, alarm);
+    QFETCH(QList<int>, outside);
+    QFETCH(QString, message);
+    Configuration c = defaultSettings();
+    const std::array<SettingId, 6> inputs = tripResetSettings(alarm);
+    for (const int at : outside)
+        setting(inputs[static_cast<std::size_t>(at)]).indexIn(c) = at == 1 ? 512 : -1;
+    try {
+        tripResetLabelsFor(c, alarm);
+        QFAIL("no error");
+    } catch (const std::runtime_error& e) {
+        QCOMPARE(QString::fromUtf8(e.what()), message);
+    }
+    // The texts' way fails on the same input.
+    QVERIFY_THROWS_EXCEPTION(NumberFormatError, ComputeTripReset(tripResetInputsFor(c, alarm)));
 }
 
 QTEST_GUILESS_MAIN(TestModel)
