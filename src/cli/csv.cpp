@@ -91,17 +91,27 @@ bool CsvReader::next(CsvRecord& record)
         if (std::string_view(at_, static_cast<std::size_t>(end_ - at_)).starts_with("\xEF\xBB\xBF"))
             at_ += 3;
     }
-    std::string field;
-    auto finish = [&] {
-        record.fields.push_back(std::move(field));
+    // The record's strings are filled again in place: a table's rows mostly
+    // have as many fields as the one before, each in room it already has.
+    std::vector<std::string>& fields = record.fields;
+    std::size_t count = 0;
+    auto nextField = [&]() -> std::string& {
+        if (count == fields.size())
+            fields.emplace_back();
+        std::string& field = fields[count++];
         field.clear();
+        return field;
+    };
+    auto finish = [&] {
+        fields.resize(count);
         ++row_;
-        return std::any_of(record.fields.begin(), record.fields.end(), [](const std::string& f) { return !f.empty(); });
+        return std::any_of(fields.begin(), fields.end(), [](const std::string& f) { return !f.empty(); });
     };
     for (;;) {
         record.row = row_;
-        record.fields.clear();
+        count = 0;
         for (;;) {
+            std::string& field = nextField();
             if (peek() == '"') {
                 ++at_;
                 for (;;) {
@@ -110,11 +120,11 @@ bool CsvReader::next(CsvRecord& record)
                     const char* quote =
                         static_cast<const char*>(std::memchr(at_, '"', static_cast<std::size_t>(end_ - at_)));
                     if (!quote) {
-                        field.append(at_, end_);
+                        field.append(at_, static_cast<std::size_t>(end_ - at_));
                         at_ = end_;
                         continue;
                     }
-                    field.append(at_, quote);
+                    field.append(at_, static_cast<std::size_t>(quote - at_));
                     at_ = quote + 1;
                     if (peek() != '"')
                         break;
@@ -130,7 +140,7 @@ bool CsvReader::next(CsvRecord& record)
                         ++stop;
                     if (stop < end_ && *stop == '"')
                         fail("a quote inside a field that does not start with one");
-                    field.append(at_, stop);
+                    field.append(at_, static_cast<std::size_t>(stop - at_));
                     at_ = stop;
                     if (stop < end_)
                         break;
@@ -138,17 +148,19 @@ bool CsvReader::next(CsvRecord& record)
             }
             const int c = peek();
             if (c < 0) {
-                if (field.empty() && record.fields.empty())
+                if (field.empty() && count == 1) {
+                    fields.clear();
                     return false;
+                }
                 return finish();
             }
             ++at_;
             if (c == ',') {
-                record.fields.push_back(std::move(field));
-                field.clear();
                 // A comma at the very end still opens one last, empty field.
-                if (peek() < 0)
+                if (peek() < 0) {
+                    nextField();
                     return finish();
+                }
                 continue;
             }
             if (c == '\r' && peek() == '\n')

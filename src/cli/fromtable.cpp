@@ -1,7 +1,8 @@
 // om7tool from-table: a settings file for every row of a CSV table, in three
-// steps: read the header, check every row, write every row. The table is
-// read twice, once to check and once to write, and no row is kept: a table
-// of any length up to the 256 MB limit takes a few dozen MB.
+// steps: read the header, check every row, write every row. The rows checked
+// are kept, packed, while they fit in a few MB (a fleet of 100,000 meters
+// does), and written from there; a longer table is read again to write it,
+// so a table of any length up to the 256 MB limit takes a few dozen MB.
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
@@ -217,6 +218,9 @@ public:
                                    hex[byte & 15] + ")");
                 }
             }
+            // A plain name is its own normal form.
+            if (name.find('/') == std::string::npos && name != "." && name != "..")
+                return name;
             const fs::path path = fs::path(name).lexically_normal();
             if (path.is_absolute() || (!path.empty() && *path.begin() == ".."))
                 throw CliError(inQuotes(name) + " leaves the folder " + shownName(dirArg_));
@@ -375,6 +379,68 @@ private:
     std::vector<std::uint64_t> maybe_;
 };
 
+// The rows checked, each file's name as the table has it, its path and its
+// bytes, while they fit in kKeptLimit; past that none is kept. Room is made
+// by doubling, and never past the limit.
+class KeptRows {
+public:
+    void add(std::string_view name, std::string_view path, const SettingsBytes& bytes)
+    {
+        if (!keeping_)
+            return;
+        if (!makeRoom(name.size() + path.size())) {
+            keeping_ = false;
+            text_ = {};
+            rows_ = {};
+            return;
+        }
+        text_.append(name).append(path);
+        rows_.push_back({static_cast<std::uint32_t>(name.size()), static_cast<std::uint32_t>(path.size()), bytes});
+    }
+    bool all() const { return keeping_; }
+
+    // Row by row from the first: the name, the path and the bytes.
+    template <typename Each> void forEach(Each each) const
+    {
+        std::size_t at = 0;
+        for (const Row& row : rows_) {
+            const std::string_view name(text_.data() + at, row.nameSize);
+            const std::string_view path(text_.data() + at + row.nameSize, row.pathSize);
+            at += row.nameSize + row.pathSize;
+            each(name, path, row.bytes);
+        }
+    }
+
+private:
+    static constexpr std::size_t kKeptLimit = 16u << 20;
+    struct Row {
+        std::uint32_t nameSize;
+        std::uint32_t pathSize;
+        SettingsBytes bytes;
+    };
+
+    // Room for one more row and `textSize` more bytes of names, if the rows
+    // and their text then stay within the limit.
+    bool makeRoom(std::size_t textSize)
+    {
+        std::size_t rowRoom = rows_.capacity();
+        std::size_t textRoom = text_.capacity();
+        if (rows_.size() == rowRoom)
+            rowRoom = std::max<std::size_t>(1024, 2 * rowRoom);
+        if (text_.size() + textSize > textRoom)
+            textRoom = std::max({2 * textRoom, text_.size() + textSize, std::size_t(16384)});
+        if (rowRoom * sizeof(Row) + textRoom > kKeptLimit)
+            return false;
+        rows_.reserve(rowRoom);
+        text_.reserve(textRoom);
+        return true;
+    }
+
+    bool keeping_ = true;
+    std::string text_;
+    std::vector<Row> rows_;
+};
+
 } // namespace
 
 int fromTableCommand(const Args& argsIn)
@@ -398,6 +464,7 @@ int fromTableCommand(const Args& argsIn)
 
     // Every row is checked before the first file is written.
     std::size_t count = 0;
+    KeptRows kept;
     {
         CsvReader reader = table.read();
         const Columns columns = rows.readHeader(reader);
@@ -407,8 +474,9 @@ int fromTableCommand(const Args& argsIn)
         try {
             while (reader.next(record)) {
                 // The file column first: a bad name is named before a bad value.
+                std::string path;
                 if (record.fields.size() == columns.count()) {
-                    const std::string path = rows.pathOf(record, columns);
+                    path = rows.pathOf(record, columns);
                     try {
                         folders.check(record.fields[columns.file], path);
                     } catch (const CliError& e) {
@@ -416,7 +484,8 @@ int fromTableCommand(const Args& argsIn)
                     }
                     same.add(path);
                 }
-                rows.settingsOf(record, columns, defaults);
+                const SettingsBytes bytes = rows.settingsOf(record, columns, defaults);
+                kept.add(record.fields[columns.file], path, bytes);
                 ++count;
             }
         } catch (const CliError&) {
@@ -438,7 +507,7 @@ int fromTableCommand(const Args& argsIn)
     FolderBatch batch(dirFd);
     std::size_t written = 0;
     std::vector<std::string> batchNames; // as the table has them, for messages
-    auto commit = [&](const std::string* failedName, const FileStatus& failed) {
+    auto commit = [&](const std::string_view* failedName, const FileStatus& failed) {
         std::size_t done = 0;
         const FileStatus status = batch.commit(done);
         const std::string doneName = done < batchNames.size() ? batchNames[done] : std::string();
@@ -446,10 +515,25 @@ int fromTableCommand(const Args& argsIn)
         batchNames.clear();
         if (status && failed)
             return;
-        throw CliError("cannot write " + shown(status ? *failedName : doneName) + ": " +
+        throw CliError("cannot write " + shown(status ? std::string(*failedName) : doneName) + ": " +
                        (status ? failed : status).cause + " (" + std::to_string(written) + " of " +
                        std::to_string(count) + " files written)");
     };
+    const auto write = [&](std::string_view name, std::string_view path, const SettingsBytes& bytes) {
+        batchNames.emplace_back(name);
+        if (const FileStatus staged = batch.stage(path, bytes.data(), bytes.size()); !staged) {
+            batchNames.pop_back();
+            commit(&name, staged);
+        }
+        if (batch.full())
+            commit(nullptr, FileStatus::ok());
+    };
+    if (kept.all()) {
+        kept.forEach(write);
+        commit(nullptr, FileStatus::ok());
+        return 0;
+    }
+
     CsvReader reader = table.read();
     const Columns columns = rows.readHeader(reader);
     std::size_t seen = 0;
@@ -475,14 +559,7 @@ int fromTableCommand(const Args& argsIn)
                            " of " + std::to_string(count) + " files written)");
         }
         ++seen;
-        const std::string& name = record.fields[columns.file];
-        batchNames.push_back(name);
-        if (const FileStatus staged = batch.stage(path, bytes.data(), bytes.size()); !staged) {
-            batchNames.pop_back();
-            commit(&name, staged);
-        }
-        if (batch.full())
-            commit(nullptr, FileStatus::ok());
+        write(record.fields[columns.file], path, bytes);
     }
     commit(nullptr, FileStatus::ok());
     if (seen != count)

@@ -45,6 +45,19 @@ const std::unordered_map<std::string_view, int>& firstIndexes(ChoiceList list)
     return firstIndex;
 }
 
+// Whether `text` is `word` (lower case) in any case of ASCII letters.
+bool sameWordInAnyCase(std::string_view text, std::string_view word)
+{
+    if (text.size() != word.size())
+        return false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char ch = text[i];
+        if ((ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch - 'A' + 'a') : ch) != word[i])
+            return false;
+    }
+    return true;
+}
+
 std::string listSummary(ChoiceList list)
 {
     const auto& items = choiceItems(list);
@@ -127,10 +140,10 @@ std::string valueText(const Setting& setting, const Configuration& config)
 std::string setValueText(const Setting& setting, std::string_view text, Configuration& config)
 {
     if (!setting.list) {
-        const std::string lower = asciiLower(text);
-        if (lower != "true" && lower != "false")
+        const bool isTrue = sameWordInAnyCase(text, "true");
+        if (!isTrue && !sameWordInAnyCase(text, "false"))
             return inQuotes(text) + " is not true or false";
-        setting.flagIn(config) = lower == "true" ? 1 : 0;
+        setting.flagIn(config) = isTrue ? 1 : 0;
         return {};
     }
     const int count = choiceCount(*setting.list);

@@ -590,6 +590,28 @@ private Q_SLOTS:
         QVERIFY(QDir(path("out2")).isEmpty());
     }
 
+    // A table too large to keep in memory while it is checked is read again
+    // to be written: every row's file still gets that row's settings.
+    void fromTableTooLargeToKeepIsReadAgain()
+    {
+        constexpr int rows = 24000;
+        const auto nameOf = [](int i) { return QByteArray(240, 'x') + QByteArray::number(i) + ".OM7"; };
+        QByteArray table = "file,CTIndex,Hz50\n";
+        for (int i = 0; i < rows; ++i)
+            table += nameOf(i) + ",#" + QByteArray::number(i % 512) + (i % 3 ? ",true\n" : ",false\n");
+        QVERIFY(writeBytes(path("long.csv"), table));
+        QVERIFY(QDir(tmp->path()).mkdir(QStringLiteral("out")));
+        const Run r = tool({"from-table", path("long.csv"), "-d", path("out")});
+        QVERIFY2(r.status == 0, r.err.constData());
+        QCOMPARE(QDir(path("out")).entryList(QDir::Files | QDir::Hidden).size(), rows);
+        for (int i = 0; i < rows; ++i) {
+            Configuration c = defaultSettings();
+            c.CTIndex = static_cast<std::int16_t>(i % 512);
+            c.Hz50 = i % 3 ? 1 : 0;
+            QVERIFY2(fileBytes(path("out/" + QString::fromLatin1(nameOf(i)))) == rawFile(c), nameOf(i).right(12));
+        }
+    }
+
     // A disk that fills up half-way: the files written so far are whole, the
     // rest are not there, and the one line says how far it got.
     void fromTableOntoAFullDisk()
