@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QStyle>
 #include <QHeaderView>
+#include <QScreen>
 #include <QTreeView>
 
 using namespace Qt::Literals::StringLiterals;
@@ -30,7 +31,7 @@ void showAllFilesForStarDotStar(QFileDialog& dialog)
 namespace {
 
 // Widens the file dialog when it is shown, once its layout has placed the
-// tree view.
+// tree view, and keeps it on its screen.
 class ColumnsFit : public QObject {
 public:
     ColumnsFit(QFileDialog& dialog, QTreeView& tree) : QObject(&dialog), dialog_(dialog), tree_(tree) {}
@@ -41,8 +42,20 @@ public:
             return false;
         const int scrollBar = tree_.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, &tree_);
         const int wanted = tree_.header()->length() + scrollBar + 2 * tree_.frameWidth();
+        QSize size = dialog_.size();
         if (const int missing = wanted - tree_.width(); missing > 0)
-            dialog_.resize(dialog_.width() + missing, dialog_.height());
+            size.rwidth() += missing;
+        // With a large desktop face Qt's own size is taller than a small
+        // screen, and the Open and Cancel buttons end up below its edge.
+        // The window manager's frame is taken as the parent window has it.
+        if (const QScreen* screen = dialog_.screen()) {
+            QSize frame(0, 0);
+            if (const QWidget* parent = dialog_.parentWidget(); parent && parent->window()->isVisible())
+                frame = parent->window()->frameGeometry().size() - parent->window()->size();
+            size = size.boundedTo(screen->availableGeometry().size() - frame);
+        }
+        if (size != dialog_.size())
+            dialog_.resize(size);
         return false;
     }
 

@@ -73,9 +73,10 @@ void showAllFilesForStarDotStar(QFileDialog& dialog);
 // had kept from the list view, which the forms' face at the program start
 // now makes it compute again). Widens the dialog until all the columns of
 // the tree view named "treeView" (qfiledialog.ui) and a vertical scroll bar
-// fit. Call after configuring, before showing.
-// Test: test_qtworkarounds' fileDialogColumnsFit; test_fonts'
-// fileDialogsShowEveryColumn.
+// fit, and keeps the dialog within its screen. Call after configuring,
+// before showing.
+// Test: test_qtworkarounds' fileDialogColumnsFit and fileDialogFitsTheScreen;
+// test_fonts' fileDialogsShowEveryColumn.
 void fitFileDialogColumns(QFileDialog& dialog);
 
 // The preview's Print action, taken from Qt: its triggered() signal is no

@@ -153,13 +153,32 @@ private Q_SLOTS:
         dialog.setViewMode(QFileDialog::Detail);
         auto* tree = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
         QVERIFY2(tree, "Qt's file dialog has no treeView any more");
-        // Columns wider than the dialog's own layout leaves room for.
-        tree->header()->resizeSection(0, 2 * dialog.sizeHint().width());
+        // Columns wider than the dialog's own layout leaves room for: the
+        // name column alone two thirds of the dialog (but all of them less
+        // wide than the screen, which the dialog keeps within).
+        tree->header()->resizeSection(0, 2 * dialog.sizeHint().width() / 3);
         QtWorkarounds::fitFileDialogColumns(dialog);
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         const int scrollBar = tree->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, tree);
         QVERIFY(tree->header()->length() + scrollBar + 2 * tree->frameWidth() <= tree->width());
+        dialog.reject();
+    }
+
+    // Qt's own size of the dialog can be larger than the screen (1010 x
+    // 1028 for a 16 pt face, scaled 1.5, on 1024 x 768): the dialog is made
+    // to fit, its buttons on the screen.
+    void fileDialogFitsTheScreen()
+    {
+        QFileDialog dialog;
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        const QSize screen = dialog.screen()->availableGeometry().size();
+        dialog.resize(screen + QSize(200, 300));
+        QtWorkarounds::fitFileDialogColumns(dialog);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QVERIFY2(dialog.width() <= screen.width() && dialog.height() <= screen.height(),
+                 qPrintable(QStringLiteral("%1x%2").arg(dialog.width()).arg(dialog.height())));
         dialog.reject();
     }
 
