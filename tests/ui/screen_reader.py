@@ -413,33 +413,21 @@ def check(session, report):
     case("Help/About", "alt+h a", r"^XR OM7000 Configuration Utility dialog", r"Version 1\.03",
          r"Switch settings for the XR OM7000")
     # Every dialog after the save prompt is heard, however the prompt was
-    # answered, and nothing of the main window comes between them.
-    # Orca 48 still reads the main window, active for a moment between the
-    # prompt and the dialog that follows.
-    window = r"UNTITLED\.OM7( frame)?\.?$|page tab|check box"
-    between = window if orca_major() < 48 else None
+    # answered, and nothing of the main window comes between the menu, the
+    # prompt and the dialogs that follow.
+    between = r"UNTITLED\.OM7( frame)?\.?$|page tab|check box"
     case("OK closes the about box", "Return", r"page tab|check box")
-    case("File/Open asks first", "alt+f o", r"^Save changes to configuration\?", r"^Yes (push )?button")
+    case("File/Open asks first", "alt+f o", r"^Save changes to configuration\?", r"^Yes (push )?button",
+         absent=between)
     case("Tab, Return: No", "Tab Return", r"^Open dialog", r"^File name:? text", absent=between)
     case("Escape closes it", "Escape", r"page tab|check box")
     case("No by its key", "alt+f o n", r"^Open dialog", r"^File name:? text", absent=between)
     case("Escape closes it again", "Escape", r"page tab|check box")
     since = session.press("alt+f o")
     log.wait_spoken(r"^Yes (push )?button", since)
-    # On a fresh Debian 12 (a release check's chroot, 2 of 2 runs) Orca 43
-    # heard nothing of the Save As dialog after Yes, as after the "saved"
-    # box below: reported, not failed, until mended.
-    try:
-        case("Return: Yes, save first", "Return", r"^Save As dialog", r"^File name:? text", absent=between)
-    except Failed as why:
-        report.append(("Return: Yes, save first", "Return", ["NOT HEARD: %s" % why]))
+    case("Return: Yes, save first", "Return", r"^Save As dialog", r"^File name:? text", absent=between)
     case("a name, Return", "a Return", r"^(alert )?Information", r"^Configuration saved to .*a\.om7", absent=between)
-    # The dialog after the "saved" box is sometimes not heard at all on
-    # Orca 43 (2 of the last 3 runs here): reported, not failed, until mended.
-    try:
-        case("OK, then the Open dialog", "Return", r"^Open dialog", r"^File name:? text", absent=between)
-    except Failed as why:
-        report.append(("OK, then the Open dialog", "Return", ["NOT HEARD: %s" % why]))
+    case("OK, then the Open dialog", "Return", r"^Open dialog", r"^File name:? text", absent=between)
     case("Escape closes the Open dialog", "Escape", r"page tab|check box")
     # Help by ear: the contents alone, not the whole file as one utterance;
     # Tab speaks a link's text, Enter opens its topic alone, heard by title.

@@ -10,6 +10,7 @@
 #include "dialogaccess.h"
 #include "fileicons.h"
 #include "filemessages.h"
+#include "handover.h"
 #include "helpviewer.h"
 #include "printside.h"
 #include "qtworkarounds.h"
@@ -35,6 +36,31 @@ NameIconProvider* fileIcons()
     return icons;
 }
 
+// A message box that, as it closes, hands the focus over to whatever the
+// answer opens next, with nothing of the window under it heard between.
+class MessageBox : public QMessageBox {
+public:
+    using QMessageBox::QMessageBox;
+
+    void done(int result) override
+    {
+        handOverFocus(parentWidget());
+        QMessageBox::done(result);
+    }
+};
+
+// The same for a file dialog: the "saved" box follows Save As.
+class FileDialog : public QFileDialog {
+public:
+    using QFileDialog::QFileDialog;
+
+    void done(int result) override
+    {
+        handOverFocus(parentWidget());
+        QFileDialog::done(result);
+    }
+};
+
 } // namespace
 
 QtDesktop::QtDesktop(QString printModule) : printModule_(std::move(printModule))
@@ -51,7 +77,10 @@ QtDesktop::~QtDesktop()
 QMessageBox::StandardButton QtDesktop::message(QWidget* parent, const QString& text, QMessageBox::Icon kind,
                                                QMessageBox::StandardButtons buttons)
 {
-    QMessageBox box(kind, kindTitle(kind), text, buttons, parent);
+    // The menu that asked for it closes first: nothing of the window under
+    // them is heard before the box.
+    handOverFocus(parent);
+    MessageBox box(kind, kindTitle(kind), text, buttons, parent);
     // File names come from outside: "<h1>x.om7" is a name, not a heading.
     box.setTextFormat(Qt::PlainText);
     return static_cast<QMessageBox::StandardButton>(box.exec());
@@ -78,7 +107,10 @@ void QtDesktop::configureFileDialog(QFileDialog& dialog, bool forSaving, const Q
 std::optional<QString> QtDesktop::runFileDialog(QWidget* parent, bool forSaving, const QStringList& nameFilters,
                                                 const QString& defaultSuffix)
 {
-    QFileDialog dialog(parent);
+    // Made quietly: a reader that hears the burst of news of its making may
+    // miss the dialog itself.
+    handOverFocus(parent);
+    FileDialog dialog(parent);
     configureFileDialog(dialog, forSaving, nameFilters, defaultSuffix);
     // Wide enough for the Date Modified column.
     QtWorkarounds::fitFileDialogColumns(dialog);

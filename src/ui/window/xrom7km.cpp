@@ -19,6 +19,7 @@
 #include "pagecontrols.h"
 #include "controlhabits.h"
 #include "dropdownaccessible.h"
+#include "handover.h"
 #include "pageaccessible.h"
 #include "filedrop.h"
 #include "rawimage.h"
@@ -109,6 +110,7 @@ TMainForm::TMainForm(Desktop& desktop, QWidget* parent)
     // the version box and the tabs then get their own faces.
     installDropDownAccessibility();
     installPageAccessibility();
+    handOverFocusFromMenus();
     ui->setupUi(this);
     // Fixed faces, whatever the desktop's font: the boxes are laid out in
     // pixels and would clip a larger face. The tabs get theirs before they
