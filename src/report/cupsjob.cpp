@@ -30,6 +30,10 @@ namespace {
 QString helperPath()
 {
     const QString self = QFileInfo(u"/proc/self/exe"_s).symLinkTarget();
+    // Without its own path (no /proc) the program does not know where it
+    // is; the current folder is no place to run a helper from.
+    if (!QFileInfo(self).isAbsolute())
+        return {};
     const QString dir = QFileInfo(self).absolutePath();
     for (const QString& candidate : {dir + u"/" OM7_CUPS_HELPER_NAME ""_s, dir + u"/" OM7_CUPS_HELPER_RELATIVE ""_s}) {
         if (::access(QFile::encodeName(candidate).constData(), X_OK) == 0)

@@ -82,6 +82,9 @@ private Q_SLOTS:
         QCOMPARE(none, installed);
         QCOMPARE(inBuildTree, built);
         QCOMPARE(both, installed);
+        // No folder of its own (no /proc): nowhere, not the current folder.
+        QCOMPARE(QtDesktop::printModulePath(QString()), QString());
+        QCOMPARE(QtDesktop::printModulePath(QStringLiteral("bin")), QString());
     }
 
     // One dialog and one printer for the run: the destination chosen, a
@@ -152,6 +155,8 @@ private Q_SLOTS:
                                        << QStringLiteral("its module could not be opened (%1: file too short).");
         QTest::newRow("another library") << QStringLiteral("Qt")
                                          << QStringLiteral("%1 is not a print module of this program.");
+        QTest::newRow("no place of its own")
+            << QString() << QStringLiteral("its module is looked for beside the program, whose folder is not known.");
     }
 
     void moduleThatCannotBeOpened()
@@ -160,7 +165,7 @@ private Q_SLOTS:
         QFETCH(QString, said);
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
-        QString path = dir.filePath(module);
+        QString path = module.isEmpty() ? QString() : dir.filePath(module);
         if (module == QLatin1String("Qt"))
             path = QLibraryInfo::path(QLibraryInfo::LibrariesPath) + QStringLiteral("/libQt6Core.so.6");
         if (module == QLatin1String("text.so"))

@@ -138,11 +138,14 @@ std::optional<QString> QtDesktop::saveFileName(QWidget* parent, const QStringLis
 QString QtDesktop::printModulePath()
 {
     const QString self = QFileInfo(u"/proc/self/exe"_s).symLinkTarget();
-    return printModulePath(QFileInfo(self).absolutePath());
+    return QDir::isAbsolutePath(self) ? printModulePath(QFileInfo(self).absolutePath()) : QString();
 }
 
 QString QtDesktop::printModulePath(const QString& programFolder)
 {
+    // Without its own folder (no /proc) the program has nowhere safe to look.
+    if (!QDir::isAbsolutePath(programFolder))
+        return {};
     const QDir programDir(programFolder);
     const QString installed = QDir::cleanPath(programDir.filePath(u"" OM7_PRINT_MODULE_RELATIVE ""_s));
     const QString built = QDir::cleanPath(programDir.filePath(u"../lib/" OM7_PRINT_MODULE_NAME ""_s));
@@ -155,12 +158,15 @@ PrintSide* QtDesktop::printSide(QWidget* parent)
 {
     if (printSide_)
         return printSide_.get();
-    // An absolute path: the loader then searches no folder for it.
-    const QString path = QFileInfo(printModule_).absoluteFilePath();
+    // Only an absolute path: the loader then searches no folder for it.
+    const QString& path = printModule_;
     QString why;
-    if (!moduleHandle_)
+    if (!moduleHandle_ && QDir::isAbsolutePath(path))
         moduleHandle_ = ::dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
-    if (!moduleHandle_) {
+    if (!QDir::isAbsolutePath(path)) {
+        why = QCoreApplication::translate("QtDesktop", "its module is looked for beside the program, whose folder "
+                                                       "is not known.");
+    } else if (!moduleHandle_) {
         const char* error = ::dlerror();
         why = QCoreApplication::translate("QtDesktop", "its module could not be opened (%1).")
                   .arg(error ? QString::fromLocal8Bit(error) : path);
