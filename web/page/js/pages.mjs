@@ -140,15 +140,26 @@ export function buildPages(core, form, panelOf, handlers) {
     for (const input of units)
       input.disabled = !verCB.checked;
   };
+  // A control is set only where it shows something else: a flip writes
+  // every setting, and most of them stay as they were.
+  const check = (input, on) => {
+    if (input.checked !== on)
+      input.checked = on;
+  };
   const bound = form.controls.map((c) => {
     const input = inputs.get(c.control);
     if (!input)
       throw new Error(`the pages have no control ${c.control}`);
     if (c.kind === 'dropdown') {
+      const count = input.options.length;
       return {
         name: c.setting,
         read: () => input.selectedIndex,
-        write: (v) => { input.selectedIndex = v >= 0 && v < input.options.length ? v : -1; },
+        write: (v) => {
+          const index = v >= 0 && v < count ? v : -1;
+          if (input.selectedIndex !== index)
+            input.selectedIndex = index;
+        },
       };
     }
     if (c.kind === 'radiopair') {
@@ -156,7 +167,7 @@ export function buildPages(core, form, panelOf, handlers) {
       return {
         name: c.setting,
         read: () => (input.checked ? 1 : 0),
-        write: (v) => { input.checked = v !== 0; other.checked = v === 0; },
+        write: (v) => { check(input, v !== 0); check(other, v === 0); },
       };
     }
     return {
@@ -164,7 +175,7 @@ export function buildPages(core, form, panelOf, handlers) {
       read: () => (input.checked ? 1 : 0),
       write: (v) => {
         const changes = input.checked !== (v !== 0);
-        input.checked = v !== 0;
+        check(input, v !== 0);
         if (changes && input === verCB)
           enableUnits();
       },
