@@ -59,42 +59,101 @@ try {
   await page.waitForSelector('html[data-ready="pages"]');
   verdict(`navigation to the switches shown, CPU ${slowdown}x slower, median of ${runs}`, median(ready), 'ms', 300, true);
 
-  // The work from a click to the frame that shows its result: the script
-  // and the style and layout it causes, then what the frame itself costs
-  // after its animation callbacks (paint, commit). The wait for the frame's
-  // turn is idle time and not counted.
-  const toFrame = (selector) => page.evaluate((sel) => new Promise((done) => {
-    const t0 = performance.now();
-    document.querySelector(sel).click();
-    setTimeout(() => {
-      document.documentElement.getBoundingClientRect();
-      const laidOut = performance.now();
-      requestAnimationFrame(() => {
-        const frame = performance.now();
-        setTimeout(() => done(laidOut - t0 + performance.now() - frame), 0);
-      });
-    }, 0);
-  }), selector);
+  // What a user waits for: from the mouse button's release (the click) to
+  // the presentation of the frame that shows its result, read from the
+  // browser's own latency trace of that input event (its timestamp is the
+  // event's, its end the frame's presentation). Less the one idle span in
+  // it: the page has finished with the event and waits for the next frame
+  // to begin (vsync); anything else the main thread does meanwhile (the
+  // page's own tasks meeting the click) is counted. The button goes down
+  // and up as a hand does it, after the pointer came over the element and
+  // that frame was drawn, so no earlier event's work falls into the span.
+  const idleStage = 'RendererMainFinishedToBeginImplFrame';
+  const pause = (ms) => new Promise((done) => setTimeout(done, ms));
+  const clickLikeAHand = async (selector) => {
+    const box = await (await page.$(selector)).boundingBox();
+    await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+    await pause(60);
+    await page.mouse.down();
+    await pause(90);
+    await page.mouse.up();
+    await pause(150);
+  };
+  // Runs `body` with the input trace on; resolves to the waits of each
+  // release in it, in order.
+  const releaseWaits = async (body) => {
+    const chunks = [];
+    const collected = new Promise((done) => cdp.once('Tracing.tracingComplete', done));
+    const onData = ({ value }) => chunks.push(...value);
+    cdp.on('Tracing.dataCollected', onData);
+    await cdp.send('Tracing.start', { traceConfig: { includedCategories: ['input'] }, transferMode: 'ReportEvents' });
+    await body();
+    await cdp.send('Tracing.end');
+    await collected;
+    cdp.off('Tracing.dataCollected', onData);
+    // Async spans: an EventLatency and its stages, nested within it, share
+    // an id, which a later event may take again once this one has ended.
+    const key = (e) => JSON.stringify(e.id2 || e.id);
+    const begun = new Map();
+    const events = new Map();
+    const latencies = [];
+    for (const e of chunks.sort((a, b) => a.ts - b.ts)) {
+      const at = `${e.name} ${key(e)}`;
+      if (e.ph === 'b') {
+        begun.set(at, e.ts);
+        if (e.name === 'EventLatency')
+          events.set(key(e), { type: e.args?.event_latency?.event_type, idle: 0, stages: [] });
+      } else if (e.ph === 'e' && begun.has(at)) {
+        const span = (e.ts - begun.get(at)) / 1000;
+        begun.delete(at);
+        const event = events.get(key(e));
+        if (!event)
+          continue;
+        if (e.name === 'EventLatency') {
+          events.delete(key(e));
+          if (event.type === 'MOUSE_RELEASED')
+            latencies.push({ span, ...event });
+        } else {
+          event.stages.push([e.name, span]);
+          if (e.name === idleStage)
+            event.idle += span;
+        }
+      }
+    }
+    return latencies.map(({ span, idle }) => span - idle);
+  };
+  const measured = async (what, selectors) => {
+    const waits = await releaseWaits(async () => {
+      for (const selector of selectors)
+        await (typeof selector === 'function' ? selector() : clickLikeAHand(selector));
+    });
+    const clicks = selectors.filter((s) => typeof s !== 'function').length;
+    if (waits.length !== clicks)
+      throw new Error(`${what}: the trace holds ${waits.length} releases for ${clicks} clicks`);
+    return waits;
+  };
+
   // Each page's first showing after a load (its styles are made then),
   // then the changes back and forth.
-  const firsts = [];
+  const firstRuns = [];
   for (let i = 0; i < Math.max(3, Math.floor(runs / 4)); ++i) {
-    await page.reload();
-    await page.waitForSelector('html[data-ready="pages"]');
+    firstRuns.push(async () => {
+      await page.reload();
+      await page.waitForSelector('html[data-ready="pages"]');
+    });
     for (let t = 2; t <= 6; ++t)
-      firsts.push(await toFrame(`[role="tab"]:nth-child(${t})`));
+      firstRuns.push(`[role="tab"]:nth-child(${t})`);
   }
-  const changes = [];
-  const flips = [];
-  for (let i = 0; i < runs; ++i)
-    changes.push(await toFrame(`[role="tab"]:nth-child(${i % 2 ? 1 : 2 + (i % 5)})`));
-  await toFrame('[role="tab"]:nth-child(1)');
-  for (let i = 0; i < runs; ++i)
-    flips.push(await toFrame(`[role="switch"][data-position="1"][data-switch="${1 + (i % 8)}"]`));
+  const firsts = await measured('first showings', firstRuns);
+  const changes = await measured('page changes', Array.from({ length: runs },
+    (_, i) => `[role="tab"]:nth-child(${i % 2 ? 1 : 2 + (i % 5)})`));
+  await clickLikeAHand('[role="tab"]:nth-child(1)');
+  const flips = await measured('flips', Array.from({ length: runs },
+    (_, i) => `[role="switch"][data-position="1"][data-switch="${1 + (i % 8)}"]`));
   // The budget is judged on the median; the slowest run says how much
   // room is left.
   const judge = (what, xs) => {
-    verdict(`${what} to its frame, CPU ${slowdown}x slower, median of ${xs.length}`, median(xs), 'ms', 16, true);
+    verdict(`${what}, click to its frame presented, CPU ${slowdown}x slower, median of ${xs.length}`, median(xs), 'ms', 16, true);
     console.log(`    (the slowest of the ${xs.length}: ${Math.max(...xs).toFixed(1)} ms)`);
   };
   judge('a page\'s first showing', firsts);
