@@ -100,6 +100,9 @@ std::string fileChangedQuestion(std::string_view name, FileChange change, bool s
     case FileChange::Replaced:
         what = " has been replaced by another file";
         break;
+    case FileChange::Created:
+        what = " has been created by another program";
+        break;
     case FileChange::Removed:
         what = " has been deleted or moved away";
         question = "Save these settings under that name?";

@@ -27,7 +27,8 @@ std::string shortFileNote(std::size_t bytes);
 
 // What another program did to a settings file after the front end read or
 // saved it, as found when it saves again.
-enum class FileChange { None, Changed, Replaced, Removed };
+// Created: the name held nothing when read, and holds a file now.
+enum class FileChange { None, Changed, Replaced, Removed, Created };
 
 // Asked before a save would overwrite that change, Yes writes the settings
 // anyway: "NAME has been changed by another program since it was opened.

@@ -44,6 +44,8 @@ FileStatus readStart(int fd, std::vector<std::uint8_t>& bytes)
 FileChange changeSince(const ReplacementFile& file, const SettingsFileState& since)
 {
     const int fd = file.oldDescriptor();
+    if (!since.present)
+        return fd < 0 && !file.targetPresent() ? FileChange::None : FileChange::Created;
     if (fd < 0)
         return file.targetPresent() ? FileChange::Replaced : FileChange::Removed;
     struct stat st;
@@ -65,8 +67,14 @@ FileStatus readSettingsFile(const std::string& nativePath, Configuration& config
 {
     FileStatus status;
     const Descriptor fd(openRegularFile(nativePath, status));
-    if (!fd)
+    if (!fd) {
+        // Nothing by that name, not even a symlink: a name to be made.
+        if (struct stat st; ::lstat(nativePath.c_str(), &st) != 0 && errno == ENOENT) {
+            state = {};
+            state.present = false;
+        }
         return status;
+    }
     struct stat st;
     if (::fstat(fd.get(), &st) != 0)
         return FileStatus::fromErrno(errno);

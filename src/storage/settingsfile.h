@@ -36,6 +36,9 @@ FileStatus readSettingsFile(const std::string& nativePath, Configuration& config
 // then, so that a later save can tell whether another program changed it
 // meanwhile. Taken from the descriptor that read or wrote it.
 struct SettingsFileState {
+    // False for a name that held nothing when it was read: then a file
+    // found there at the save is another program's.
+    bool present = true;
     dev_t device = 0;
     ino_t inode = 0;
     off_t size = 0;
@@ -46,7 +49,9 @@ struct SettingsFileState {
     std::vector<std::uint8_t> bytes;
 };
 
-// As readSettingsFile, and the state of the file read.
+// As readSettingsFile, and the state of the file read. A read that fails
+// because the path names nothing at all still tells that (`present`
+// false); any other failure leaves `state` alone.
 FileStatus readSettingsFile(const std::string& nativePath, Configuration& config, SettingsFileState& state);
 
 // A save that overwrites no other program's change. With `since` (the state

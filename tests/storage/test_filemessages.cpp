@@ -58,6 +58,10 @@ private Q_SLOTS:
                                  << QStringLiteral(
                                         "/home/user/site.om7 has been deleted or moved away since it was opened. "
                                         "Save these settings under that name?");
+        QTest::newRow("created") << site << int(FileChange::Created) << false
+                                 << QStringLiteral(
+                                        "/home/user/site.om7 has been created by another program since it was opened. "
+                                        "Replace it with these settings?");
         const QString deep = QStringLiteral("/home/user/") + QStringLiteral("Zählerstände/").repeated(30) +
                              QString::fromUcs4(U"\U0001F50C").repeated(20) + QStringLiteral("/site.om7");
         QTest::newRow("long name with wide characters") << deep << int(FileChange::Changed) << false << QString();

@@ -87,12 +87,13 @@ class TestChangedFile : public QObject, public WindowFixture {
     }
     void save() const { controlNamed<QAction>("Save1")->trigger(); }
 
-    // The window shows site.om7 (CT 2) and the user picked CT 5.
-    bool openAndEdit()
+    // The window shows site.om7 (CT 2) and the user picked CT 5. Without
+    // the file, the window opened the name (with its read error, CT 0).
+    bool openAndEdit(bool fileThere = true)
     {
         Configuration start = defaultSettings();
         start.CTIndex = 2;
-        if (!writeSettingsFile(site(), start))
+        if (fileThere && !writeSettingsFile(site(), start))
             return false;
         form->openFile(site());
         desktop->log.clear();
@@ -134,6 +135,16 @@ private Q_SLOTS:
         QTest::newRow("removed, No: still gone") << "removed"
                                                  << "No"
                                                  << "deleted or moved away" << false;
+        // A name opened that held no file yet.
+        QTest::newRow("new name still free: saved, nothing asked") << "still free"
+                                                                   << ""
+                                                                   << "" << true;
+        QTest::newRow("new name created meanwhile, Yes: saved") << "created"
+                                                                << "Yes"
+                                                                << "created by another program" << true;
+        QTest::newRow("new name created meanwhile, No: its file stays") << "created"
+                                                                        << "No"
+                                                                        << "created by another program" << false;
     }
     void saveAfterAnotherProgram()
     {
@@ -141,8 +152,11 @@ private Q_SLOTS:
         QFETCH(QString, answer);
         QFETCH(QString, asked);
         QFETCH(bool, written);
-        QVERIFY(openAndEdit());
-        if (change == QStringLiteral("rewritten"))
+        const bool newName = change == QStringLiteral("still free") || change == QStringLiteral("created");
+        QVERIFY(openAndEdit(!newName));
+        if (change == QStringLiteral("created"))
+            QVERIFY(replaceByRename(site()));
+        else if (change == QStringLiteral("rewritten"))
             QVERIFY(rewriteInPlace(site()));
         else if (change == QStringLiteral("replaced"))
             QVERIFY(replaceByRename(site()));
@@ -170,7 +184,7 @@ private Q_SLOTS:
                 QCOMPARE(ctOnDisk(site()), 5);
             } else {
                 // Unsaved: the record still holds what was read.
-                QCOMPARE(int(seam(*form).config().CTIndex), 2);
+                QCOMPARE(int(seam(*form).config().CTIndex), newName ? 0 : 2);
                 QCOMPARE(contents(site()), others);
             }
         }

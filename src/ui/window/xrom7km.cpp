@@ -627,8 +627,13 @@ bool TMainForm::ReadFile()
 {
     auto state = std::make_unique<SettingsFileState>();
     if (!readSettingsFile(FileName, Config, *state)) {
-        // Nothing known of what is there: a Save writes as to a new name.
-        fileState_.reset();
+        // A name that held nothing is remembered as such; of anything else
+        // nothing is known, and a Save writes as before.
+        if (state->present)
+            fileState_.reset();
+        else
+            fileState_ = std::move(state);
+        fileStateSaved_ = false;
         tell(QString::fromStdString(readErrorMessage(FileName.toStdString())), QMessageBox::Critical,
              QMessageBox::Cancel);
         return false;
