@@ -63,6 +63,8 @@ public:
 
 } // namespace
 
+QtDesktop::QtDesktop() = default;
+
 QtDesktop::QtDesktop(QString printModule) : printModule_(std::move(printModule))
 {
 }
@@ -159,7 +161,9 @@ PrintSide* QtDesktop::printSide(QWidget* parent)
     if (printSide_)
         return printSide_.get();
     // Only an absolute path: the loader then searches no folder for it.
-    const QString& path = printModule_;
+    if (!printModule_)
+        printModule_ = printModulePath();
+    const QString& path = *printModule_;
     QString why;
     if (!moduleHandle_ && QDir::isAbsolutePath(path))
         moduleHandle_ = ::dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);

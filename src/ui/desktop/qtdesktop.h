@@ -14,9 +14,11 @@ class PrintSide;
 // print.
 class QtDesktop : public Desktop {
 public:
-    // The print module of the program's install: printModulePath(). A test
-    // may name another file.
-    explicit QtDesktop(QString printModule = printModulePath());
+    // Prints through the print module of the program's install,
+    // printModulePath(), looked up on the first print.
+    QtDesktop();
+    // Prints through `printModule` (a test's).
+    explicit QtDesktop(QString printModule);
     ~QtDesktop() override;
 
     QMessageBox::StandardButton message(QWidget* parent, const QString& text, QMessageBox::Icon kind,
@@ -62,7 +64,7 @@ private:
     PrintSide* printSide(QWidget* parent);
 
     QPointer<HelpViewer> viewer_;
-    QString printModule_;
+    std::optional<QString> printModule_;
     // Kept open for the run: the print side and its sinks run its code.
     void* moduleHandle_ = nullptr;
     std::unique_ptr<PrintSide> printSide_;
