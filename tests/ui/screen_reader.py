@@ -191,9 +191,13 @@ class Log:
 
 
 class Session:
-    def __init__(self, program, folder):
+    def __init__(self, program, folder, own_x_sockets=False):
         self.program = program
         self.folder = folder
+        # X servers of other namespaces share /tmp: with a socket folder of
+        # its own the server needs no lock file, and cannot take another's
+        # display for stale (their processes are not seen from here).
+        self.own_x_sockets = own_x_sockets
         self.procs = []
         self.env = {k: v for k, v in os.environ.items()
                     if not k.startswith(("DBUS_", "AT_SPI_", "XDG_", "QT_", "GTK_", "WAYLAND"))
@@ -234,7 +238,7 @@ class Session:
         # The X server picks a free display and says which.
         r, w = os.pipe()
         self.spawn("xvfb", ["Xvfb", "-displayfd", str(w), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-                            "-auth", "/dev/null"], pass_fds=[w])
+                            "-auth", "/dev/null"] + (["-nolock"] if self.own_x_sockets else []), pass_fds=[w])
         os.close(w)
         self.env["DISPLAY"] = ":" + self.read_fd_line(r, "X display")
 
@@ -436,9 +440,27 @@ def check(session, report):
     case("Enter on the link", "Return", r"^(notification )?What the utility does\.?$", absent=r"Getting started")
 
 
-def run_inside(program, keep):
+X_SOCKETS = "/tmp/.X11-unix"
+
+
+def own_x_sockets():
+    """A folder of X sockets of this namespace's own, where its mounts are
+    private (never in a chroot's namespace, whose mounts may reach the
+    machine's)."""
+    if not os.path.isdir(X_SOCKETS):
+        try:
+            os.mkdir(X_SOCKETS)
+            os.chmod(X_SOCKETS, 0o1777)  # as an X server makes it
+        except OSError:
+            return False
+    return subprocess.run(["mount", "-t", "tmpfs", "-o", "mode=1777,size=1m,nosuid,nodev", "om7-x11", X_SOCKETS],
+                          capture_output=True).returncode == 0
+
+
+def run_inside(program, keep, private_mounts):
     folder = tempfile.mkdtemp(prefix="om7-screen-reader-")
-    session = Session(program, folder)
+    own_sockets = private_mounts and own_x_sockets()
+    session = Session(program, folder, own_sockets)
     report = []
     status = 0
     try:
@@ -452,6 +474,8 @@ def run_inside(program, keep):
         status = 1
     finally:
         session.stop()
+        if own_sockets:
+            subprocess.run(["umount", X_SOCKETS], capture_output=True)
         for name, keys, said in report:
             print("%-34s %-28s %s" % (name, keys or "-", " | ".join(said)))
         if status == 1:
@@ -477,7 +501,7 @@ def main(argv):
         if os.getpid() != 1:
             print("SKIP: --inside runs only as the first process of its own PID namespace")
             return SKIP
-        return run_inside(program, keep)
+        return run_inside(program, keep, "--private-mounts" in argv)
     for tool in ("orca", "Xvfb", "dbus-daemon", "xdotool", "openbox", "unshare"):
         if not shutil.which(tool):
             print("SKIP: no %s (scripts/install-deps --test installs it)" % tool)
@@ -500,7 +524,8 @@ def main(argv):
             sys.stdout.flush()
             if then:
                 os.execvp(unshare[0], unshare + ["sh", "-c", then + ' && exec "$@"', "sh"] + own)
-            os.execvp(unshare[0], unshare + own)
+            # unshare makes the new namespace's mounts private.
+            os.execvp(unshare[0], unshare + own + ["--private-mounts"])
     print("SKIP: no PID namespace can be made here (unshare --pid --fork --mount-proc)")
     return SKIP
 
