@@ -282,7 +282,8 @@ private:
             struct stat st;
             const bool there = ::fstatat(parent, part.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
             if (error == ENOENT)
-                throw CliError(inQuotes(name) + ": no folder " + shownName((fs::path(dirArg_) / folder).string()));
+                throw CliError(inQuotes(name) + ": no folder " +
+                               shownName((fs::path(dirArg_) / folder).lexically_normal().string()));
             if (there && S_ISLNK(st.st_mode))
                 throw CliError(inQuotes(name) + ": the folder " + shownName(folder) +
                                " is a symbolic link (from-table follows none)");

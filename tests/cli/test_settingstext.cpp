@@ -590,6 +590,22 @@ private Q_SLOTS:
         QVERIFY(QDir(path("out2")).isEmpty());
     }
 
+    // Into the folder it is run in (no -d, or -d .), a missing subfolder is
+    // named as the row names it, without a "./" before it.
+    void fromTableNamesAMissingFolderAsTheRowDoes()
+    {
+        QVERIFY(writeBytes(path("t.csv"), "file,Hz50\r\nnone/b.OM7,true\r\n"));
+        for (const QStringList& dir : {QStringList{}, QStringList{"-d", "."}}) {
+            QProcess p;
+            p.setWorkingDirectory(tmp->path());
+            p.start(QStringLiteral(OM7TOOL_PATH), QStringList{"from-table", "t.csv"} + dir);
+            QVERIFY(p.waitForFinished(60000));
+            QCOMPARE(p.exitCode(), 1);
+            QCOMPARE(p.readAllStandardError(),
+                     QByteArray("om7tool from-table: t.csv row 2, column A (file): 'none/b.OM7': no folder none\n"));
+        }
+    }
+
     // A table too large to keep in memory while it is checked is read again
     // to be written: every row's file still gets that row's settings.
     void fromTableTooLargeToKeepIsReadAgain()
