@@ -115,6 +115,39 @@ describe('settings and switches', () => {
     await page.close();
   });
 
+  it('a page picked while the pages are made ready shows its long lists whole', async () => {
+    // The pick comes in the very task that sets the long lists aside; the
+    // lists are read in the frame that shows the page.
+    const withLists = (pickEarly) => (page) => page.evaluateOnNewDocument((early) => {
+      window.readLists = () => [...document.querySelectorAll('#MeteringPage select')].map((select) => ({
+        id: select.id,
+        width: Math.round(select.getBoundingClientRect().width),
+        visibility: getComputedStyle(select).contentVisibility,
+      }));
+      if (!early)
+        return;
+      new MutationObserver((records, observer) => {
+        if (records.some((r) => r.target.localName === 'select' && r.target.style.contentVisibility)) {
+          observer.disconnect();
+          [...document.querySelectorAll('[role="tab"]')].find((tab) => tab.textContent === 'Metering').click();
+          requestAnimationFrame(() => { window.listsAtPick = window.readLists(); });
+        }
+      }).observe(document, { subtree: true, attributes: true, attributeFilter: ['style'] });
+    }, pickEarly);
+    const { page: early } = await chromium.open(undefined, { before: withLists(true) });
+    const { page: later } = await chromium.open(undefined, { before: withLists(false) });
+    await showTab(later, 'Metering');
+    const whole = await later.evaluate(() => window.readLists());
+    assert.ok(whole.some((l) => l.id === 'CTCB' && l.width > 50));
+    assert.deepEqual(whole.map((l) => l.visibility), whole.map(() => 'visible'));
+    assert.deepEqual(await early.evaluate(() => window.listsAtPick), whole);
+    for (const page of [early, later]) {
+      await showTab(page, 'Configuration');
+      assert.equal(await page.evaluate(() => document.querySelectorAll('select[style]').length), 0);
+      await page.close();
+    }
+  });
+
   it('a drop-down choice changes the switches at the next page change, marked', async () => {
     const { page } = await chromium.open();
     const defaults = core.defaults();

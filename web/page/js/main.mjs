@@ -77,6 +77,23 @@ for (const page of form.pages) {
 }
 let currentTab = -1;
 
+// The long lists a page's preparation (below) has yet to reach: skipped by
+// the browser's style and layout until then, and at once when their page
+// is shown.
+const skippedLists = new Set();
+function skipList(select) {
+  select.style.contentVisibility = 'hidden';
+  skippedLists.add(select);
+}
+function unskipList(select) {
+  if (!skippedLists.delete(select))
+    return;
+  select.style.removeProperty('content-visibility');
+  if (!select.getAttribute('style'))
+    select.removeAttribute('style');
+}
+const unskipLists = (panel) => skippedLists.forEach((select) => panel.contains(select) && unskipList(select));
+
 function showTab(index, focus) {
   if (index === currentTab)
     return;
@@ -85,10 +102,12 @@ function showTab(index, focus) {
     tab.setAttribute('aria-selected', String(i === index));
     tab.tabIndex = i === index ? 0 : -1;
     const panel = $(tab.getAttribute('aria-controls'));
-    if (i === index)
+    if (i === index) {
+      unskipLists(panel);
       panel.removeAttribute('hidden');
-    else
+    } else {
       panel.setAttribute('hidden', 'until-found');
+    }
   });
   currentTab = index;
   if (focus)
@@ -427,18 +446,39 @@ document.documentElement.dataset.ready = 'switches';
 // shown does that once beforehand, unseen: it is shown and hidden again
 // within one task, so no frame draws it and no one meets it, and a hidden
 // page keeps its styles and layout. Only a page after the one shown at
-// that moment, so nothing in sight moves.
+// that moment, so nothing in sight moves. A list of hundreds of items is a
+// task of its own (the rest of its page skips it meanwhile), so that a
+// click meets no more than one list's share of the work.
+const longList = 100;
 function prepareHiddenPages() {
-  const prepare = (panel) => {
+  const after = (panel) => {
     const shown = $(tabs[currentTab].getAttribute('aria-controls'));
-    if (panel.hasAttribute('hidden') && shown.compareDocumentPosition(panel) & Node.DOCUMENT_POSITION_FOLLOWING) {
-      panel.removeAttribute('hidden');
-      panel.getBoundingClientRect();
-      panel.setAttribute('hidden', 'until-found');
-    }
+    return panel.hasAttribute('hidden') && shown.compareDocumentPosition(panel) & Node.DOCUMENT_POSITION_FOLLOWING;
   };
-  return [...panels.values()].reduce((before, panel) => before.then(() => new Promise((done) => setTimeout(() => {
-    prepare(panel);
+  const layOut = (panel) => {
+    panel.removeAttribute('hidden');
+    panel.getBoundingClientRect();
+    panel.setAttribute('hidden', 'until-found');
+  };
+  const steps = [];
+  for (const panel of panels.values()) {
+    if (!panel.hasAttribute('hidden'))
+      continue;
+    const lists = [...panel.querySelectorAll('select')].filter((select) => select.options.length >= longList);
+    lists.forEach(skipList);
+    steps.push(() => after(panel) && layOut(panel));
+    for (const select of lists) {
+      steps.push(() => {
+        if (!skippedLists.has(select))
+          return;
+        unskipList(select);
+        if (after(panel))
+          layOut(panel);
+      });
+    }
+  }
+  return steps.reduce((before, step) => before.then(() => new Promise((done) => setTimeout(() => {
+    step();
     done();
   }, 0))), Promise.resolve());
 }
