@@ -180,8 +180,11 @@ public:
     {
         if (event->type() == QEvent::FocusIn && watched->isWidgetType() &&
             static_cast<QFocusEvent*>(event)->reason() == Qt::PopupFocusReason) {
+            // One already going on keeps its window: the popup may close
+            // in a dialog that is going away (a completer's list as its
+            // dialog is accepted).
             auto* widget = static_cast<QWidget*>(watched);
-            if (!(widget->window()->windowType() == Qt::Popup))
+            if (widget->window()->windowType() != Qt::Popup && widget->window()->isVisible() && !focusHandOverPending())
                 handOverFocus(widget);
         }
         return false;
