@@ -188,9 +188,11 @@ std::string outsideListText(const Setting& setting, const Configuration& config)
 std::string alarmInputOutsideListText(const Configuration& config)
 {
     for (int alarm = 0; alarm < 2; ++alarm) {
-        for (const SettingId id : tripResetSettings(alarm))
-            if (std::string text = outsideListText(setting(id), config); !text.empty())
-                return text;
+        for (const SettingId id : tripResetSettings(alarm)) {
+            const Setting& s = setting(id);
+            if (const int value = s.indexIn(config); value < 0 || value >= choiceCount(*s.list))
+                return outsideListText(s, config);
+        }
     }
     return {};
 }

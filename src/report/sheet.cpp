@@ -244,27 +244,44 @@ private:
     char* end_;
 };
 
+// The record's fields by setting, read once a sheet: the value lines take
+// them from here rather than each through its field's accessor.
+using SettingValues = std::array<int, kSettingCount>;
+
+SettingValues valuesOf(const Configuration& config)
+{
+    SettingValues values{};
+    forEachSetting([&]<std::size_t I>() {
+        constexpr const Setting& s = settings()[I];
+        if constexpr (s.list.has_value())
+            values[I] = s.indexIn(config);
+        else
+            values[I] = s.flagIn(config);
+    });
+    return values;
+}
+
 template <typename Out>
-void appendValueLines(Out& out, std::span<const ValueLine> lines, const Configuration& config,
+void appendValueLines(Out& out, std::span<const ValueLine> lines, const SettingValues& values,
                       const AlarmLabelTexts* labels = nullptr)
 {
     for (const ValueLine& line : lines) {
-        if (line.onlyWhen && !setting(*line.onlyWhen).flagIn(config))
+        if (line.onlyWhen && values[indexOf(*line.onlyWhen)] == 0)
             continue;
         if (line.tripLabel >= 0) {
             out.line(line.label, (*labels)[static_cast<std::size_t>(line.tripLabel)]);
         } else if (line.setting) {
             const Setting& s = setting(*line.setting);
+            const int value = values[indexOf(*line.setting)];
             if (s.list) {
-                const int index = s.indexIn(config);
                 const auto& items = choiceItems(*s.list);
                 // Outside its list: the empty text, as choiceText has it.
-                const std::string_view text = index >= 0 && static_cast<std::size_t>(index) < items.size()
-                                                  ? std::string_view(items[static_cast<std::size_t>(index)])
+                const std::string_view text = value >= 0 && static_cast<std::size_t>(value) < items.size()
+                                                  ? std::string_view(items[static_cast<std::size_t>(value)])
                                                   : std::string_view();
                 out.line(line.label, text, line.suffix);
             } else {
-                out.line(line.label, s.flagIn(config) ? line.whenTrue : line.whenFalse);
+                out.line(line.label, value != 0 ? line.whenTrue : line.whenFalse);
             }
         } else {
             out.line(line.label);
@@ -293,11 +310,11 @@ template <typename Out> void appendSwitchRow(Out& out, int position, std::uint16
 }
 
 template <typename Out>
-void appendAlarm(Out& out, std::string_view heading, int alarm, const Configuration& config, const LabelTexts& labels)
+void appendAlarm(Out& out, std::string_view heading, int alarm, const SettingValues& values, const LabelTexts& labels)
 {
     out.line(heading);
     const auto a = static_cast<std::size_t>(alarm);
-    appendValueLines(out, kAlarmBlocks[a], config, &labels[a]);
+    appendValueLines(out, kAlarmBlocks[a], values, &labels[a]);
 }
 
 template <typename Out>
@@ -317,13 +334,14 @@ void buildSheet(Out& out, const SwitchBank& switches, const Configuration& confi
     out.line(kFormFeedLine);
 
     appendPageTop(out, "Section 3: Setting Values");
-    appendValueLines(out, kMeteringAndConfiguration, config);
-    appendAlarm(out, "Alarm 1 Settings:", 0, config, labels);
+    const SettingValues values = valuesOf(config);
+    appendValueLines(out, kMeteringAndConfiguration, values);
+    appendAlarm(out, "Alarm 1 Settings:", 0, values, labels);
     out.line(kFormFeedLine);
 
     appendPageTop(out, "Section 3: Setting Values, cont.");
-    appendAlarm(out, "Alarm 2 Settings:", 1, config, labels);
-    appendValueLines(out, kInputOutput, config);
+    appendAlarm(out, "Alarm 2 Settings:", 1, values, labels);
+    appendValueLines(out, kInputOutput, values);
     out.line(kFormFeedLine);
 }
 
