@@ -71,6 +71,9 @@ std::filesystem::path drawingHelper()
         std::cerr << "om7tool " << argv[1] << ": the drawing helper " OM7_DRAWING_HELPER_NAME " is not installed\n";
         std::exit(1);
     }
+    // The helper, which starts Qt, inherits the environment. The text
+    // commands need no locale: setting one up took as long as a show.
+    useUtf8Locale();
     // argv[0] stays "om7tool": the helper speaks as om7tool.
     ::execv(helper.c_str(), argv);
     std::cerr << "om7tool " << argv[1] << ": cannot run " << helper.string() << ": " << std::strerror(errno) << '\n';
@@ -82,8 +85,6 @@ std::filesystem::path drawingHelper()
 int main(int argc, char** argv)
 {
     reserveStandardDescriptors();
-    // Before the drawing helper, which starts Qt, inherits the environment.
-    useUtf8Locale();
     Args args(argv + 1, argv + argc);
     if (args.empty()) {
         std::cerr << usage();
