@@ -9,7 +9,6 @@
 // The fleets go into a new folder in DIR (the build folder) and are removed
 // at the end.
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -18,50 +17,20 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/statvfs.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "catalogue.h"
 #include "filelayout.h"
 #include "pairs.h"
+#include "processrun.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Outcome {
-    double ms = 0;
-    long peakKiB = 0;
-};
-
-// One run in `cwd` with standard output into `out`; exits on failure.
-Outcome runOnce(const std::vector<std::string>& command, const fs::path& cwd, const std::string& out = "/dev/null")
-{
-    std::vector<char*> argv;
-    for (const std::string& a : command)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    const auto start = std::chrono::steady_clock::now();
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (fd < 0 || ::dup2(fd, STDOUT_FILENO) < 0 || ::chdir(cwd.c_str()) != 0)
-            ::_exit(126);
-        ::execv(argv[0], argv.data());
-        ::_exit(127);
-    }
-    int status = 0;
-    rusage usage{};
-    ::wait4(pid, &status, 0, &usage);
-    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::fprintf(stderr, "failed: %s %s\n", command[0].c_str(), command[1].c_str());
-        std::exit(1);
-    }
-    return {ms, usage.ru_maxrss};
-}
+using processrun::Outcome;
+using processrun::runOnce;
 
 struct Pair {
     Outcome program;
@@ -75,8 +44,8 @@ Pair pairsOf(int runs, const fs::path& cwd, const std::vector<std::string>& prog
     std::vector<double> p, r;
     Pair pair;
     for (int i = 0; i < runs; ++i) {
-        const Outcome a = runOnce(program, cwd);
-        const Outcome b = runOnce(reference, cwd);
+        const Outcome a = runOnce(program, "/dev/null", 0, cwd);
+        const Outcome b = runOnce(reference, "/dev/null", 0, cwd);
         p.push_back(a.ms);
         r.push_back(b.ms);
         pair.program.peakKiB = std::max(pair.program.peakKiB, a.peakKiB);
@@ -176,10 +145,7 @@ int main(int argc, char** argv)
     }
     const std::string tool = fs::absolute(argv[1]);
     const std::string reference = fs::absolute(argv[2]);
-    std::string pattern = (fs::absolute(argv[3]) / "om7-fleetscale-XXXXXX").string();
-    if (!::mkdtemp(pattern.data()))
-        return 1;
-    const fs::path scratch = pattern;
+    const fs::path scratch = processrun::scratchFolder(argv[3], "om7-fleetscale");
     const fs::path texts = scratch / "texts";
     writeTexts(texts);
 
@@ -216,15 +182,15 @@ int main(int argc, char** argv)
         makeFleet(fleet, n);
         if (n == sizes.front()) {
             // The reference prints what om7tool prints, byte for byte.
-            runOnce({tool, "table", name}, scratch, (scratch / "p.csv").string());
-            runOnce({reference, "table", name, texts.string()}, scratch, (scratch / "r.csv").string());
+            runOnce({tool, "table", name}, (scratch / "p.csv").string(), 0, scratch);
+            runOnce({reference, "table", name, texts.string()}, (scratch / "r.csv").string(), 0, scratch);
             if (contents(scratch / "p.csv") != contents(scratch / "r.csv")) {
                 std::printf("  the reference's table differs from om7tool's: FAILED\n");
                 ok = false;
             }
         }
         const fs::path sample = scratch / "sheet.txt";
-        runOnce({tool, "sheet", (fleet / "meter0000000.OM7").string()}, scratch, sample.string());
+        runOnce({tool, "sheet", (fleet / "meter0000000.OM7").string()}, sample.string(), 0, scratch);
         const int runs = n < 1000000 ? 5 : 3;
         Row row{n, pairsOf(runs, scratch, {tool, "table", name}, {reference, "table", name, texts.string()}),
                 pairsOf(runs, scratch, {tool, "sheet", name}, {reference, "sheet", name, sample.string()})};

@@ -8,57 +8,24 @@
 // The files go into a new folder in DIR (default /tmp). In memory (tmpfs,
 // which /tmp is on Debian 13) a sync costs nothing, so there the budgets
 // cannot be judged.
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
 #include <linux/magic.h>
-#include <sys/resource.h>
 #include <sys/vfs.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "pairs.h"
+#include "processrun.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Outcome {
-    double ms = 0;
-    long peakKiB = 0;
-};
-
-// One run with standard output into `out` (or nowhere); exits unless it
-// ends with `expected`.
-Outcome runOnce(const std::vector<std::string>& command, const std::string& out = "/dev/null", int expected = 0)
-{
-    std::vector<char*> argv;
-    for (const std::string& a : command)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    const auto start = std::chrono::steady_clock::now();
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        ::dup2(fd, STDOUT_FILENO);
-        ::execv(argv[0], argv.data());
-        ::_exit(127);
-    }
-    int status = 0;
-    rusage usage{};
-    ::wait4(pid, &status, 0, &usage);
-    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != expected) {
-        std::fprintf(stderr, "failed: %s\n", command[0].c_str());
-        std::exit(1);
-    }
-    return {ms, usage.ru_maxrss};
-}
+using processrun::Outcome;
+using processrun::runOnce;
 
 // The median of `runs`, each into a fresh empty folder.
 Outcome measure(int runs, const fs::path& folder, const std::vector<std::string>& command)
@@ -86,10 +53,7 @@ int main(int argc, char** argv)
     }
     const std::string tool = fs::absolute(argv[1]);
     const std::string reference = fs::absolute(argv[2]);
-    std::string pattern = (fs::absolute(argc == 4 ? argv[3] : "/tmp") / "om7-fromtable-XXXXXX").string();
-    if (!::mkdtemp(pattern.data()))
-        return 1;
-    const fs::path scratch = pattern;
+    const fs::path scratch = processrun::scratchFolder(argc == 4 ? argv[3] : "/tmp", "om7-fromtable");
     struct statfs where {};
     const bool inMemory = ::statfs(scratch.c_str(), &where) == 0 && where.f_type == TMPFS_MAGIC;
     const fs::path out = scratch / "out";
