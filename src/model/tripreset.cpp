@@ -48,16 +48,6 @@ TripReset ComputeTripReset(const TripResetInputs& in)
     return tripResetOf(numbers);
 }
 
-std::array<SettingId, 6> tripResetSettings(int alarm)
-{
-    return {SettingId::LineACIndex,
-            SettingId::PTIndex,
-            alarmSetting(alarm, AlarmField::OverIndex),
-            alarmSetting(alarm, AlarmField::UnderIndex),
-            alarmSetting(alarm, AlarmField::UnbalanceIndex),
-            alarmSetting(alarm, AlarmField::ResetThresholdIndex)};
-}
-
 TripResetInputs tripResetInputsFor(const Configuration& config, int alarm)
 {
     const std::array<SettingId, 6> s = tripResetSettings(alarm);
@@ -90,10 +80,11 @@ ListNumbers readListNumbers()
 
 // What Decimal::fromText makes of the text of the setting's item, throwing
 // the same NumberFormatError (about the empty text outside the list).
-Decimal numberOf(const Configuration& config, SettingId id)
+template <SettingId id> Decimal numberOf(const Configuration& config)
 {
     static const ListNumbers numbers = readListNumbers();
-    const Setting& s = setting(id);
+    // A constant setting: its field is read directly, not through its accessor.
+    constexpr const Setting& s = setting(id);
     const auto& values = numbers[static_cast<std::size_t>(*s.list)];
     const int index = s.indexIn(config);
     if (index < 0 || static_cast<std::size_t>(index) >= values.size())
@@ -104,16 +95,16 @@ Decimal numberOf(const Configuration& config, SettingId id)
     return *value;
 }
 
-Inputs inputsOf(const Configuration& config, int alarm)
+template <int alarm> Inputs inputsOf(const Configuration& config)
 {
-    const std::array<SettingId, 6> s = tripResetSettings(alarm);
+    constexpr std::array<SettingId, 6> s = tripResetSettings(alarm);
     Inputs in;
-    in.line = numberOf(config, s[0]);
-    in.ratio = numberOf(config, s[1]);
-    in.over = numberOf(config, s[2]).shifted(2);
-    in.under = numberOf(config, s[3]).shifted(2);
-    in.unbalance = numberOf(config, s[4]).shifted(2);
-    in.threshold = numberOf(config, s[5]).shifted(2);
+    in.line = numberOf<s[0]>(config);
+    in.ratio = numberOf<s[1]>(config);
+    in.over = numberOf<s[2]>(config).shifted(2);
+    in.under = numberOf<s[3]>(config).shifted(2);
+    in.unbalance = numberOf<s[4]>(config).shifted(2);
+    in.threshold = numberOf<s[5]>(config).shifted(2);
     return in;
 }
 
@@ -169,7 +160,7 @@ TripResetLabels formatTripResetLabels(const TripReset& v)
 TripResetTexts tripResetTextsFor(const Configuration& config, int alarm)
 {
     try {
-        const TripReset v = tripResetOf(inputsOf(config, alarm));
+        const TripReset v = tripResetOf(alarm == 0 ? inputsOf<0>(config) : inputsOf<1>(config));
         return {TripResetText(v.OverTrip, v.OverReset), TripResetText(v.UnderTrip, v.UnderReset),
                 TripResetText(v.UnbalanceTrip, v.UnbalanceReset)};
     } catch (const NumberFormatError& e) {

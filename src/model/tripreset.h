@@ -34,7 +34,15 @@ TripReset ComputeTripReset(const TripResetInputs& inputs);
 
 // The six settings the labels of alarm `alarm` (0 for Alarm1, 1 for Alarm2)
 // are computed from, in the order of TripResetInputs.
-std::array<SettingId, 6> tripResetSettings(int alarm);
+constexpr std::array<SettingId, 6> tripResetSettings(int alarm)
+{
+    return {SettingId::LineACIndex,
+            SettingId::PTIndex,
+            alarmSetting(alarm, AlarmField::OverIndex),
+            alarmSetting(alarm, AlarmField::UnderIndex),
+            alarmSetting(alarm, AlarmField::UnbalanceIndex),
+            alarmSetting(alarm, AlarmField::ResetThresholdIndex)};
+}
 
 // The inputs as the record holds them: the choice-list items at its indexes.
 TripResetInputs tripResetInputsFor(const Configuration& config, int alarm);
