@@ -141,24 +141,26 @@ char* Decimal::writeFixed(char* at, int decimals) const
     }
     if (negative && magnitude != 0)
         *at++ = '-';
-    // At least one digit before the point: the fraction's leading zeros.
-    char digits[20];
-    const auto count = static_cast<int>(std::to_chars(digits, digits + sizeof digits, magnitude).ptr - digits);
-    const int before = count > decimals ? count - decimals : 0;
-    if (before == 0) {
-        *at++ = '0';
-    } else {
-        std::memcpy(at, digits, static_cast<std::size_t>(before));
-        at += before;
+    // The digits straight into place, then the last `decimals` of them one
+    // further for the point; a fraction below one has its leading zeros.
+    const int count = static_cast<int>(std::to_chars(at, at + 20, magnitude).ptr - at);
+    if (decimals == 0)
+        return at + count;
+    if (count > decimals) {
+        char* point = at + count - decimals;
+        for (char* digit = at + count; digit > point; --digit)
+            *digit = digit[-1];
+        *point = '.';
+        return at + count + 1;
     }
-    if (decimals > 0) {
-        *at++ = '.';
-        for (int i = count - before; i < decimals; ++i)
-            *at++ = '0';
-        std::memcpy(at, digits + before, static_cast<std::size_t>(count - before));
-        at += count - before;
-    }
-    return at;
+    const int zeros = decimals - count;
+    for (int i = count - 1; i >= 0; --i)
+        at[2 + zeros + i] = at[i];
+    at[0] = '0';
+    at[1] = '.';
+    for (int i = 0; i < zeros; ++i)
+        at[2 + i] = '0';
+    return at + 2 + decimals;
 }
 
 std::string Decimal::toFixed(int decimals) const
