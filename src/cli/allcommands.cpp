@@ -60,7 +60,7 @@ void reserveStandardDescriptors()
     }
 }
 
-void writeStdout(const std::string& text)
+void writeStdout(std::string_view text)
 {
     std::cout.flush();
     if (!text.empty())

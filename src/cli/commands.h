@@ -72,7 +72,7 @@ int runCommand(const Command& command, const Args& args);
 void startDrawing();
 
 // Writes to standard output; throws CliError with the cause when it cannot.
-void writeStdout(const std::string& text);
+void writeStdout(std::string_view text);
 // Standard output for a long text made piece by piece: it goes out in
 // pieces of about 64 KiB, so a table of 100,000 rows is never whole in memory.
 class StdoutStream {

@@ -9,17 +9,20 @@ int sheetCommand(const Args& args)
 {
     FileList files(args);
     files.checkAll(expectAlarmInputsInLists);
-    StdoutStream out;
+    // The sheets are made into one text and written from it, 64 KiB or
+    // more at a time: no copy of each sheet into an output buffer.
     SheetText text;
     for (std::size_t i = 0; i < files.size(); ++i) {
-        text.clear();
         appendSheetTextAfterOpening(text, files.read(i));
+        const bool last = i + 1 == files.size();
         // The last form feed would make a printer eject a blank page.
-        if (i + 1 == files.size() && text.text().ends_with(kFormFeedLine + '\n'))
+        if (last && text.text().ends_with(kFormFeedLine + '\n'))
             text.cut(text.text().size() - kFormFeedLine.size() - 1);
-        out.write(text.text());
+        if (last || text.text().size() >= 64 * 1024) {
+            writeStdout(text.text());
+            text.clear();
+        }
     }
-    out.finish();
     return 0;
 }
 
