@@ -64,9 +64,11 @@ using ListNumbers = std::array<std::vector<std::optional<Decimal>>, kChoiceListC
 ListNumbers readListNumbers()
 {
     ListNumbers numbers;
+    // Both alarms read the same lists.
     for (const SettingId id : tripResetSettings(0)) {
         const ChoiceList list = *setting(id).list;
         auto& values = numbers[static_cast<std::size_t>(list)];
+        values.reserve(choiceItems(list).size());
         for (const std::string& text : choiceItems(list)) {
             try {
                 values.push_back(Decimal::fromText(text));
@@ -78,11 +80,18 @@ ListNumbers readListNumbers()
     return numbers;
 }
 
+// Read once for every setting (not once per numberOf below).
+const ListNumbers& listNumbers()
+{
+    static const ListNumbers numbers = readListNumbers();
+    return numbers;
+}
+
 // What Decimal::fromText makes of the text of the setting's item, throwing
 // the same NumberFormatError (about the empty text outside the list).
 template <SettingId id> Decimal numberOf(const Configuration& config)
 {
-    static const ListNumbers numbers = readListNumbers();
+    const ListNumbers& numbers = listNumbers();
     // A constant setting: its field is read directly, not through its accessor.
     constexpr const Setting& s = setting(id);
     const auto& values = numbers[static_cast<std::size_t>(*s.list)];
