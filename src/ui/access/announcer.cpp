@@ -20,6 +20,8 @@ constexpr char kSpoken[] = "om7Spoken";
 constexpr char kNameOnShow[] = "om7NameOnShow";
 
 // Gives a label its readout as its name when it shows.
+void tellDescriptionsOf(QLabel* readout);
+
 class NameOnShow : public QObject {
 public:
     explicit NameOnShow(QLabel* label) : QObject(label) {}
@@ -31,6 +33,7 @@ public:
             const QString spoken = label->property(kSpoken).toString();
             if (label->accessibleName() != spoken)
                 label->setAccessibleName(spoken);
+            tellDescriptionsOf(label);
         }
         return false;
     }
@@ -194,18 +197,27 @@ void setReadout(QLabel* readout, const QString& spoken)
         readout->installEventFilter(new NameOnShow(readout));
     }
     // The drop-down's description ends with it: a reader that shows the
-    // drop-down hears of the change.
+    // drop-down hears of the change. A hidden one is told as its readout
+    // shows.
+    if (readout->isVisible())
+        tellDescriptionsOf(readout);
+}
+
+namespace {
+void tellDescriptionsOf(QLabel* readout)
+{
     if (!QAccessible::isActive())
         return;
     for (QComboBox* list : readout->window()->findChildren<QComboBox*>()) {
         // Not where the focus is: the reader would speak the change there at
         // once (Orca 48), and the announcement says it once the burst is over.
-        if (readoutOf(list) == readout && list->isVisible() && !list->hasFocus()) {
+        if (readoutOf(list) == readout && !list->hasFocus()) {
             QAccessibleEvent changed(list, QAccessible::DescriptionChanged);
             QAccessible::updateAccessibility(&changed);
         }
     }
 }
+} // namespace
 
 namespace {
 ReadoutQueue* readoutQueue()
