@@ -172,6 +172,22 @@ private slots:
         QVERIFY(wasTold(QAccessible::Focus, button_));
     }
 
+    // A popup that closes in a dialog being accepted gives the focus back
+    // there: the hand-over still holds the window under the dialog.
+    void popupInClosingDialogKeepsWindow()
+    {
+        handOverFocusFromMenus();
+        QDialog closing(window_.get());
+        auto* name = new QPushButton(QStringLiteral("File name"), &closing);
+        closing.show();
+        handOverFocus(window_.get());
+        QFocusEvent back(QEvent::FocusIn, Qt::PopupFocusReason);
+        QCoreApplication::sendEvent(name, &back);
+        tellActive(window_.get());
+        QVERIFY(!wasToldActive(window_.get()));
+        closing.hide();
+    }
+
 private:
     std::unique_ptr<QWidget> window_;
     QPushButton* button_ = nullptr;
