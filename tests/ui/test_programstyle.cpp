@@ -80,6 +80,10 @@ private Q_SLOTS:
         QTest::newRow("Cancel button") << QStyle::SP_DialogCancelButton;
         QTest::newRow("Yes button") << QStyle::SP_DialogYesButton;
         QTest::newRow("No button") << QStyle::SP_DialogNoButton;
+        QTest::newRow("Save button") << QStyle::SP_DialogSaveButton;
+        QTest::newRow("Close button") << QStyle::SP_DialogCloseButton;
+        QTest::newRow("Help button") << QStyle::SP_DialogHelpButton;
+        QTest::newRow("Discard button") << QStyle::SP_DialogDiscardButton;
         QTest::newRow("back arrow") << QStyle::SP_ArrowBack;
         // Made on first use: every menu bar asks for them, few show them.
         QTest::newRow("menu bar extension") << QStyle::SP_ToolBarHorizontalExtensionButton;

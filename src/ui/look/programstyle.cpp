@@ -4,13 +4,17 @@
 #include <QGuiApplication>
 #include <QFontMetrics>
 #include <QIconEngine>
+#include <QImageReader>
 #include <QPainter>
+#include <QFile>
 #include <QPointer>
 #include <QWidget>
 #include <QStyleOption>
 #include <QTabBar>
 
 #include <algorithm>
+#include <initializer_list>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -42,7 +46,16 @@ public:
         for (QIcon::Mode mode : {QIcon::Normal, QIcon::Disabled, QIcon::Active, QIcon::Selected})
             for (QIcon::State state : {QIcon::Off, QIcon::On})
                 for (const QSize& size : icon.availableSizes(mode, state))
-                    entries_.push_back({size, size, mode, state, {}, false});
+                    entries_.push_back({size, size, mode, state, {}, false, {}});
+    }
+
+    // The icon of PNG files listed under these sizes, each file read when a
+    // draw first needs it (Qt's own icon of files reads every one as it is
+    // made, the 128 px pictures a dialog never draws among them).
+    explicit LoadedIconEngine(const QList<std::pair<QString, QSize>>& files)
+    {
+        for (const auto& [file, size] : files)
+            entries_.push_back({size, size, QIcon::Normal, QIcon::Off, {}, false, file});
     }
 
     QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
@@ -110,6 +123,7 @@ private:
         QIcon::State state;
         QPixmap pixmap;
         bool loaded;
+        QString file; // read from here, else taken from the original
     };
 
     // Loads an entry's picture once; one that cannot be loaded goes, as the
@@ -118,6 +132,21 @@ private:
     {
         if (entry.loaded)
             return true;
+        if (!entry.file.isEmpty()) {
+            // The format is known: asking each image plugin whether it reads
+            // the file would load them all on the run's first picture.
+            QImageReader reader(entry.file, "png");
+            reader.setAutoDetectImageFormat(false);
+            const QImage image = reader.read();
+            if (image.isNull()) {
+                entries_.erase(entries_.begin() + (&entry - entries_.data()));
+                return false;
+            }
+            entry.pixmap = QPixmap::fromImage(image);
+            entry.size = entry.pixmap.size();
+            entry.loaded = true;
+            return true;
+        }
         QPixmap picture = original_.pixmap(entry.listed, entry.mode, entry.state);
         // Qt 6.8 hands a picture larger than its listed size scaled to fit
         // it (the tool bar's 5 x 8 arrow, listed as 5 x 5), then lists it
@@ -219,6 +248,48 @@ QIcon settled(const QIcon& icon)
     return QIcon(new LoadedIconEngine(icon));
 }
 
+// The dialog buttons' icons of Qt's common style, by the name of their
+// pictures, for the styles that take them from there (Fusion) where the icon
+// theme has none of its own; empty for any other.
+std::optional<QIcon> dialogButtonIcon(QStyle::StandardPixmap which, const QStyle* base)
+{
+    struct Button {
+        QStyle::StandardPixmap which;
+        const char* picture;
+        std::initializer_list<const char*> themeNames;
+    };
+    static const Button buttons[] = {
+        {QStyle::SP_DialogOkButton, "ok", {"dialog-ok"}},
+        {QStyle::SP_DialogCancelButton, "cancel", {"dialog-cancel", "process-stop"}},
+        {QStyle::SP_DialogYesButton, "yes", {"dialog-ok"}},
+        {QStyle::SP_DialogNoButton, "no", {"dialog-cancel", "process-stop"}},
+        {QStyle::SP_DialogSaveButton, "save", {"document-save"}},
+        {QStyle::SP_DialogCloseButton, "close", {"window-close"}},
+        {QStyle::SP_DialogHelpButton, "help", {"help-contents"}},
+        {QStyle::SP_DialogDiscardButton, "delete", {"edit-delete"}},
+    };
+    if (!base || base->name().compare(u"fusion", Qt::CaseInsensitive) != 0)
+        return {};
+    const auto button =
+        std::find_if(std::begin(buttons), std::end(buttons), [&](const Button& b) { return b.which == which; });
+    if (button == std::end(buttons))
+        return {};
+    if (QGuiApplication::desktopSettingsAware() && !QIcon::themeName().isEmpty())
+        for (const char* name : button->themeNames)
+            if (QIcon::hasThemeIcon(QString::fromLatin1(name)))
+                return {};
+    QList<std::pair<QString, QSize>> files;
+    for (int side : {16, 32, 128})
+        files.push_back({QStringLiteral(":/qt-project.org/styles/commonstyle/images/standardbutton-%1-%2.png")
+                             .arg(QLatin1StringView(button->picture))
+                             .arg(side),
+                         QSize(side, side)});
+    for (const auto& [file, size] : files)
+        if (!QFile::exists(file))
+            return {};
+    return QIcon(new LoadedIconEngine(files));
+}
+
 } // namespace
 
 QSize ProgramStyle::sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& contents,
@@ -299,5 +370,8 @@ QIcon ProgramStyle::standardIcon(StandardPixmap standardIcon, const QStyleOption
                 return style ? settled(style->QProxyStyle::standardIcon(standardIcon, &direction, nullptr)) : QIcon();
             }));
     }
+    // (Asking such an icon whether it is null would read a picture.)
+    if (std::optional<QIcon> fromFiles = dialogButtonIcon(standardIcon, baseStyle()))
+        return *icons_.insert(key, *fromFiles);
     return *icons_.insert(key, settled(QProxyStyle::standardIcon(standardIcon, option, widget)));
 }
